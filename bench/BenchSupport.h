@@ -1,0 +1,54 @@
+// Shared by the benchmarks: every figure is reported beside the time that
+// memcpy of the same bytes takes in the same run, as a ratio, because the
+// machines are shared and absolute times say little.
+#ifndef TOLVARIC_BENCH_BENCHSUPPORT_H
+#define TOLVARIC_BENCH_BENCHSUPPORT_H
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace bench_support {
+
+// Seconds that one memcpy of `bytes` bytes takes, best of a few rounds.
+inline double MemcpySeconds(size_t bytes) {
+    std::vector<char> from(bytes, 1), to(bytes);
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const int reps = bytes < (1 << 16) ? 200 : 20;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < reps; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() / reps < best) best = took.count() / reps;
+    }
+    return best;
+}
+
+// Call after the timing loop: adds "x_memcpy", the time of one iteration
+// over the time of memcpy of `bytes` bytes, measured now.
+inline void ReportMemcpyRatio(benchmark::State& state, double secondsPerIteration, size_t bytes) {
+    state.counters["x_memcpy"] = secondsPerIteration / MemcpySeconds(bytes);
+}
+
+// Seconds per iteration of a finished loop, from the wall clock around it.
+class IterationTimer {
+public:
+    IterationTimer() : start_(std::chrono::steady_clock::now()) {}
+    double SecondsPer(benchmark::State& state) const {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+        return state.iterations() ? took.count() / static_cast<double>(state.iterations()) : 0.0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace bench_support
+
+#endif
