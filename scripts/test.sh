@@ -47,7 +47,7 @@ stage_package() {
   cmake --install build/dev --prefix "$stage/linux" >/dev/null
   cmake -S examples/find-package -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$stage/linux" >/dev/null
   cmake --build build/consumer
-  build/consumer/tolvaric_consumer "$root/testdata/logo-1bit.bmp"
+  build/consumer/tolvaric_consumer "$root/testdata/receipt-logo-1bit.bmp"
 
   wine_up
   cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs"
@@ -55,7 +55,7 @@ stage_package() {
   cmake -S examples/find-package -B build/consumer-win32 -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$stage/win32" >/dev/null
   cmake --build build/consumer-win32
-  WINEPATH="Z:$stage/win32/bin" wine build/consumer-win32/tolvaric_consumer.exe "Z:$root/testdata/logo-1bit.bmp"
+  WINEPATH="Z:$stage/win32/bin" wine build/consumer-win32/tolvaric_consumer.exe "Z:$root/testdata/receipt-logo-1bit.bmp"
 }
 
 stage_fuzz() {

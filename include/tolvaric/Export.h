@@ -9,14 +9,14 @@
 #  else
 #    define TOLVARIC_API __declspec(dllimport)
 #  endif
-// Windows callers get the bitmap record types from the system headers.
-#  define TOLVARIC_SYSTEM_BITMAP_RECORDS 1
+// Other exported headers test this, never _WIN32 itself.
+#  define TOLVARIC_WIN32 1
 #elif defined(__GNUC__)
 #  define TOLVARIC_API __attribute__((visibility("default")))
-#  define TOLVARIC_SYSTEM_BITMAP_RECORDS 0
+#  define TOLVARIC_WIN32 0
 #else
 #  define TOLVARIC_API
-#  define TOLVARIC_SYSTEM_BITMAP_RECORDS 0
+#  define TOLVARIC_WIN32 0
 #endif
 
 #endif

@@ -7,8 +7,8 @@
 #include "tolvaric/Export.h"
 #include "tolvaric/ResultCodes.h"
 
-#if TOLVARIC_SYSTEM_BITMAP_RECORDS
-// The system headers define these; the library only hands out pointers.
+#if TOLVARIC_WIN32
+// Windows callers get these from the system headers; the library only hands out pointers.
 struct tagBITMAPFILEHEADER;
 struct tagBITMAPINFO;
 #else
