@@ -1,0 +1,9 @@
+#include <cstddef>
+#include <cstdint>
+
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    testing_support::ExerciseBinary(data, size, fuzz_support::Options());
+    return 0;
+}

@@ -1,0 +1,32 @@
+// What every fuzz target shares: a failed check aborts, so that libFuzzer
+// keeps the input, and the output cap of the targets.
+#ifndef TOLVARIC_FUZZ_FUZZSUPPORT_H
+#define TOLVARIC_FUZZ_FUZZSUPPORT_H
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/FuzzExercise.h"
+
+namespace fuzz_support {
+
+[[noreturn]] inline void Fail(const char* what, const char* file, int line) {
+    std::fprintf(stderr, "%s:%d: check failed: %s\n", file, line, what);
+    std::abort();
+}
+
+inline const testing_support::ExerciseOptions& Options() {
+    // Small enough that no single input takes long under the sanitizers.
+    static const testing_support::ExerciseOptions options = [] {
+        testing_support::ExerciseOptions o;
+        o.fail = Fail;
+        o.outputCap = int64_t{8} << 20;
+        o.stretchSourceCap = int64_t{1} << 20;
+        return o;
+    }();
+    return options;
+}
+
+}  // namespace fuzz_support
+
+#endif

@@ -1,0 +1,478 @@
+// What the fuzz targets do with one input, shared with the unit tests that
+// replay kept inputs: every call goes through the exported interface (and
+// the protected members through a derived class), and what must hold after
+// each call is checked. A failed check calls the reporter: the fuzz targets
+// abort, the unit tests record a failure.
+#ifndef TOLVARIC_TESTS_FUZZEXERCISE_H
+#define TOLVARIC_TESTS_FUZZEXERCISE_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/BmpBuilder.h"
+#include "tolvaric/ByteString.h"
+#include "tolvaric/PtrMisc.h"
+#include "tolvaric/PtrTransBitmap.h"
+
+namespace testing_support {
+
+struct ExerciseOptions {
+    void (*fail)(const char* what, const char* file, int line) = nullptr;
+    // Conversions whose output (band bytes plus a share for each band and
+    // row) would pass this many bytes are skipped: a tiny file can rightly
+    // claim a huge picture, and the library then rightly makes huge bands.
+    int64_t outputCap = int64_t{64} << 20;
+    // StretchData is skipped for a picture that claims more pixels than this.
+    int64_t stretchSourceCap = int64_t{4} << 20;
+    // Results are checked for the areas whose behaviour is in place; the
+    // calls are made, and the sanitizers watch them, in every case.
+    bool checkConversions = false;
+    bool checkStretch = false;
+    bool checkBinary = false;
+    bool checkCommaList = false;
+};
+
+// The options with checking switched off unless `on`.
+inline ExerciseOptions Area(const ExerciseOptions& o, bool on) {
+    ExerciseOptions quiet = o;
+    if (!on) quiet.fail = [](const char*, const char*, int) {};
+    return quiet;
+}
+
+#define TOLVARIC_FX_CHECK(opts, cond)                                   \
+    do {                                                                \
+        if (!(cond)) (opts).fail(#cond, __FILE__, __LINE__);            \
+    } while (0)
+
+namespace fuzz_detail {
+
+inline std::string Bytes(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
+
+// Reaches the protected members.
+class BitmapProbe : public CPtrTransBitmap {
+public:
+    using CPtrTransBitmap::GetColorTable;
+    using CPtrTransBitmap::GetRGBStructSize;
+    using CPtrTransBitmap::TransToColumnColor;
+    using CPtrTransBitmap::TransToColumnMono;
+    using CPtrTransBitmap::TransToRasterColor;
+    using CPtrTransBitmap::TransToRasterMono;
+};
+
+// The arguments, from the last bytes of an input.
+struct BitmapArgs {
+    long rowsPerBand = 1;
+    long bytesPerColumn = 1;
+    int columnMode = 0;  // 0 the width, 1 wider, 2 narrower, 3 a small raw value
+    long columnArg = 0;
+    int fullLastBand = 0;
+    int entry = 0;       // the palette entry whose colour is asked for
+    long rawColor = 0;   // asked for when the entry does not exist
+    long stretchWidth = 0;
+    long stretchHeight = 0;
+    int smooth = 0;
+    bool stretch = false;
+};
+
+constexpr size_t kArgBytes = 8;
+constexpr int64_t kBandShare = 64;  // bytes charged for each band held
+
+inline BitmapArgs ParseArgs(const uint8_t* a) {
+    // The inverse is EncodeBitmapArgs below.
+    BitmapArgs r;
+    r.rowsPerBand = static_cast<long>(a[0]) - 2;              // -2 .. 253
+    r.bytesPerColumn = static_cast<long>(a[1] % 16) - 1;      // -1 .. 14
+    r.columnMode = a[2] & 3;
+    r.columnArg = a[3];
+    if (r.columnMode == 3) r.columnArg = static_cast<int8_t>(a[3]);
+    r.fullLastBand = a[4] & 1;
+    r.entry = (a[4] >> 1) & 0x3F;
+    r.rawColor = static_cast<long>(a[5] | (a[6] << 8) | (a[7] << 16));
+    if (a[4] & 0x80) r.rawColor = static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(r.rawColor) | 0xFF000000u));
+    r.stretchWidth = static_cast<long>(a[5] % 40) - 1;        // -1 .. 38
+    r.stretchHeight = static_cast<long>(a[6] % 40) - 1;
+    r.smooth = a[7] & 1;
+    r.stretch = (a[7] & 2) != 0;
+    return r;
+}
+
+inline int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
+
+inline int64_t RasterEstimate(int64_t w, int64_t h, int64_t rows) {
+    if (h < 1 || rows < 1) return 0;
+    const int64_t bytesPerRow = w >= 1 ? (w + 7) / 8 : 0;
+    return bytesPerRow * h + h + CeilDiv(h, rows) * kBandShare;
+}
+
+inline int64_t ColumnEstimate(int64_t w, int64_t h, int64_t n, int64_t columns) {
+    if (h < 1 || n < 1) return 0;
+    const int64_t c = columns != 0 ? columns : w;
+    const int64_t bands = CeilDiv(h, 8 * n);
+    return (c > 0 ? c : 0) * n * bands + h + bands * kBandShare;
+}
+
+struct Picture {
+    long width, height, bitCount;
+    bool held;
+};
+
+inline Picture Describe(BitmapProbe& bmp) {
+    return {bmp.GetWidth(), bmp.GetHeight(), bmp.GetBitCount(), !bmp.GetBitData().IsEmpty()};
+}
+
+// The colour value of palette entry `entry`, or `fallback` when there is none.
+inline long EntryColor(BitmapProbe& bmp, int entry, long fallback) {
+    const long size = bmp.GetColorTable(nullptr);
+    const long entrySize = bmp.GetRGBStructSize();
+    if (size <= 0 || entrySize <= 0 || (entry + 1) * entrySize > size) return fallback;
+    std::vector<unsigned char> table(static_cast<size_t>(size));
+    bmp.GetColorTable(reinterpret_cast<char*>(table.data()));
+    const unsigned char* e = table.data() + entry * entrySize;
+    return static_cast<long>(e[2] | (e[1] << 8) | (e[0] << 16));
+}
+
+inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, long color) {
+    const Picture p = Describe(bmp);
+    const bool convertible = color == -1 ? (p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8)
+                                         : (p.bitCount == 4 || p.bitCount == 8);
+    if (convertible && RasterEstimate(p.width, p.height, rows) > o.outputCap) return;
+    CStringArray bands;
+    bands.Add(CString("left over"));
+    const long r = bmp.TransToRaster(bands, rows, color);
+    if (rows < 1 || !p.held) {
+        TOLVARIC_FX_CHECK(o, r == OPOS_E_ILLEGAL);
+        TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
+        return;
+    }
+    TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS);
+    if (!convertible || p.height < 1) {
+        TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
+        return;
+    }
+    const int64_t count = CeilDiv(p.height, rows);
+    TOLVARIC_FX_CHECK(o, bands.GetSize() == count);
+    if (bands.GetSize() != count) return;
+    const int64_t bytesPerRow = p.width >= 1 ? (p.width + 7) / 8 : 0;
+    for (int i = 0; i < bands.GetSize(); ++i) {
+        const int64_t inBand = i + 1 < count ? rows : p.height - int64_t{rows} * (count - 1);
+        TOLVARIC_FX_CHECK(o, bands[i].GetLength() == bytesPerRow * inBand);
+    }
+    // The same bands once more: a conversion never changes the image.
+    CStringArray again;
+    bmp.TransToRaster(again, rows, color);
+    TOLVARIC_FX_CHECK(o, again.GetSize() == bands.GetSize());
+    for (int i = 0; i < again.GetSize() && i < bands.GetSize(); ++i) TOLVARIC_FX_CHECK(o, again[i] == bands[i]);
+}
+
+inline void CheckColumn(const ExerciseOptions& o, BitmapProbe& bmp, long n, long columns, int fullLastBand,
+                        long color) {
+    const Picture p = Describe(bmp);
+    const bool convertible = color == -1 ? (p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8)
+                                         : (p.bitCount == 4 || p.bitCount == 8);
+    if (convertible && ColumnEstimate(p.width, p.height, n, columns) > o.outputCap) return;
+    CStringArray bands;
+    bands.Add(CString("left over"));
+    const long r = bmp.TransToColumn(bands, n, columns, fullLastBand, color);
+    if (n < 1 || !p.held) {
+        TOLVARIC_FX_CHECK(o, r == OPOS_E_ILLEGAL);
+        TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
+        return;
+    }
+    TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS);
+    if (!convertible || p.height < 1) {
+        TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
+        return;
+    }
+    // Narrower column counts are the library's own choice; the layout is
+    // fixed for the width and anything wider.
+    if (columns != 0 && (columns < p.width || columns < 1)) return;
+    const int64_t c = columns != 0 ? columns : (p.width > 0 ? p.width : 0);
+    const int64_t rowsPerBand = 8 * int64_t{n};
+    const int64_t count = CeilDiv(p.height, rowsPerBand);
+    TOLVARIC_FX_CHECK(o, bands.GetSize() == count);
+    if (bands.GetSize() != count) return;
+    for (int i = 0; i < bands.GetSize(); ++i) {
+        int64_t m = n;
+        if (i + 1 == count && !fullLastBand) {
+            const int64_t left = p.height - rowsPerBand * (count - 1);
+            m = (left + 7) / 8;
+        }
+        TOLVARIC_FX_CHECK(o, bands[i].GetLength() == c * m);
+    }
+}
+
+// The protected conversions append, and are called here as a derived class
+// may call them, with whatever band size the input gives.
+inline void CheckProtected(const ExerciseOptions& o, BitmapProbe& bmp, const BitmapArgs& a, long color) {
+    const Picture p = Describe(bmp);
+    if (!p.held) return;
+    const int64_t raster = RasterEstimate(p.width, p.height, a.rowsPerBand < 1 ? 1 : a.rowsPerBand);
+    const int64_t column = ColumnEstimate(p.width, p.height, a.bytesPerColumn < 1 ? 1 : a.bytesPerColumn,
+                                          a.columnMode == 0 ? 0 : p.width);
+    if (raster > o.outputCap || column > o.outputCap) return;
+    const CString keep("kept");
+    CStringArray bands;
+    bands.Add(keep);
+    bmp.TransToRasterMono(bands, a.rowsPerBand);
+    bmp.TransToRasterColor(bands, a.rowsPerBand, color);
+    bmp.TransToColumnMono(bands, a.bytesPerColumn, 0, a.fullLastBand);
+    bmp.TransToColumnColor(bands, a.bytesPerColumn, 0, a.fullLastBand, color);
+    TOLVARIC_FX_CHECK(o, bands.GetSize() >= 1 && bands[0] == keep);
+}
+
+inline void CheckAccessors(const ExerciseOptions& o, BitmapProbe& bmp, const uint8_t* image, size_t length,
+                           bool loaded) {
+    const Picture p = Describe(bmp);
+    const long tableSize = bmp.GetColorTable(nullptr);
+    TOLVARIC_FX_CHECK(o, tableSize >= 0);
+    if (tableSize > 0) {
+        // Exactly the room asked for: a longer copy is caught by the sanitizers.
+        std::unique_ptr<char[]> table(new char[static_cast<size_t>(tableSize)]);
+        TOLVARIC_FX_CHECK(o, bmp.GetColorTable(table.get()) == tableSize);
+    }
+    const long entrySize = bmp.GetRGBStructSize();
+    tagBITMAPFILEHEADER* fileHeader = bmp.GetFileHeader();
+    tagBITMAPINFO* info = bmp.GetInfo();
+    const CString bits = bmp.GetBitData();
+    if (!loaded) return;
+    TOLVARIC_FX_CHECK(o, fileHeader != nullptr && info != nullptr);
+    TOLVARIC_FX_CHECK(o, entrySize == 3 || entrySize == 4);
+    if (!fileHeader || !info) return;
+    TOLVARIC_FX_CHECK(o, std::memcmp(fileHeader, image, 14) == 0);
+    uint32_t offBits = 0;
+    std::memcpy(&offBits, image + 10, 4);  // the hosts are little-endian
+    TOLVARIC_FX_CHECK(o, offBits < length);
+    if (offBits >= length) return;
+    TOLVARIC_FX_CHECK(o, Bytes(bits) == std::string(reinterpret_cast<const char*>(image) + offBits, length - offBits));
+    TOLVARIC_FX_CHECK(o, std::memcmp(info, image + 14, 4) == 0);
+    TOLVARIC_FX_CHECK(o, p.held);
+}
+
+inline const std::string& GoodImage() {
+    static const std::string image = [] {
+        BmpBuilder b(5, 3, 4);
+        b.Palette({kBlack, kWhite, kRed});
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) b.Pixel(x, y, static_cast<unsigned>((x + y) % 3));
+        return b.Build();
+    }();
+    return image;
+}
+
+}  // namespace fuzz_detail
+
+// The eight argument bytes that follow the image in a bitmap input.
+// columnMode: 0 the width, 1 the width + columnArg, 2 the width - columnArg,
+// 3 columnArg itself (-128 .. 127). entry: the palette entry whose colour is
+// converted (0 .. 63). Stretch sizes -1 .. 38.
+inline std::string EncodeBitmapArgs(int rowsPerBand, int bytesPerColumn, int columnMode, int columnArg,
+                                    int fullLastBand, int entry, int stretchWidth = 0, int stretchHeight = 0,
+                                    bool smooth = false, bool stretch = false) {
+    std::string a(fuzz_detail::kArgBytes, '\0');
+    a[0] = static_cast<char>(rowsPerBand + 2);
+    a[1] = static_cast<char>(bytesPerColumn + 1);
+    a[2] = static_cast<char>(columnMode & 3);
+    a[3] = static_cast<char>(columnArg);
+    a[4] = static_cast<char>((fullLastBand & 1) | ((entry & 0x3F) << 1));
+    a[5] = static_cast<char>(stretchWidth + 1);
+    a[6] = static_cast<char>(stretchHeight + 1);
+    a[7] = static_cast<char>((smooth ? 1 : 0) | (stretch ? 2 : 0));
+    return a;
+}
+
+// Input: a BMP image followed by eight argument bytes (an input of eight
+// bytes or fewer is an image alone).
+inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptions& o) {
+    using namespace fuzz_detail;
+    const ExerciseOptions conv = Area(o, o.checkConversions);
+    const ExerciseOptions stretch = Area(o, o.checkStretch);
+    static const uint8_t kNoArgs[kArgBytes] = {3, 1, 0, 0, 0, 0, 0, 0};
+    const uint8_t* argBytes = kNoArgs;
+    size_t length = size;
+    if (size > kArgBytes) {
+        length = size - kArgBytes;
+        argBytes = data + length;
+    }
+    const BitmapArgs a = ParseArgs(argBytes);
+    const char* image = reinterpret_cast<const char*>(data);
+
+    // A refused load keeps the image held before.
+    BitmapProbe bmp;
+    long extended = -5;
+    const std::string& good = GoodImage();
+    TOLVARIC_FX_CHECK(o, bmp.SetBitmap(good.data(), static_cast<long>(good.size()), extended) == OPOS_SUCCESS);
+    const CString goodBits = bmp.GetBitData();
+    extended = -5;
+    const long loaded = bmp.SetBitmap(image, static_cast<long>(length), extended);
+    TOLVARIC_FX_CHECK(o, (loaded == OPOS_SUCCESS && extended == 0) ||
+                             (loaded == OPOS_E_EXTENDED && extended == OPOS_EPTR_BADFORMAT));
+    if (loaded != OPOS_SUCCESS) {
+        TOLVARIC_FX_CHECK(o, bmp.GetBitData() == goodBits && bmp.GetWidth() == 5 && bmp.GetHeight() == 3);
+        BitmapProbe fresh;
+        fresh.SetBitmap(image, static_cast<long>(length), extended);
+        CheckAccessors(o, fresh, data, length, false);
+        TOLVARIC_FX_CHECK(o, fresh.GetWidth() == 0 && fresh.GetFileHeader() == nullptr && fresh.GetInfo() == nullptr);
+        CheckRaster(conv, fresh, a.rowsPerBand, -1);
+        CheckColumn(conv, fresh, a.bytesPerColumn, 0, a.fullLastBand, a.rawColor);
+        return;
+    }
+    CheckAccessors(o, bmp, data, length, true);
+
+    const long color = EntryColor(bmp, a.entry, a.rawColor);
+    long columns = 0;
+    switch (a.columnMode) {
+    case 1: columns = bmp.GetWidth() + a.columnArg; break;
+    case 2: columns = bmp.GetWidth() - a.columnArg; break;
+    case 3: columns = a.columnArg; break;
+    default: break;
+    }
+    for (long c : {-1L, color}) {
+        CheckRaster(conv, bmp, a.rowsPerBand, c);
+        CheckColumn(conv, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);
+    }
+    CheckProtected(conv, bmp, a, color);
+
+    BitmapProbe copy(bmp);
+    TOLVARIC_FX_CHECK(o, copy.GetBitData() == bmp.GetBitData());
+
+    if (a.stretch) {
+        const Picture before = Describe(bmp);
+        const int64_t area = static_cast<int64_t>(before.width < 0 ? -before.width : before.width) *
+                             (before.height < 0 ? -before.height : before.height);
+        if (area <= o.stretchSourceCap) {
+            const long r = bmp.StretchData(a.stretchWidth, a.stretchHeight, a.smooth);
+            TOLVARIC_FX_CHECK(stretch, r == OPOS_SUCCESS || r == OPOS_E_ILLEGAL);
+            const Picture after = Describe(bmp);
+            const bool same = after.width == before.width && after.height == before.height;
+            const bool scaled = after.width == a.stretchWidth && after.height == a.stretchHeight;
+            TOLVARIC_FX_CHECK(stretch, same || scaled);
+            TOLVARIC_FX_CHECK(stretch, after.bitCount == before.bitCount);
+            CheckAccessors(o, bmp, data, length, false);
+            if (tagBITMAPFILEHEADER* fh = bmp.GetFileHeader()) {
+                unsigned char h[14];
+                std::memcpy(h, fh, 14);
+                const uint32_t fileSize = static_cast<uint32_t>(h[2] | (h[3] << 8) | (h[4] << 16)) |
+                                          (static_cast<uint32_t>(h[5]) << 24);
+                const uint32_t offBits = static_cast<uint32_t>(h[10] | (h[11] << 8) | (h[12] << 16)) |
+                                         (static_cast<uint32_t>(h[13]) << 24);
+                TOLVARIC_FX_CHECK(stretch, int64_t{fileSize} == int64_t{offBits} + bmp.GetBitData().GetLength());
+            }
+            for (long c : {-1L, EntryColor(bmp, a.entry, a.rawColor)}) {
+                CheckRaster(conv, bmp, a.rowsPerBand, c);
+                CheckColumn(conv, bmp, a.bytesPerColumn, 0, a.fullLastBand, c);
+            }
+        }
+    }
+
+    copy = bmp;
+    const BitmapProbe& self = copy;
+    copy = self;
+    TOLVARIC_FX_CHECK(o, copy.GetBitData() == bmp.GetBitData());
+}
+
+// Input: one byte that picks the mode, then the text (or data).
+inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptions& options) {
+    using fuzz_detail::Bytes;
+    const ExerciseOptions o = Area(options, options.checkBinary);
+    if (size == 0) return;
+    // Never 0, 1 or 2: a mode the library does not know.
+    const long unknown = static_cast<long>(static_cast<int8_t>(data[0]) >> 4) * 4 + 3;
+    const long modes[] = {OPOS_BC_NONE, OPOS_BC_NIBBLE, OPOS_BC_DECIMAL, unknown};
+    const long mode = modes[data[0] & 3];
+    const char* text = reinterpret_cast<const char*>(data + 1);
+    const long length = static_cast<long>(size - 1);
+    const std::string input(text, static_cast<size_t>(length));
+
+    CString out("left over");
+    const long r = CPtrMisc::ConvertToBinary(mode, text, length, out);
+    switch (mode) {
+    case OPOS_BC_NONE:
+        TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS && Bytes(out) == input);
+        break;
+    case OPOS_BC_NIBBLE:
+    case OPOS_BC_DECIMAL: {
+        const long per = mode == OPOS_BC_NIBBLE ? 2 : 3;
+        TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS || r == OPOS_E_ILLEGAL);
+        if (length % per != 0) {
+            TOLVARIC_FX_CHECK(o, r == OPOS_E_ILLEGAL && out.IsEmpty());
+            break;
+        }
+        TOLVARIC_FX_CHECK(o, out.GetLength() == length / per);
+        if (r == OPOS_SUCCESS) {
+            // Text that decodes is the encoding of what it decodes to, but for
+            // the leading spaces that decimal text may have in place of zeros.
+            CString back;
+            CPtrMisc::ConvertToASCII(mode, out.GetString(), out.GetLength(), back);
+            std::string expected = input;
+            for (char& ch : expected)
+                if (ch == ' ') ch = '0';
+            TOLVARIC_FX_CHECK(o, Bytes(back) == expected);
+        }
+        break;
+    }
+    default:
+        TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS && out.IsEmpty());
+        break;
+    }
+
+    // Any bytes encode, and the text decodes to the same bytes.
+    CString encoded("left over");
+    CPtrMisc::ConvertToASCII(mode, text, length, encoded);
+    CString decoded("left over");
+    const long rr = CPtrMisc::ConvertToBinary(mode, encoded.GetString(), encoded.GetLength(), decoded);
+    TOLVARIC_FX_CHECK(o, rr == OPOS_SUCCESS);
+    if (mode >= OPOS_BC_NONE && mode <= OPOS_BC_DECIMAL) {
+        TOLVARIC_FX_CHECK(o, encoded.GetLength() == length * (mode == OPOS_BC_NONE ? 1 : mode == OPOS_BC_NIBBLE ? 2 : 3));
+        TOLVARIC_FX_CHECK(o, Bytes(decoded) == input);
+    } else {
+        TOLVARIC_FX_CHECK(o, encoded.IsEmpty() && decoded.IsEmpty());
+    }
+}
+
+// Input: two bytes of count (little-endian, signed, taken modulo 4096), then the list.
+inline void ExerciseCommaList(const uint8_t* data, size_t size, const ExerciseOptions& options) {
+    const ExerciseOptions o = Area(options, options.checkCommaList);
+    if (size < 2) return;
+    const long count = static_cast<int16_t>(static_cast<uint16_t>(data[0] | (data[1] << 8))) % 4096;
+    const std::string list(reinterpret_cast<const char*>(data + 2), size - 2);
+    long entries = 1;
+    for (char ch : list) entries += ch == ',';
+    const long needed = entries + 1;
+
+    constexpr long kUntouched = 0x5A5A5A5A;
+    // Exactly `count` elements: a write past them is caught by the sanitizers.
+    std::unique_ptr<long[]> values(count > 0 ? new long[static_cast<size_t>(count)] : nullptr);
+    for (long i = 0; i < count; ++i) values[i] = kUntouched;
+    const CString listString(list.data(), static_cast<int>(list.size()));
+    const long r = CPtrMisc::SepalateList(listString, count, values.get());
+    TOLVARIC_FX_CHECK(o, r == needed);
+    TOLVARIC_FX_CHECK(o, fuzz_detail::Bytes(listString) == list);
+    if (needed > count) {
+        for (long i = 0; i < count; ++i) TOLVARIC_FX_CHECK(o, values[i] == kUntouched);
+        return;
+    }
+    TOLVARIC_FX_CHECK(o, values[entries] == 0);
+    for (long i = needed; i < count; ++i) TOLVARIC_FX_CHECK(o, values[i] == kUntouched);
+    if (list.find('\0') != std::string::npos) return;  // how such a list splits is the library's choice
+    size_t start = 0;
+    for (long i = 0; i < entries; ++i) {
+        const size_t comma = list.find(',', start);
+        const std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma + 1;
+        // Compared with the C library where the number surely fits 32 bits.
+        size_t p = 0;
+        while (p < entry.size() && (entry[p] == ' ' || (entry[p] >= '\t' && entry[p] <= '\r'))) ++p;
+        if (p < entry.size() && (entry[p] == '+' || entry[p] == '-')) ++p;
+        size_t digits = 0;
+        while (p + digits < entry.size() && entry[p + digits] >= '0' && entry[p + digits] <= '9') ++digits;
+        if (digits <= 9) TOLVARIC_FX_CHECK(o, values[i] == std::atol(entry.c_str()));
+    }
+}
+
+}  // namespace testing_support
+
+#endif
