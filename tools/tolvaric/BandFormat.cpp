@@ -1,0 +1,90 @@
+#include "BandFormat.h"
+
+#include <cctype>
+
+#include "Args.h"
+#include "Failure.h"
+
+namespace tool {
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+BandTemplate::BandTemplate(const Args& args, const char* option, const std::string& text, BandKind kind)
+    : option_(option), command_(args.Command()) {
+    auto bad = [&](const std::string& what) { args.Usage(std::string(option) + ": " + what); };
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '{') {
+            const size_t close = text.find('}', i);
+            if (close == std::string::npos) bad("'{' without a closing '}'");
+            const std::string inside = text.substr(i + 1, close - i - 1);
+            const size_t colon = inside.find(':');
+            const std::string name = inside.substr(0, colon);
+            const std::string bits = colon == std::string::npos ? "" : inside.substr(colon + 1);
+            Piece piece{kLiteral, 0, {}, "{" + inside + "}"};
+            if (bits == "8" || bits == "16" || bits == "32") piece.bits = std::stoi(bits);
+            else bad("placeholder {" + inside + "} needs a size of 8, 16 or 32 bits, as in {" + name + ":16}");
+            const bool raster = kind == BandKind::Raster;
+            if (name == "length") piece.field = kLength;
+            else if (name == "rows") piece.field = kRows;
+            else if (name == "bytes-per-row" && raster) piece.field = kBytesPerRow;
+            else if ((name == "columns" || name == "bytes-per-column") && !raster)
+                piece.field = name == "columns" ? kColumns : kBytesPerColumn;
+            else if (name == "bytes-per-row" || name == "columns" || name == "bytes-per-column")
+                bad("placeholder {" + inside + "} applies to " + (raster ? "column" : "raster") + " bands only");
+            else bad("unknown placeholder {" + inside + "} (length, rows, bytes-per-row, columns, bytes-per-column)");
+            pieces_.push_back(piece);
+            i = close + 1;
+        } else {
+            const int high = HexDigit(c);
+            const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+            if (high < 0 || low < 0) bad("expected a pair of hex digits at '" + text.substr(i, 8) + "'");
+            if (pieces_.empty() || pieces_.back().field != kLiteral) pieces_.push_back({kLiteral, 0, {}, {}});
+            pieces_.back().literal.push_back(static_cast<char>(high * 16 + low));
+            i += 2;
+        }
+    }
+}
+
+void BandTemplate::AppendTo(std::string& out, const BandNumbers& numbers, int index) const {
+    for (const Piece& p : pieces_) {
+        unsigned long value = 0;
+        switch (p.field) {
+        case kLiteral: out += p.literal; continue;
+        case kLength: value = numbers.length; break;
+        case kRows: value = numbers.rows; break;
+        case kBytesPerRow: value = numbers.bytesPerRow; break;
+        case kColumns: value = numbers.columns; break;
+        case kBytesPerColumn: value = numbers.bytesPerColumn; break;
+        }
+        if (p.bits < 32 && value >= (1ul << p.bits))
+            Fail(kExitUsage, option_ + ": band " + std::to_string(index) + ": " + std::to_string(value) +
+                                 " does not fit the " + std::to_string(p.bits) + "-bit placeholder " + p.spelling +
+                                 " (see 'tolvaric " + command_ + " --help')");
+        for (int shift = 0; shift < p.bits; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 0xF]);
+    }
+    return out;
+}
+
+}  // namespace tool
