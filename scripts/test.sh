@@ -23,6 +23,9 @@ wine_up() {
   # that a pipe reading this script's output closes.
   wineserver -p </dev/null >/dev/null 2>&1 || true
   [ -f "$WINEPREFIX/system.reg" ] || wineboot -i </dev/null >/dev/null 2>&1
+  # Start the prefix's services here too (they outlive this run's first
+  # program): started by a test, they would hold its output pipe open.
+  wineboot </dev/null >/dev/null 2>&1 || true
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 }
 

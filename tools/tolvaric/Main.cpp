@@ -31,7 +31,8 @@ const Command kCommands[] = {
     {"list", tool::RunList, "split a comma-separated list of numbers"},
 };
 
-void ShowHelp(FILE* to) {
+void ShowHelp() {
+    FILE* to = stdout;
     std::fputs("usage: tolvaric COMMAND [ARGS...]\n\ncommands:\n", to);
     for (const Command& c : kCommands) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
     std::fputs("\n'tolvaric COMMAND --help' tells more about each.\n"
@@ -45,12 +46,15 @@ void ShowHelp(FILE* to) {
 int main(int argc, char** argv) {
     tool::UseBinaryStdio();
     if (argc < 2) {
-        ShowHelp(stderr);
+        std::string names;
+        for (const Command& c : kCommands) names += std::string(names.empty() ? "" : ", ") + c.name;
+        std::fprintf(stderr, "usage: tolvaric COMMAND [ARGS...], COMMAND one of %s (see 'tolvaric --help')\n",
+                     names.c_str());
         return tool::kExitUsage;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
-        ShowHelp(stdout);
+        ShowHelp();
         return tool::kExitOk;
     }
     const Command* command = nullptr;
