@@ -125,7 +125,7 @@ const char kRasterHelp[] =
 const char kRasterPlaceholders[] =
     "  {bytes-per-row:B}  bytes in each row of the band\n"
     "\n"
-    "Example: --band-prefix '1D 76 30 00 {bytes-per-row:16} {rows:16}'\n";
+    "Example: --band-prefix '1F 52 {bytes-per-row:16} {rows:16}'\n";
 
 const char kColumnHelp[] =
     "usage: tolvaric column FILE.bmp [--bytes-per-column N] [--columns C] [--full-last-band] [options]\n"
@@ -141,7 +141,7 @@ const char kColumnHelp[] =
 const char kColumnPlaceholders[] =
     "  {columns:B}  dot columns in the band   {bytes-per-column:B}  bytes in each column\n"
     "\n"
-    "Example: --band-prefix '1B 2A 21 {columns:16}' --band-suffix '0A'\n";
+    "Example: --band-prefix '1F 43 {bytes-per-column:8} {columns:16}' --band-suffix '0A'\n";
 
 const char kExitHelp[] =
     "\n"
