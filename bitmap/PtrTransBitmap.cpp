@@ -89,7 +89,9 @@ long CPtrTransBitmap::SeparateData(const char* data, long length, CString& fileH
 long CPtrTransBitmap::CheckFileHeader(const char* fileHeader, long length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(fileHeader);
     if (bmp::ReadU16(bytes + bmp::kOffType) != bmp::kTypeBM) return OPOS_E_EXTENDED;
-    if (bmp::ReadU32(bytes + bmp::kOffFileSize) != static_cast<uint32_t>(length)) return OPOS_E_EXTENDED;
+    // Compared in 64 bits: a length outside 0 .. 2^32 - 1 never matches.
+    if (static_cast<int64_t>(bmp::ReadU32(bytes + bmp::kOffFileSize)) != static_cast<int64_t>(length))
+        return OPOS_E_EXTENDED;
     return OPOS_SUCCESS;
 }
 

@@ -186,6 +186,7 @@ CString& CString::Append(const char* data, int length) {
     if (newLength > m_nCapacity) {
         // Growth by half again keeps appending amortised constant time.
         long long grown = static_cast<long long>(m_nCapacity) + m_nCapacity / 2;
+        if (grown < 16) grown = 16;
         if (grown > INT_MAX - 1) grown = INT_MAX - 1;
         const bool aliased = data >= m_pData && data < m_pData + m_nLength;
         const long long offset = aliased ? data - m_pData : 0;
@@ -201,6 +202,12 @@ CString& CString::Append(const char* data, int length) {
 bool CString::Equals(const CString& other) const noexcept {
     return m_nLength == other.m_nLength &&
            std::memcmp(m_pData, other.m_pData, static_cast<size_t>(m_nLength)) == 0;
+}
+
+bool CString::EqualsText(const char* text) const noexcept {
+    if (!text) return m_nLength == 0;
+    const size_t n = std::strlen(text);
+    return n == static_cast<size_t>(m_nLength) && std::memcmp(m_pData, text, n) == 0;
 }
 
 CStringArray::CStringArray(const CStringArray& other) : CStringArray() {
@@ -258,6 +265,16 @@ void CStringArray::Reserve(int capacity) {
     m_nMaxSize = capacity;
 }
 
+void CStringArray::Grow(int size) {
+    if (size <= m_nMaxSize) return;
+    // Doubling keeps appending amortised constant time; a single large
+    // SetSize gets exactly what it asks for.
+    long long grown = static_cast<long long>(m_nMaxSize) * 2;
+    if (grown < 8) grown = 8;
+    if (grown > INT_MAX) grown = INT_MAX;
+    Reserve(size > grown ? size : static_cast<int>(grown));
+}
+
 void CStringArray::SetSize(int newSize) {
     if (newSize < 0) newSize = 0;
     if (newSize < m_nSize) {
@@ -265,7 +282,7 @@ void CStringArray::SetSize(int newSize) {
         m_nSize = newSize;
         return;
     }
-    Reserve(newSize);
+    Grow(newSize);
     for (int i = m_nSize; i < newSize; ++i) new (&m_pData[i]) CString();
     m_nSize = newSize;
 }
@@ -286,16 +303,8 @@ void CStringArray::SetAtGrow(int index, CString&& value) {
         m_pData[index] = std::move(value);
         return;
     }
+    if (index == INT_MAX) throw std::bad_alloc();
     CString local(std::move(value));  // `value` may be an element that growing relocates
-    if (index >= m_nMaxSize) {
-        if (index == INT_MAX) throw std::bad_alloc();
-        // Doubling keeps appending amortised constant time.
-        long long grown = static_cast<long long>(m_nMaxSize) * 2;
-        if (grown < 8) grown = 8;
-        if (grown > INT_MAX) grown = INT_MAX;
-        if (grown < index + 1LL) grown = index + 1LL;
-        Reserve(static_cast<int>(grown));
-    }
     SetSize(index + 1);
     m_pData[index] = std::move(local);
 }

@@ -3,6 +3,8 @@
 #ifndef TOLVARIC_BYTESTRING_H
 #define TOLVARIC_BYTESTRING_H
 
+#include <type_traits>
+
 #include "tolvaric/Export.h"
 
 class TOLVARIC_API CString {
@@ -25,7 +27,10 @@ public:
 
     // Element access; the index must lie in 0 .. GetLength() - 1.
     char GetAt(int index) const { return m_pData[index]; }
-    char operator[](int index) const { return m_pData[index]; }
+    // A template so that an index of any integer type (a `long` included)
+    // picks this over indexing the `const char*` conversion.
+    template <typename Index, typename = std::enable_if_t<std::is_integral<Index>::value>>
+    char operator[](Index index) const { return m_pData[index]; }
     void SetAt(int index, char ch) { m_pData[index] = ch; }
 
     // The bytes, followed by a NUL that is not part of the string.
@@ -50,10 +55,17 @@ public:
 
     friend bool operator==(const CString& a, const CString& b) noexcept { return a.Equals(b); }
     friend bool operator!=(const CString& a, const CString& b) noexcept { return !a.Equals(b); }
+    // Against NUL-terminated text (null is ""); without these, `s == "text"`
+    // would be ambiguous between this and comparing pointers.
+    friend bool operator==(const CString& a, const char* b) noexcept { return a.EqualsText(b); }
+    friend bool operator==(const char* a, const CString& b) noexcept { return b.EqualsText(a); }
+    friend bool operator!=(const CString& a, const char* b) noexcept { return !a.EqualsText(b); }
+    friend bool operator!=(const char* a, const CString& b) noexcept { return !b.EqualsText(a); }
 
 private:
     static char* EmptyBuffer() noexcept;
     bool Equals(const CString& other) const noexcept;
+    bool EqualsText(const char* text) const noexcept;
     void Reserve(int capacity);
 
     char* m_pData;       // never null; m_pData[m_nLength] is 0
@@ -93,6 +105,7 @@ public:
 
 private:
     void Reserve(int capacity);
+    void Grow(int size);
 
     CString* m_pData;
     int m_nSize;

@@ -24,10 +24,12 @@ struct Descriptor {
 
 FileReadResult ReadWholeFile(const char* path, CString& data) {
     if (!path) return FileReadResult::CannotOpen;
-    Descriptor file{::open(path, O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: a FIFO must not hang the open; it is refused below, and
+    // reads of a regular file ignore the flag.
+    Descriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) return FileReadResult::CannotOpen;
     struct stat info;
-    // A directory opens on POSIX; it is no file to read.
+    // A directory opens on POSIX; it is no file to read, nor is a device.
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileReadResult::CannotOpen;
     if (info.st_size > INT_MAX - 1) return FileReadResult::ShortRead;
     const int length = static_cast<int>(info.st_size);

@@ -23,6 +23,8 @@ FileReadResult ReadWholeFile(const char* path, CString& data) {
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
     Handle file{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) return FileReadResult::CannotOpen;
+    // Devices (NUL, CON, COM1) open as files; they are no image to read.
+    if (GetFileType(file.h) != FILE_TYPE_DISK) return FileReadResult::CannotOpen;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.h, &size)) return FileReadResult::ShortRead;
     if (size.QuadPart > INT_MAX - 1) return FileReadResult::ShortRead;
@@ -30,11 +32,13 @@ FileReadResult ReadWholeFile(const char* path, CString& data) {
 
     CString buffer;
     char* p = buffer.GetBufferSetLength(length);
-    DWORD got = 0;
-    if (length > 0 && (!::ReadFile(file.h, p, static_cast<DWORD>(length), &got, nullptr) ||
-                       got != static_cast<DWORD>(length))) {
-        return FileReadResult::ShortRead;
+    int got = 0;
+    while (got < length) {
+        DWORD n = 0;
+        if (!::ReadFile(file.h, p + got, static_cast<DWORD>(length - got), &n, nullptr) || n == 0) break;
+        got += static_cast<int>(n);
     }
+    if (got != length) return FileReadResult::ShortRead;
     data = static_cast<CString&&>(buffer);
     return FileReadResult::Ok;
 }
