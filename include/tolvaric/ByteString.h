@@ -53,6 +53,19 @@ public:
     CString& operator+=(const CString& other) { return Append(other.m_pData, other.m_nLength); }
     CString& operator+=(char ch) { return Append(&ch, 1); }
 
+    friend CString operator+(const CString& a, const CString& b) {
+        CString sum(a);
+        sum.Append(b.m_pData, b.m_nLength);
+        return sum;
+    }
+    friend CString operator+(const CString& a, const char* b) { return a + CString(b); }
+    friend CString operator+(const char* a, const CString& b) { return CString(a) + b; }
+    friend CString operator+(const CString& a, char b) {
+        CString sum(a);
+        sum.Append(&b, 1);
+        return sum;
+    }
+
     friend bool operator==(const CString& a, const CString& b) noexcept { return a.Equals(b); }
     friend bool operator!=(const CString& a, const CString& b) noexcept { return !a.Equals(b); }
     // Against NUL-terminated text (null is ""); without these, `s == "text"`

@@ -93,6 +93,36 @@ TEST(CString, BufferAccessSetsTheLength) {
     EXPECT_EQ(s.GetLength(), 1);
 }
 
+// Written the way service code uses the names: `long` indices and counts,
+// comparison with text, the bytes through `const char*`. Mostly a compile check.
+TEST(CString, ServiceCodeIdiomsCompileAndBehave) {
+    CString s = "abc";
+    const long last = s.GetLength() - 1;
+    EXPECT_EQ(s[last], 'c');
+    EXPECT_EQ(s[static_cast<unsigned>(0)], 'a');
+    EXPECT_EQ(s[static_cast<size_t>(1)], 'b');
+    EXPECT_EQ(s.GetAt(last), 'c');
+    s.SetAt(last, 'C');
+    EXPECT_TRUE(s == "abC");
+    EXPECT_TRUE("abC" == s);
+    EXPECT_TRUE(s != "abc");
+    EXPECT_FALSE(s == static_cast<const char*>(nullptr));
+    EXPECT_TRUE(CString() == static_cast<const char*>(nullptr));
+    EXPECT_FALSE(CString("ab\0", 3) == "ab") << "an embedded zero is a byte, not an end";
+    const char* bytes = s;
+    EXPECT_STREQ(bytes, "abC");
+    EXPECT_EQ(s.Left(2) + CString("!"), CString("ab!"));
+
+    CStringArray bands;
+    bands.SetSize(0);
+    for (long i = 0; i < 3; ++i) bands.SetAtGrow(bands.GetSize(), s.Mid(i));
+    const long count = bands.GetCount();
+    EXPECT_EQ(count, 3);
+    EXPECT_TRUE(bands[count - 1] == "C");
+    EXPECT_TRUE(bands.GetAt(0) == "abC");
+    EXPECT_EQ(bands.Add("more"), 3);
+}
+
 TEST(CStringArray, ClearedThenAppendedHoldsExactlyTheAppendedInOrder) {
     CStringArray a;
     a.Add(CString("old"));
