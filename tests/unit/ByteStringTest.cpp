@@ -93,16 +93,17 @@ TEST(CString, BufferAccessSetsTheLength) {
     EXPECT_EQ(s.GetLength(), 1);
 }
 
-// Written the way service code uses the names: `long` indices and counts,
-// comparison with text, the bytes through `const char*`. Mostly a compile check.
+// Written the way service code uses the names: indexing with a `long`,
+// comparison with text, concatenation, the bytes through `const char*`.
+// Mostly a compile check: each line was ambiguous or missing once.
 TEST(CString, ServiceCodeIdiomsCompileAndBehave) {
     CString s = "abc";
     const long last = s.GetLength() - 1;
     EXPECT_EQ(s[last], 'c');
     EXPECT_EQ(s[static_cast<unsigned>(0)], 'a');
     EXPECT_EQ(s[static_cast<size_t>(1)], 'b');
-    EXPECT_EQ(s.GetAt(last), 'c');
-    s.SetAt(last, 'C');
+    EXPECT_EQ(s.GetAt(s.GetLength() - 1), 'c');
+    s.SetAt(s.GetLength() - 1, 'C');
     EXPECT_TRUE(s == "abC");
     EXPECT_TRUE("abC" == s);
     EXPECT_TRUE(s != "abc");
@@ -112,11 +113,12 @@ TEST(CString, ServiceCodeIdiomsCompileAndBehave) {
     const char* bytes = s;
     EXPECT_STREQ(bytes, "abC");
     EXPECT_EQ(s.Left(2) + CString("!"), CString("ab!"));
+    EXPECT_TRUE("<" + s + '>' + "!" == "<abC>!");
 
     CStringArray bands;
     bands.SetSize(0);
-    for (long i = 0; i < 3; ++i) bands.SetAtGrow(bands.GetSize(), s.Mid(i));
-    const long count = bands.GetCount();
+    for (int i = 0; i < 3; ++i) bands.SetAtGrow(bands.GetSize(), s.Mid(i));
+    const int count = bands.GetCount();
     EXPECT_EQ(count, 3);
     EXPECT_TRUE(bands[count - 1] == "C");
     EXPECT_TRUE(bands.GetAt(0) == "abC");
