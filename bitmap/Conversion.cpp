@@ -1,9 +1,104 @@
-// Placeholder until the band conversions land.
+// The six conversion operations: argument checks and the choice of
+// classifier; the bands themselves are made by RasterBands and ColumnBands.
+#include <climits>
+#include <new>
+#include <utility>
+
+#include "bitmap/DotClassifier.h"
 #include "tolvaric/PtrTransBitmap.h"
 
-long CPtrTransBitmap::TransToColumn(CStringArray& bands, long, long, int, long) { bands.SetSize(0); return OPOS_E_ILLEGAL; }
-long CPtrTransBitmap::TransToColumnMono(CStringArray&, long, long, int) { return OPOS_E_ILLEGAL; }
-long CPtrTransBitmap::TransToColumnColor(CStringArray&, long, long, int, long) { return OPOS_E_ILLEGAL; }
-long CPtrTransBitmap::TransToRaster(CStringArray& bands, long, long) { bands.SetSize(0); return OPOS_E_ILLEGAL; }
-long CPtrTransBitmap::TransToRasterMono(CStringArray&, long) { return OPOS_E_ILLEGAL; }
-long CPtrTransBitmap::TransToRasterColor(CStringArray&, long, long) { return OPOS_E_ILLEGAL; }
+using namespace tolvaric;
+
+namespace tolvaric {
+namespace conv {
+
+CString MakeBand(int64_t size) {
+    if (size > INT_MAX - 1) throw std::bad_alloc();
+    return CString('\0', static_cast<int>(size));
+}
+
+BandSink::BandSink(CStringArray& bands, int64_t count) : bands_(bands), base_(bands.GetSize()) {
+    if (count > INT_MAX - base_) throw std::bad_alloc();
+    count_ = static_cast<int>(count);
+    bands_.SetSize(base_ + count_);
+}
+
+BandSink::~BandSink() {
+    if (done_ < count_) bands_.SetSize(base_ + done_);  // a band failed: keep the finished ones only
+}
+
+void BandSink::Put(CString&& band) { bands_[base_ + done_++] = std::move(band); }
+
+}  // namespace conv
+}  // namespace tolvaric
+
+namespace {
+
+bool Converts(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8; }
+bool HasColourPlanes(int bitCount) { return bitCount == 4 || bitCount == 8; }
+
+}  // namespace
+
+long CPtrTransBitmap::TransToColumn(CStringArray& bands, long bytesPerColumn, long columnCount, int fullLastBand,
+                                    long color) {
+    bands.SetSize(0);
+    if (bytesPerColumn < 1 || columnCount < 0 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
+    if (color == -1)
+        TransToColumnMono(bands, bytesPerColumn, columnCount, fullLastBand);
+    else
+        TransToColumnColor(bands, bytesPerColumn, columnCount, fullLastBand, color);
+    return OPOS_SUCCESS;
+}
+
+long CPtrTransBitmap::TransToColumnMono(CStringArray& bands, long bytesPerColumn, long columnCount,
+                                        int fullLastBand) {
+    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
+    const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
+    if (!Converts(p.bitCount) || p.height < 1) return OPOS_SUCCESS;
+    conv::AppendColumnBands(bands, p, conv::DotClassifier::BlackAndWhite(p), bytesPerColumn,
+                            columnCount != 0 ? columnCount : (p.width > 0 ? p.width : 0), fullLastBand != 0);
+    return OPOS_SUCCESS;
+}
+
+long CPtrTransBitmap::TransToColumnColor(CStringArray& bands, long bytesPerColumn, long columnCount,
+                                         int fullLastBand, long color) {
+    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
+    const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
+    if (!HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (p.height < 1) return OPOS_SUCCESS;
+    conv::AppendColumnBands(bands, p, conv::DotClassifier::ColourPlane(p, color), bytesPerColumn,
+                            columnCount != 0 ? columnCount : (p.width > 0 ? p.width : 0), fullLastBand != 0);
+    return OPOS_SUCCESS;
+}
+
+long CPtrTransBitmap::TransToRaster(CStringArray& bands, long rowsPerBand, long color) {
+    bands.SetSize(0);
+    if (rowsPerBand < 1 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
+    if (color == -1)
+        TransToRasterMono(bands, rowsPerBand);
+    else
+        TransToRasterColor(bands, rowsPerBand, color);
+    return OPOS_SUCCESS;
+}
+
+long CPtrTransBitmap::TransToRasterMono(CStringArray& bands, long rowsPerBand) {
+    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
+    const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
+    if (!Converts(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (p.height < 1) return OPOS_SUCCESS;
+    // Black and white stops at the width: the fill of a row never prints.
+    conv::AppendRasterBands(bands, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand, p.width);
+    return OPOS_SUCCESS;
+}
+
+long CPtrTransBitmap::TransToRasterColor(CStringArray& bands, long rowsPerBand, long color) {
+    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
+    const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
+    if (!HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (p.height < 1) return OPOS_SUCCESS;
+    // A colour plane decides every dot of the last byte of a row, the ones
+    // past the width included, from what the row holds there.
+    const int64_t bytesPerRow = p.width >= 1 ? (int64_t{p.width} + 7) / 8 : 0;
+    conv::AppendRasterBands(bands, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand, 8 * bytesPerRow);
+    return OPOS_SUCCESS;
+}

@@ -1,0 +1,182 @@
+// Column bands: bands of 8 * n rows, laid out column by column, each column
+// n bytes from the top down (the top row of every 8 in bit 7). Every output
+// byte gathers one column of eight consecutive rows ("a group"), so a band
+// is filled one group at a time, by tables built once per conversion.
+#include <utility>
+
+#include "bitmap/DotClassifier.h"
+
+namespace tolvaric {
+namespace conv {
+namespace {
+
+// The rows of one group; rows past the band's end point at the first one
+// and are masked off by the filler.
+struct Group {
+    const unsigned char* row[8];
+    int rows;  // 1 to 8
+};
+
+// A group of fewer than eight rows, pixel by pixel; it occurs only at the
+// bottom of the last band.
+template <int Depth>
+void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, int64_t step, int64_t columns) {
+    for (int k = 0; k < g.rows; ++k) {
+        const unsigned char* in = g.row[k];
+        const unsigned bit = 0x80u >> k;
+        for (int64_t x = 0; x < columns; ++x) {
+            const unsigned v = Depth == 8 ? in[x] : (x & 1) ? in[x / 2] & 15u : in[x / 2] >> 4;
+            if (c.printed[v]) out[x * step] = static_cast<unsigned char>(out[x * step] | bit);
+        }
+    }
+}
+
+class Column8 {
+public:
+    explicit Column8(const DotClassifier& c) : c_(c) {
+        for (int k = 0; k < 8; ++k)
+            for (int v = 0; v < 256; ++v) at_[k][v] = static_cast<unsigned char>(c.printed[v] << (7 - k));
+    }
+
+    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
+        if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
+        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
+        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const auto& t = at_;
+        for (int64_t x = 0; x < columns; ++x, out += step)
+            *out = static_cast<unsigned char>(t[0][r0[x]] | t[1][r1[x]] | t[2][r2[x]] | t[3][r3[x]] |
+                                              t[4][r4[x]] | t[5][r5[x]] | t[6][r6[x]] | t[7][r7[x]]);
+    }
+
+private:
+    const DotClassifier& c_;
+    unsigned char at_[8][256];
+};
+
+class Column4 {
+public:
+    // at_[k][b]: row k's dots of row byte b, the left pixel in the low byte
+    // and the right one in the high byte.
+    explicit Column4(const DotClassifier& c) : c_(c) {
+        for (int k = 0; k < 8; ++k)
+            for (int b = 0; b < 256; ++b)
+                at_[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
+    }
+
+    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
+        if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
+        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
+        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const auto& t = at_;
+        const int64_t pairs = columns / 2;
+        for (int64_t j = 0; j < pairs; ++j, out += 2 * step) {
+            const unsigned v = t[0][r0[j]] | t[1][r1[j]] | t[2][r2[j]] | t[3][r3[j]] | t[4][r4[j]] |
+                               t[5][r5[j]] | t[6][r6[j]] | t[7][r7[j]];
+            out[0] = static_cast<unsigned char>(v);
+            out[step] = static_cast<unsigned char>(v >> 8);
+        }
+        if (columns & 1) {
+            const int64_t j = pairs;
+            const unsigned v = t[0][r0[j]] | t[1][r1[j]] | t[2][r2[j]] | t[3][r3[j]] | t[4][r4[j]] |
+                               t[5][r5[j]] | t[6][r6[j]] | t[7][r7[j]];
+            out[0] = static_cast<unsigned char>(v);
+        }
+    }
+
+private:
+    const DotClassifier& c_;
+    uint16_t at_[8][256];
+};
+
+// 1-bit groups: eight row bytes make an 8 x 8 block of dots that a bit
+// transpose turns into eight column bytes.
+class Column1 {
+public:
+    explicit Column1(const DotClassifier& c)
+        : flip_(c.printed[0] ? 0xFFu : 0u), blank_(!c.printed[0] && !c.printed[1]) {}
+
+    bool Blank() const { return blank_; }
+
+    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
+        unsigned keep[8];
+        for (int k = 0; k < 8; ++k) keep[k] = k < g.rows ? 0xFFu : 0u;
+        const int64_t blocks = (columns + 7) / 8;
+        for (int64_t j = 0; j < blocks; ++j) {
+            uint64_t x = 0;
+            for (int k = 0; k < 8; ++k) x = (x << 8) | ((g.row[k][j] ^ flip_) & keep[k]);
+            uint64_t t;
+            t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+            x = x ^ t ^ (t << 7);
+            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+            x = x ^ t ^ (t << 14);
+            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+            x = x ^ t ^ (t << 28);
+            const int64_t left = columns - 8 * j;
+            const int n = left < 8 ? static_cast<int>(left) : 8;
+            unsigned char* o = out + 8 * j * step;
+            for (int i = 0; i < n; ++i, o += step) *o = static_cast<unsigned char>(x >> (56 - 8 * i));
+        }
+    }
+
+private:
+    unsigned flip_;
+    bool blank_;
+};
+
+// Past this many bytes a column is taller than any image, so the row count
+// of a band cannot overflow.
+constexpr int64_t kTallest = int64_t{1} << 32;
+
+int64_t Product(int64_t a, int64_t b) {
+    if (a == 0 || b == 0) return 0;
+    return a > (int64_t{1} << 62) / b ? (int64_t{1} << 62) : a * b;  // beyond any byte string
+}
+
+template <class Filler>
+void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand,
+           const Filler& fill, bool blank) {
+    const int64_t bandRows = 8 * (n < kTallest ? n : kTallest);
+    const int64_t width = p.width > 0 ? p.width : 0;
+    // Columns that can hold dots: within the picture, the band and the stored row.
+    int64_t dotted = width < columns ? width : columns;
+    if (dotted > p.PositionsPerRow()) dotted = p.PositionsPerRow();
+
+    const int64_t count = p.height / bandRows + (p.height % bandRows != 0);
+    BandSink sink(bands, count);
+    for (int64_t top = 0; top < p.height; top += bandRows) {
+        const int64_t left = p.height - top;
+        const int64_t rows = left > bandRows ? bandRows : left;
+        const int64_t m = (left > bandRows || fullLastBand) ? n : (rows + 7) / 8;
+        CString band = MakeBand(Product(columns, m));
+        if (!blank && dotted > 0) {
+            auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
+            for (int64_t k = 0; 8 * k < rows; ++k) {
+                Group g;
+                const int64_t first = top + 8 * k;
+                g.rows = rows - 8 * k < 8 ? static_cast<int>(rows - 8 * k) : 8;
+                for (int i = 0; i < 8; ++i) g.row[i] = p.Row(i < g.rows ? first + i : first);
+                fill.Fill(g, out + k, m, dotted);
+            }
+        }
+        sink.Put(std::move(band));
+    }
+}
+
+}  // namespace
+
+void AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+                       int64_t columns, bool fullLastBand) {
+    switch (p.bitCount) {
+    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column8(c), false); break;
+    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column4(c), false); break;
+    case 1: {
+        const Column1 fill(c);
+        Build(bands, p, bytesPerColumn, columns, fullLastBand, fill, fill.Blank());
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace conv
+}  // namespace tolvaric

@@ -1,0 +1,139 @@
+// Internal: the one reading of the held image that every band conversion
+// shares (rows, pixels, colour-table entries), the decision of which pixels
+// print, and the making of bands. Not part of the exported interface.
+#ifndef TOLVARIC_BITMAP_DOTCLASSIFIER_H
+#define TOLVARIC_BITMAP_DOTCLASSIFIER_H
+
+#include <cstdint>
+
+#include "bitmap/BmpLayout.h"
+#include "tolvaric/ByteString.h"
+
+namespace tolvaric {
+namespace conv {
+
+// Lightness below this prints in black and white (weights 3, 6, 1 on red,
+// green, blue).
+constexpr uint32_t kDarkBelow = 1280;
+
+// The held image as the conversions read it. Rows are stored bottom-up;
+// the stride comes from the data length, never from width and depth, so
+// whatever fill the writer put in a row is part of it.
+struct Picture {
+    int64_t width = 0;
+    int64_t height = 0;
+    int bitCount = 0;
+    const unsigned char* bits = nullptr;
+    int64_t stride = 0;                  // 0 when the height is below 1
+    const unsigned char* table = nullptr;  // colour-table entries inside the held block
+    int64_t entries = 0;                 // entries present; never more than the block holds
+    int entrySize = 4;
+
+    // Picture row y, 0 being the top.
+    const unsigned char* Row(int64_t y) const { return bits + (height - 1 - y) * stride; }
+    // Pixel positions a stored row holds (1-, 4- and 8-bit images).
+    int64_t PositionsPerRow() const { return stride * 8 / bitCount; }
+
+    uint32_t Lightness(int64_t i) const {
+        const unsigned char* e = table + i * entrySize;
+        return 3u * e[2] + 6u * e[1] + e[0];
+    }
+    uint32_t ColourValue(int64_t i) const {
+        const unsigned char* e = table + i * entrySize;
+        return e[2] | (uint32_t{e[1]} << 8) | (uint32_t{e[0]} << 16);
+    }
+};
+
+inline Picture ReadPicture(const CString& info, const CString& bitData) {
+    const bmp::InfoView view = bmp::ReadInfo(info);
+    Picture p;
+    p.width = view.width;
+    p.height = view.height;
+    p.bitCount = static_cast<int>(view.bitCount);
+    p.bits = reinterpret_cast<const unsigned char*>(bitData.GetString());
+    if (p.height >= 1) p.stride = bitData.GetLength() / p.height;
+    p.table = reinterpret_cast<const unsigned char*>(info.GetString()) + view.tableOffset;
+    p.entries = view.tableEntries;
+    p.entrySize = view.entrySize;
+    return p;
+}
+
+// Which pixel values print, worked out once per conversion so that the
+// band loops only look values up. For 4- and 8-bit images the value is the
+// palette index; for 1-bit images it is the pixel bit. An index with no
+// colour-table entry never prints.
+struct DotClassifier {
+    unsigned char printed[256] = {};
+
+    static DotClassifier BlackAndWhite(const Picture& p) {
+        DotClassifier c;
+        if (p.bitCount == 1) {
+            // The darker entry prints, entry 1 on a tie; a missing entry
+            // counts as white, so an image without a table still has a polarity.
+            const uint32_t white = 3u * 255 + 6u * 255 + 255;
+            const uint32_t l0 = p.entries > 0 ? p.Lightness(0) : white;
+            const uint32_t l1 = p.entries > 1 ? p.Lightness(1) : white;
+            const int ink = l0 >= l1 ? 1 : 0;
+            c.printed[ink] = ink < p.entries ? 1 : 0;
+            return c;
+        }
+        const int64_t n = Present(p);
+        for (int64_t i = 0; i < n; ++i) c.printed[i] = p.Lightness(i) < kDarkBelow ? 1 : 0;
+        return c;
+    }
+
+    // `color` is compared whole: a value outside 0 .. 0xFFFFFF matches no entry.
+    static DotClassifier ColourPlane(const Picture& p, long color) {
+        DotClassifier c;
+        const int64_t n = Present(p);
+        for (int64_t i = 0; i < n; ++i)
+            c.printed[i] = static_cast<int64_t>(p.ColourValue(i)) == static_cast<int64_t>(color) ? 1 : 0;
+        return c;
+    }
+
+private:
+    static int64_t Present(const Picture& p) {
+        const int64_t indices = int64_t{1} << p.bitCount;  // 16 or 256
+        return p.entries < indices ? p.entries : indices;
+    }
+};
+
+// A band of `size` zero bytes. A size that cannot be a byte string fails as
+// an allocation does, never as a shorter band.
+CString MakeBand(int64_t size);
+
+// Appends `count` bands to an array: sized once, each band moved in when
+// done. If making a band fails, the array keeps only the finished ones.
+class BandSink {
+public:
+    BandSink(CStringArray& bands, int64_t count);
+    ~BandSink();
+    BandSink(const BandSink&) = delete;
+    BandSink& operator=(const BandSink&) = delete;
+
+    void Put(CString&& band);
+
+private:
+    CStringArray& bands_;
+    int base_;
+    int done_ = 0;
+    int count_;
+};
+
+// The band builders behind the six conversions. Callers have checked the
+// arguments and the bit count and hold an image of height 1 or more.
+//
+// Raster: bands of `rowsPerBand` rows, (width + 7) / 8 bytes a row. For 4-
+// and 8-bit images the dots of positions below `pixelLimit` are classified
+// (and of none beyond the row stride); 1-bit images go by whole bytes.
+void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
+                       int64_t pixelLimit);
+// Column: bands of 8 * bytesPerColumn rows laid out column by column,
+// `columns` columns each; dots of columns at or beyond it are dropped.
+void AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+                       int64_t columns, bool fullLastBand);
+
+}  // namespace conv
+}  // namespace tolvaric
+
+#endif

@@ -1,0 +1,302 @@
+#include <climits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ConversionTestSupport.h"
+
+namespace {
+
+using namespace conversion_test;
+using Strings = std::vector<std::string>;
+
+Strings Raster(Bitmap& bmp, long rowsPerBand, long color = -1) {
+    CStringArray bands = Prefilled();
+    EXPECT_EQ(bmp.TransToRaster(bands, rowsPerBand, color), OPOS_SUCCESS);
+    return BitStrings(bands);
+}
+
+// 20 x 10 at 1 bit, 4-byte rows holding 0, 1, 2, ...: every band byte shows
+// which bit-data byte it came from.
+TEST(Raster, OneBitCopiesOrInvertsWholeRowsBottomUp) {
+    BmpBuilder b(20, 10, 1);
+    b.Bits(Counting(40));
+
+    Bitmap copy(BmpBuilder(b).Palette({kWhite, kBlack}));
+    CStringArray bands;
+    ASSERT_EQ(copy.TransToRaster(bands, 4, -1), OPOS_SUCCESS);
+    EXPECT_EQ(HexStrings(bands), (Strings{"24 25 26 20 21 22 1c 1d 1e 18 19 1a",
+                                          "14 15 16 10 11 12 0c 0d 0e 08 09 0a",
+                                          "04 05 06 00 01 02"}));
+
+    // The 0-bits print: inverted, and the byte of the last dot keeps only
+    // its four dots within the width.
+    Bitmap inverted(BmpBuilder(b).Palette({kBlack, kWhite}));
+    ASSERT_EQ(inverted.TransToRaster(bands, 4, -1), OPOS_SUCCESS);
+    EXPECT_EQ(HexStrings(bands), (Strings{"db da d0 df de d0 e3 e2 e0 e7 e6 e0",
+                                          "eb ea e0 ef ee e0 f3 f2 f0 f7 f6 f0",
+                                          "fb fa f0 ff fe f0"}));
+}
+
+// The darker entry prints (entry 1 on a tie), however light it is; a
+// missing entry counts as white and never prints itself.
+TEST(Raster, OneBitPolarityFollowsTheDarkerEntry) {
+    const Rgb lightGrey{200, 200, 200};
+    struct Case {
+        const char* name;
+        std::vector<Rgb> palette;
+        uint32_t clrUsed;
+        const char* want;
+    } cases[] = {
+        {"white, black: copy", {kWhite, kBlack}, 0, "10100101 11000011"},
+        {"black, white: inverted", {kBlack, kWhite}, 0, "01011010 00110000"},
+        {"both white: copy", {kWhite, kWhite}, 0, "10100101 11000011"},
+        {"both black: copy", {kBlack, kBlack}, 0, "10100101 11000011"},
+        {"light grey, white: grey prints", {lightGrey, kWhite}, 0, "01011010 00110000"},
+        {"only a black entry 0", {kBlack}, 1, "01011010 00110000"},
+        {"only a white entry 0", {kWhite}, 1, "00000000 00000000"},
+        {"no colour table", {}, 0, "00000000 00000000"},
+    };
+    for (const Case& c : cases) {
+        BmpBuilder b(12, 1, 1);
+        b.Palette(c.palette).ClrUsed(c.clrUsed).Bits("\xa5\xc3\xff\x01");
+        Bitmap bmp(b);
+        EXPECT_EQ(Raster(bmp, 1), Strings{c.want}) << c.name;
+    }
+}
+
+// Lightness 3 R + 6 G + B below 1280 prints, read through both entry sizes.
+TEST(Raster, PaletteImagesPrintEntriesDarkerThanTheThreshold) {
+    const std::vector<Rgb> palette = {{128, 128, 128}, {127, 127, 127}, kRed, kGreen, kBlue, {255, 255, 0}, kBlack, kWhite};
+    for (uint16_t depth : {uint16_t{4}, uint16_t{8}})
+        for (uint32_t header : {12u, 40u}) {
+            BmpBuilder b(8, 1, depth, header);
+            std::vector<Rgb> table = palette;
+            table.resize(size_t{1} << depth, kWhite);
+            Paint(b.Palette(table), {"01234567"});
+            Bitmap bmp(b);
+            EXPECT_EQ(Raster(bmp, 1), Strings{"01101010"}) << depth << " bits, header " << header;
+        }
+}
+
+TEST(Raster, FourBitPixelsAreHighNibbleFirst) {
+    std::vector<Rgb> palette(16, kWhite);
+    palette[5] = kBlack;
+    BmpBuilder left(2, 1, 4);
+    Bitmap five(left.Palette(palette).Bits(std::string("\x5a\0\0\0", 4)));
+    EXPECT_EQ(Raster(five, 1), Strings{"10000000"});
+    palette[5] = kWhite;
+    palette[10] = kBlack;
+    BmpBuilder right(2, 1, 4);
+    Bitmap ten(right.Palette(palette).Bits(std::string("\x5a\0\0\0", 4)));
+    EXPECT_EQ(Raster(ten, 1), Strings{"01000000"});
+}
+
+// Black and white stops at the width; a colour plane decides every dot of
+// the last byte from the row's fill.
+TEST(Raster, FillPastTheWidthPrintsOnlyInAColourPlane) {
+    struct Case {
+        const char* name;
+        uint16_t depth;
+        int width;
+        const char* row;  // palette indices; the fill stays index 0, black
+        const char* mono;
+        const char* black;
+        const char* white;
+    } cases[] = {
+        {"8 bits, width 5", 8, 5, "11011", "00100000", "00100111", "11011000"},
+        {"4 bits, width 3", 4, 3, "101", "01000000", "01011111", "10100000"},
+        {"4 bits, width 8", 4, 8, "10110011", "01001100", "01001100", "10110011"},
+        {"8 bits, width 12: the stride ends the row", 8, 12, "111111110110", "00000000 10010000", "00000000 10010000",
+         "11111111 01100000"},
+    };
+    for (const Case& c : cases) {
+        BmpBuilder b(c.width, 1, c.depth);
+        std::vector<Rgb> palette(size_t{1} << c.depth, kWhite);
+        palette[0] = kBlack;
+        Bitmap bmp(Paint(b.Palette(palette), {c.row}));
+        EXPECT_EQ(Raster(bmp, 1), Strings{c.mono}) << c.name;
+        EXPECT_EQ(Raster(bmp, 1, 0x000000), Strings{c.black}) << c.name;
+        EXPECT_EQ(Raster(bmp, 1, 0xFFFFFF), Strings{c.white}) << c.name;
+    }
+}
+
+TEST(Raster, ColourPlaneMatchesTheWholeColourValue) {
+    // Entry 1 has blue 0x10, green 0x20, red 0x30: colour value 0x102030.
+    const Rgb c1{0x30, 0x20, 0x10};
+    std::vector<Rgb> palette(16, kWhite);
+    palette[1] = c1;
+    palette[2] = kRed;
+    BmpBuilder b(4, 1, 4);
+    Bitmap bmp(b.Palette(palette).PaletteReserved(0x7F).Bits(std::string("\x12\x21\0\0", 4)));
+    EXPECT_EQ(Raster(bmp, 1, 0x00102030), Strings{"10010000"}) << "the fourth entry byte plays no part";
+    EXPECT_EQ(Raster(bmp, 1, 0x000000FF), Strings{"01100000"});
+    EXPECT_EQ(Raster(bmp, 1, 0x00302010), Strings{"00000000"});
+    EXPECT_EQ(Raster(bmp, 1, 0x01102030), Strings{"00000000"}) << "a top byte matches nothing";
+    EXPECT_EQ(Raster(bmp, 1, 0x00FFFFFF), Strings{"00001111"}) << "the fill nibbles name white entry 0";
+
+    palette[2] = c1;  // two entries of one colour: both print
+    BmpBuilder same(4, 1, 4);
+    Bitmap both(same.Palette(palette).Bits(std::string("\x12\x21\0\0", 4)));
+    EXPECT_EQ(Raster(both, 1, 0x00102030), Strings{"11110000"});
+}
+
+// Indices past the entries the table holds print in no conversion, even
+// where the block has bytes beyond the counted entries.
+TEST(Raster, IndicesWithoutAnEntryNeverPrint) {
+    for (uint16_t depth : {uint16_t{4}, uint16_t{8}}) {
+        BmpBuilder b(4, 1, depth);
+        Bitmap bmp(Paint(b.Palette({kWhite, kBlack, kBlack, kBlack}).ClrUsed(2), {"0123"}));
+        EXPECT_EQ(Raster(bmp, 1), Strings{"01000000"}) << depth;
+        EXPECT_EQ(Raster(bmp, 1, 0), Strings{"01000000"}) << depth;
+    }
+    BmpBuilder b(2, 1, 8);
+    b.Palette({kBlack, kBlack});  // 2 entries of 256
+    Bitmap bmp(b.Pixel(1, 0, 200));
+    EXPECT_EQ(Raster(bmp, 1), Strings{"10000000"});
+}
+
+TEST(Raster, BandsHoldRowsPerBandRowsAndTheRest) {
+    BmpBuilder b(8, 10, 8);
+    Bitmap bmp(b.Palette({kBlack}));
+    struct Case {
+        long rowsPerBand;
+        std::vector<int> lengths;
+    } cases[] = {
+        {4, {4, 4, 2}}, {10, {10}}, {11, {10}}, {LONG_MAX, {10}}, {1, std::vector<int>(10, 1)},
+    };
+    for (const Case& c : cases) {
+        CStringArray bands;
+        ASSERT_EQ(bmp.TransToRaster(bands, c.rowsPerBand, -1), OPOS_SUCCESS);
+        EXPECT_EQ(Lengths(bands), c.lengths) << c.rowsPerBand;
+        ASSERT_EQ(bmp.TransToRaster(bands, c.rowsPerBand, 0), OPOS_SUCCESS);
+        EXPECT_EQ(Lengths(bands), c.lengths) << "colour plane, " << c.rowsPerBand;
+    }
+}
+
+// The stride is the bit-data length over the height; bytes past H rows and
+// past a short stride are never read.
+TEST(Raster, RowsComeFromTheStrideOfTheBitData) {
+    const std::vector<Rgb> palette = {kBlack, kWhite};
+    struct Case {
+        const char* name;
+        int width, height;
+        std::string bits;
+        Strings want;
+    } cases[] = {
+        {"9 bytes: stride 4, the ninth unread", 4, 2, std::string("\1\1\1\1\0\0\0\0\0", 9), {"11110000 00000000"}},
+        {"10 bytes: stride 5", 4, 2, std::string("\1\1\1\1\1\1\0\0\0\0", 10), {"01110000 00000000"}},
+        {"stride 3 of 8 pixels", 8, 2, std::string(6, '\0'), {"11100000 11100000"}},
+        {"stride 0", 8, 4, std::string(3, '\0'), {"00000000 00000000 00000000 00000000"}},
+    };
+    for (const Case& c : cases) {
+        BmpBuilder b(c.width, c.height, 8);
+        Bitmap bmp(b.Palette(palette).Bits(c.bits));
+        EXPECT_EQ(Raster(bmp, c.height), c.want) << c.name;
+    }
+
+    // A 1-bit row of 20 dots in a stride of 2: the third byte stays blank
+    // under both rules.
+    BmpBuilder copy(20, 2, 1);
+    Bitmap copied(copy.Palette({kWhite, kBlack}).Bits("\xf0\x0f\x81\x18"));
+    EXPECT_EQ(Raster(copied, 2), Strings{"10000001 00011000 00000000 11110000 00001111 00000000"});
+    BmpBuilder invert(20, 2, 1);
+    Bitmap inverted(invert.Palette({kBlack, kWhite}).Bits("\xf0\x0f\x81\x18"));
+    EXPECT_EQ(Raster(inverted, 2), Strings{"01111110 11100111 00000000 00001111 11110000 00000000"});
+}
+
+TEST(Raster, TopDownAndEmptyPicturesGiveNoBandsAndZeroWidthEmptyBands) {
+    for (int32_t height : {-2, 0}) {
+        BmpBuilder b(8, height, 8);
+        Bitmap bmp(b.Palette({kBlack}).Bits(std::string(16, '\0')));
+        CStringArray bands = Prefilled();
+        EXPECT_EQ(bmp.TransToRaster(bands, 1, -1), OPOS_SUCCESS);
+        EXPECT_EQ(bands.GetSize(), 0) << height;
+        EXPECT_EQ(bmp.TransToRaster(bands, 1, 0), OPOS_SUCCESS);
+        EXPECT_EQ(bands.GetSize(), 0) << height;
+    }
+    BmpBuilder b(0, 3, 8);
+    Bitmap narrow(b.Palette({kBlack}).Bits(std::string(3, '\0')));
+    CStringArray bands;
+    EXPECT_EQ(narrow.TransToRaster(bands, 2, -1), OPOS_SUCCESS);
+    EXPECT_EQ(Lengths(bands), (std::vector<int>{0, 0}));
+}
+
+TEST(Raster, PublicOperationEmptiesTheArrayAndRefusesBadArguments) {
+    BmpBuilder b(8, 2, 8);
+    Bitmap bmp(b.Palette({kBlack}));
+    Bitmap none;
+    BmpBuilder deep(2, 2, 24);
+    Bitmap trueColour(deep);
+    BmpBuilder one(8, 2, 1);
+    Bitmap oneBit(one.Palette({kWhite, kBlack}));
+    struct Case {
+        const char* name;
+        Bitmap* bmp;
+        long rowsPerBand, color, result;
+    } cases[] = {
+        {"rows per band 0", &bmp, 0, -1, OPOS_E_ILLEGAL},
+        {"rows per band -1", &bmp, -1, 0, OPOS_E_ILLEGAL},
+        {"no image", &none, 1, -1, OPOS_E_ILLEGAL},
+        {"24 bits, black and white", &trueColour, 1, -1, OPOS_SUCCESS},
+        {"24 bits, a colour", &trueColour, 1, 0, OPOS_SUCCESS},
+        {"1 bit, a colour", &oneBit, 1, 0, OPOS_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        CStringArray bands = Prefilled();
+        EXPECT_EQ(c.bmp->TransToRaster(bands, c.rowsPerBand, c.color), c.result) << c.name;
+        EXPECT_EQ(bands.GetSize(), 0) << c.name;
+    }
+}
+
+TEST(Raster, ProtectedConversionsAppendAndRefuseWhatTheyCannotConvert) {
+    BmpBuilder b(8, 3, 8);
+    Bitmap bmp(Paint(b.Palette({kBlack, kWhite}), {"01111111", "11111111", "11111111"}));
+    CStringArray bands = Prefilled();
+    ASSERT_EQ(bmp.TransToRasterMono(bands, 2), OPOS_SUCCESS);
+    ASSERT_EQ(bmp.TransToRasterColor(bands, 2, 0xFFFFFF), OPOS_SUCCESS);
+    EXPECT_EQ(BitStrings(bands), (Strings{BitString(CString("old-0")), BitString(CString("old-1")),
+                                         "10000000 00000000", "00000000",
+                                         "01111111 11111111", "11111111"}));
+
+    BmpBuilder one(8, 2, 1);
+    Bitmap oneBit(one.Palette({kWhite, kBlack}));
+    BmpBuilder deep(2, 2, 24);
+    Bitmap trueColour(deep);
+    BmpBuilder top(8, -2, 8);
+    Bitmap topDown(top.Palette({kBlack}));
+    struct Case {
+        const char* name;
+        long got;
+        long want;
+    } cases[] = {
+        {"mono, rows per band 0", bmp.TransToRasterMono(bands, 0), OPOS_E_ILLEGAL},
+        {"colour, rows per band -1", bmp.TransToRasterColor(bands, -1, 0), OPOS_E_ILLEGAL},
+        {"mono, 24 bits", trueColour.TransToRasterMono(bands, 1), OPOS_E_ILLEGAL},
+        {"colour, 24 bits", trueColour.TransToRasterColor(bands, 1, 0), OPOS_E_ILLEGAL},
+        {"colour, 1 bit", oneBit.TransToRasterColor(bands, 1, 0), OPOS_E_ILLEGAL},
+        {"mono, top-down", topDown.TransToRasterMono(bands, 1), OPOS_SUCCESS},
+        {"colour, top-down", topDown.TransToRasterColor(bands, 1, 0), OPOS_SUCCESS},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.name;
+    EXPECT_EQ(bands.GetSize(), 6) << "nothing appended by the refused or empty calls";
+}
+
+// A band too long for a byte string fails as an allocation does; the array
+// keeps what it held.
+TEST(Raster, BandTooLongForAByteStringFailsAsAnAllocation) {
+    BmpBuilder b(8, 8, 1);
+    std::string bytes = b.Palette({kWhite, kBlack}).Bits("\1").Build();
+    bytes[18] = '\xff';  // width 0x7fffffff: 0x10000000 bytes a row
+    bytes[19] = '\xff';
+    bytes[20] = '\xff';
+    bytes[21] = '\x7f';
+    Bitmap wide(bytes);
+    CStringArray bands = Prefilled();
+    EXPECT_THROW(wide.TransToRasterMono(bands, 8), std::bad_alloc);
+    EXPECT_EQ(bands.GetSize(), 2);
+    EXPECT_THROW(wide.TransToRaster(bands, 8, -1), std::bad_alloc);
+    EXPECT_EQ(bands.GetSize(), 0);
+}
+
+}  // namespace
