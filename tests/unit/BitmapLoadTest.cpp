@@ -14,6 +14,10 @@
 #include "support/TestPaths.h"
 #include "tolvaric/PtrTransBitmap.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using testing_support::BmpBuilder;
@@ -228,7 +232,18 @@ TEST(BitmapLoad, MissingFileDirectoryOrNoNameIsNoExistWithExtendedZero) {
     const std::string missing = testing_support::TempPath("no-such-file.bmp");
     std::filesystem::remove(missing);
 
-    for (const char* name : {missing.c_str(), directory.c_str(), "", static_cast<const char*>(nullptr)}) {
+    std::vector<const char*> names = {missing.c_str(), directory.c_str(), "", nullptr};
+    // Devices are no files; a FIFO with no writer must not hang the open.
+#if defined(_WIN32)
+    names.push_back("NUL");
+#else
+    const std::string fifo = testing_support::TempPath("a-fifo.bmp");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    names.push_back(fifo.c_str());
+    names.push_back("/dev/null");
+#endif
+    for (const char* name : names) {
         SCOPED_TRACE(name ? name : "(null)");
         Probe p;
         long extended = 207;
