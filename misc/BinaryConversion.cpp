@@ -1,7 +1,194 @@
-// Placeholder until BinaryConversion lands.
+// BinaryConversion text of byte data: mode 0 the bytes themselves, mode 1
+// two characters 0x30 + nibble per byte, mode 2 three decimal digits.
+//
+// Lengths are 32-bit at the interface: a negative length, or on a 64-bit
+// `long` one beyond 0x7FFFFFFF, converts nothing (ConvertToBinary reports
+// OPOS_E_ILLEGAL). An output too long for a byte string throws
+// std::bad_alloc, as the byte strings do.
 #include "tolvaric/PtrMisc.h"
 
-void CPtrMisc::ConvertToASCII(long, const char*, long, CString& text) { text.Empty(); }
-long CPtrMisc::ConvertToBinary(long, const char*, long, CString& data) { data.Empty(); return OPOS_SUCCESS; }
-long CPtrMisc::ConvertToBinary(long, unsigned short**, CString& data) { data.Empty(); return OPOS_SUCCESS; }
-long CPtrMisc::ConvertToBinary(long, const char*, CString& data) { data.Empty(); return OPOS_SUCCESS; }
+#include "platform/AutomationString.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr long long kMaxLength = 0x7FFFFFFF;
+
+bool LengthInRange(long length) { return length >= 0 && static_cast<long long>(length) <= kMaxLength; }
+
+int OutputLength(long long n) {
+    if (n > INT_MAX - 1) throw std::bad_alloc();
+    return static_cast<int>(n);
+}
+
+// Three digits and a zero per byte value, copied four bytes at a time.
+struct Digits {
+    char c[4];
+};
+
+struct DecimalDigits {
+    Digits of[256];
+    constexpr DecimalDigits() : of() {
+        for (unsigned b = 0; b < 256; ++b) {
+            of[b].c[0] = static_cast<char>('0' + b / 100);
+            of[b].c[1] = static_cast<char>('0' + b / 10 % 10);
+            of[b].c[2] = static_cast<char>('0' + b % 10);
+            of[b].c[3] = 0;
+        }
+    }
+};
+
+constexpr DecimalDigits kDecimal;
+
+void EncodeNibble(const unsigned char* in, size_t n, char* out) {
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned b = in[i];
+        out[2 * i] = static_cast<char>(0x30 + (b >> 4));
+        out[2 * i + 1] = static_cast<char>(0x30 + (b & 0x0F));
+    }
+}
+
+void EncodeDecimal(const unsigned char* in, size_t n, char* out) {
+    if (n == 0) return;
+    const Digits* of = kDecimal.of;
+    // Four bytes a step, the fourth overwritten by the next group.
+    for (size_t i = 0; i + 1 < n; ++i) std::memcpy(out + 3 * i, of[in[i]].c, 4);
+    std::memcpy(out + 3 * (n - 1), of[in[n - 1]].c, 3);
+}
+
+// Decoding runs in blocks: a block is decoded without branches, and only a
+// block with a bad pair or group is looked at again to find where it starts.
+constexpr size_t kBlock = 64;
+
+inline unsigned NibbleBad(unsigned c) { return (c & 0xF0) ^ 0x30; }
+
+// Returns the index of the first bad pair, or n.
+size_t DecodeNibble(const unsigned char* in, size_t n, char* out) {
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t end = std::min(n, start + kBlock);
+        unsigned bad = 0;
+        for (size_t i = start; i < end; ++i) {
+            const unsigned c1 = in[2 * i], c2 = in[2 * i + 1];
+            bad |= NibbleBad(c1) | NibbleBad(c2);
+            out[i] = static_cast<char>(((c1 & 0x0F) << 4) | (c2 & 0x0F));
+        }
+        if (bad) {
+            for (size_t i = start; i < end; ++i) {
+                if (NibbleBad(in[2 * i]) | NibbleBad(in[2 * i + 1])) return i;
+            }
+        }
+    }
+    return n;
+}
+
+// One group: hundreds, tens, units. The units are a digit; the tens a digit
+// or a space; the hundreds a space, or a digit before a digit; a space
+// counts 0; the value is at most 255. Sets `bad` non-zero when it fails.
+inline unsigned DecimalGroup(const unsigned char* g, unsigned& bad) {
+    const unsigned hd = g[0] - 0x30u, td = g[1] - 0x30u, ud = g[2] - 0x30u;
+    const unsigned hDigit = hd < 10, tDigit = td < 10, uDigit = ud < 10;
+    const unsigned hSpace = g[0] == 0x20, tSpace = g[1] == 0x20;
+    const unsigned value = ud + 10 * (td & (0u - tDigit)) + 100 * (hd & (0u - hDigit));
+    const unsigned ok = uDigit & (tDigit | tSpace) & (hSpace | (hDigit & tDigit)) & (value <= 255);
+    bad |= ok ^ 1;
+    return value;
+}
+
+size_t DecodeDecimal(const unsigned char* in, size_t n, char* out) {
+    for (size_t start = 0; start < n; start += kBlock) {
+        const size_t end = std::min(n, start + kBlock);
+        unsigned bad = 0;
+        for (size_t i = start; i < end; ++i) out[i] = static_cast<char>(DecimalGroup(in + 3 * i, bad));
+        if (bad) {
+            for (size_t i = start; i < end; ++i) {
+                unsigned one = 0;
+                DecimalGroup(in + 3 * i, one);
+                if (one) return i;
+            }
+        }
+    }
+    return n;
+}
+
+// Decodes `n` groups of `width` bytes into a string of n bytes; after a bad
+// group the rest of the string is zero bytes.
+long DecodeGroups(size_t (*decode)(const unsigned char*, size_t, char*), const char* text, size_t n, CString& data) {
+    CString work;
+    char* out = work.GetBufferSetLength(OutputLength(static_cast<long long>(n)));
+    const size_t good = decode(reinterpret_cast<const unsigned char*>(text), n, out);
+    if (good < n) std::memset(out + good, 0, n - good);
+    data = static_cast<CString&&>(work);
+    return good < n ? OPOS_E_ILLEGAL : OPOS_SUCCESS;
+}
+
+}  // namespace
+
+void CPtrMisc::ConvertToASCII(long mode, const char* data, long length, CString& text) {
+    text.Empty();
+    if (!LengthInRange(length) || length == 0) return;
+    const auto n = static_cast<size_t>(length);
+    const auto* in = reinterpret_cast<const unsigned char*>(data);
+    CString work;
+    switch (mode) {
+    case OPOS_BC_NONE:
+        work = CString(data, OutputLength(length));
+        break;
+    case OPOS_BC_NIBBLE:
+        EncodeNibble(in, n, work.GetBufferSetLength(OutputLength(2LL * length)));
+        break;
+    case OPOS_BC_DECIMAL:
+        EncodeDecimal(in, n, work.GetBufferSetLength(OutputLength(3LL * length)));
+        break;
+    default:
+        return;
+    }
+    text = static_cast<CString&&>(work);
+}
+
+long CPtrMisc::ConvertToBinary(long mode, const char* text, long length, CString& data) {
+    data.Empty();
+    if (!LengthInRange(length)) return OPOS_E_ILLEGAL;
+    if (length == 0) return OPOS_SUCCESS;
+    const auto n = static_cast<size_t>(length);
+    switch (mode) {
+    case OPOS_BC_NONE:
+        data = CString(text, OutputLength(length));
+        return OPOS_SUCCESS;
+    case OPOS_BC_NIBBLE:
+        if (n % 2 != 0) return OPOS_E_ILLEGAL;
+        return DecodeGroups(DecodeNibble, text, n / 2, data);
+    case OPOS_BC_DECIMAL:
+        if (n % 3 != 0) return OPOS_E_ILLEGAL;
+        return DecodeGroups(DecodeDecimal, text, n / 3, data);
+    default:
+        return OPOS_SUCCESS;
+    }
+}
+
+// The characters go through the system's narrow code page first; a failed
+// conversion leaves nothing to decode.
+long CPtrMisc::ConvertToBinary(long mode, unsigned short** text, CString& data) {
+    data.Empty();
+    const unsigned short* chars = text ? *text : nullptr;
+    const unsigned int n = tolvaric::platform::AutomationStringByteLength(chars);
+    if (n > static_cast<unsigned int>(INT_MAX - 1)) throw std::bad_alloc();
+    std::unique_ptr<char[]> buffer(new char[n ? n : 1]);
+    const int written = tolvaric::platform::NarrowFromWide(chars, static_cast<int>(n / 2), buffer.get(),
+                                                           static_cast<int>(n));
+    return ConvertToBinary(mode, buffer.get(), written > 0 ? static_cast<long>(written) : 0L, data);
+}
+
+long CPtrMisc::ConvertToBinary(long mode, const char* text, CString& data) {
+    const unsigned int n = tolvaric::platform::AutomationStringByteLength(text);
+    if (n > static_cast<unsigned int>(INT_MAX - 1)) {
+        data.Empty();
+        throw std::bad_alloc();
+    }
+    return ConvertToBinary(mode, text, static_cast<long>(n), data);
+}

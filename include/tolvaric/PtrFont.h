@@ -34,7 +34,7 @@ public:
 protected:
     PTR_FONT m_Font1;
     PTR_FONT m_Font2;
-    CPtrLockStorage m_csFont;  // each object's own lock, never copied
+    mutable CPtrLockStorage m_csFont;  // each object's own lock, never copied; taken to read a const source
 };
 
 #endif
