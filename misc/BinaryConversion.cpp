@@ -64,18 +64,20 @@ void EncodeDecimal(const unsigned char* in, size_t n, char* out) {
 
 // Decoding runs in blocks: a block is decoded without branches, and only a
 // block with a bad pair or group is looked at again to find where it starts.
-constexpr size_t kBlock = 64;
+// Byte-wide arithmetic lets compilers decode many nibble pairs per step.
+constexpr size_t kNibbleBlock = 256;
+constexpr size_t kDecimalBlock = 64;
 
-inline unsigned NibbleBad(unsigned c) { return (c & 0xF0) ^ 0x30; }
+inline unsigned char NibbleBad(unsigned char c) { return static_cast<unsigned char>((c & 0xF0) ^ 0x30); }
 
 // Returns the index of the first bad pair, or n.
 size_t DecodeNibble(const unsigned char* in, size_t n, char* out) {
-    for (size_t start = 0; start < n; start += kBlock) {
-        const size_t end = std::min(n, start + kBlock);
-        unsigned bad = 0;
+    for (size_t start = 0; start < n; start += kNibbleBlock) {
+        const size_t end = std::min(n, start + kNibbleBlock);
+        unsigned char bad = 0;
         for (size_t i = start; i < end; ++i) {
-            const unsigned c1 = in[2 * i], c2 = in[2 * i + 1];
-            bad |= NibbleBad(c1) | NibbleBad(c2);
+            const unsigned char c1 = in[2 * i], c2 = in[2 * i + 1];
+            bad = static_cast<unsigned char>(bad | NibbleBad(c1) | NibbleBad(c2));
             out[i] = static_cast<char>(((c1 & 0x0F) << 4) | (c2 & 0x0F));
         }
         if (bad) {
@@ -87,37 +89,67 @@ size_t DecodeNibble(const unsigned char* in, size_t n, char* out) {
     return n;
 }
 
-// One group: hundreds, tens, units. The units are a digit; the tens a digit
-// or a space; the hundreds a space, or a digit before a digit; a space
-// counts 0; the value is at most 255. Sets `bad` non-zero when it fails.
-inline unsigned DecimalGroup(const unsigned char* g, unsigned& bad) {
-    const unsigned hd = g[0] - 0x30u, td = g[1] - 0x30u, ud = g[2] - 0x30u;
-    const unsigned hDigit = hd < 10, tDigit = td < 10, uDigit = ud < 10;
-    const unsigned hSpace = g[0] == 0x20, tSpace = g[1] == 0x20;
-    const unsigned value = ud + 10 * (td & (0u - tDigit)) + 100 * (hd & (0u - hDigit));
-    const unsigned ok = uDigit & (tDigit | tSpace) & (hSpace | (hDigit & tDigit)) & (value <= 255);
-    bad |= ok ^ 1;
-    return value;
+// Decimal groups are decoded by two table look-ups, one for the hundreds
+// and one for the tens and units together, whose sum is the value in bits
+// 0 to 9 with marks above it: bit 12 is set by a hundreds digit and by tens
+// that are a space, so a hundreds digit before spaced tens carries into
+// bit 13, where a character that fits nowhere also sets a bit. A group is
+// bad when its sum has a bit in kDecimalBad: bits 13 and up, or a value of
+// 256 or more (bits 8 and 9). The tables take 128 KiB; smaller ones cost
+// more steps per group.
+constexpr std::uint16_t kDigitMark = 0x1000;
+constexpr std::uint16_t kNoFit = 0x2000;
+constexpr unsigned kDecimalBad = 0xE300;
+
+// 0 to 9 for a digit, -1 for a space, -2 for any other character.
+constexpr int DigitOf(unsigned c) { return c >= '0' && c <= '9' ? static_cast<int>(c - '0') : c == ' ' ? -1 : -2; }
+
+struct DecimalTables {
+    std::uint16_t hundreds[256];
+    std::uint16_t tensUnits[65536];  // indexed by tens | units << 8
+    constexpr DecimalTables() : hundreds(), tensUnits() {
+        for (unsigned c = 0; c < 256; ++c) {
+            const int d = DigitOf(c);
+            hundreds[c] = d >= 0 ? static_cast<std::uint16_t>(100 * d | kDigitMark) : d == -1 ? 0 : kNoFit;
+        }
+        for (unsigned t = 0; t < 256; ++t) {
+            for (unsigned u = 0; u < 256; ++u) {
+                const int dt = DigitOf(t), du = DigitOf(u);
+                std::uint16_t entry = kNoFit;
+                if (du >= 0 && dt >= 0) entry = static_cast<std::uint16_t>(10 * dt + du);
+                if (du >= 0 && dt == -1) entry = static_cast<std::uint16_t>(du | kDigitMark);
+                tensUnits[t | u << 8] = entry;
+            }
+        }
+    }
+};
+
+constexpr DecimalTables kDecimalTables;
+
+inline unsigned DecimalGroup(const unsigned char* g) {
+    return static_cast<unsigned>(kDecimalTables.hundreds[g[0]]) + kDecimalTables.tensUnits[g[1] | g[2] << 8];
 }
 
 size_t DecodeDecimal(const unsigned char* in, size_t n, char* out) {
-    for (size_t start = 0; start < n; start += kBlock) {
-        const size_t end = std::min(n, start + kBlock);
-        unsigned bad = 0;
-        for (size_t i = start; i < end; ++i) out[i] = static_cast<char>(DecimalGroup(in + 3 * i, bad));
-        if (bad) {
+    for (size_t start = 0; start < n; start += kDecimalBlock) {
+        const size_t end = std::min(n, start + kDecimalBlock);
+        unsigned marks = 0;
+        for (size_t i = start; i < end; ++i) {
+            const unsigned sum = DecimalGroup(in + 3 * i);
+            marks |= sum;
+            out[i] = static_cast<char>(sum);
+        }
+        if (marks & kDecimalBad) {
             for (size_t i = start; i < end; ++i) {
-                unsigned one = 0;
-                DecimalGroup(in + 3 * i, one);
-                if (one) return i;
+                if (DecimalGroup(in + 3 * i) & kDecimalBad) return i;
             }
         }
     }
     return n;
 }
 
-// Decodes `n` groups of `width` bytes into a string of n bytes; after a bad
-// group the rest of the string is zero bytes.
+// Decodes `n` pairs or groups into a string of n bytes; after a bad one the
+// rest of the string is zero bytes.
 long DecodeGroups(size_t (*decode)(const unsigned char*, size_t, char*), const char* text, size_t n, CString& data) {
     CString work;
     char* out = work.GetBufferSetLength(OutputLength(static_cast<long long>(n)));
