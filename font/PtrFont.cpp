@@ -21,7 +21,9 @@ CPtrFont::CPtrFont(PTR_FONT first, PTR_FONT second) : m_Font1(kDefaultFont), m_F
 }
 
 // The source's pair is read under the source's lock, so a copy made while
-// another thread sets the source is never a mix of two pairs.
+// another thread sets the source is never a mix of two pairs. GetInfo
+// changes nothing but the (mutable) lock, so calling it on a const source
+// is sound.
 CPtrFont::CPtrFont(const CPtrFont& other) : m_Font1(kDefaultFont), m_Font2(kDefaultFont), m_csFont{} {
     tolvaric::platform::CreateLock(m_csFont);
     PTR_FONT first, second;

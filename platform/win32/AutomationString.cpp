@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstring>
+
 namespace tolvaric {
 namespace platform {
 
@@ -17,12 +19,17 @@ int NarrowFromWide(const unsigned short* chars, int count, char* out, int capaci
                                nullptr);
 }
 
+// Without a source the system leaves the characters unset; ours are zeros.
 unsigned short* AllocAutomationString(const unsigned short* chars, unsigned int count) {
-    return reinterpret_cast<unsigned short*>(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(chars), count));
+    BSTR s = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(chars), count);
+    if (s && !chars) std::memset(s, 0, static_cast<size_t>(count) * sizeof(OLECHAR));
+    return reinterpret_cast<unsigned short*>(s);
 }
 
 unsigned short* AllocAutomationBytes(const char* bytes, unsigned int byteCount) {
-    return reinterpret_cast<unsigned short*>(SysAllocStringByteLen(bytes, byteCount));
+    BSTR s = SysAllocStringByteLen(bytes, byteCount);
+    if (s && !bytes) std::memset(s, 0, byteCount);
+    return reinterpret_cast<unsigned short*>(s);
 }
 
 void FreeAutomationString(unsigned short* text) { SysFreeString(reinterpret_cast<BSTR>(text)); }

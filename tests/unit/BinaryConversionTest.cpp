@@ -58,12 +58,6 @@ TEST(ConvertToASCII, EveryByteValueHasItsTextForm) {
     }
 }
 
-TEST(ConvertToASCII, NegativeLengthGivesEmptyText) {
-    CString out("left over");
-    CPtrMisc::ConvertToASCII(OPOS_BC_NIBBLE, "ab", -2, out);
-    EXPECT_TRUE(out.IsEmpty());
-}
-
 TEST(ConvertToBinary, DecodesAndRejectsAsTheTextSays) {
     struct Case { long mode; std::string text; long result; std::string data; } cases[] = {
         {OPOS_BC_NONE, std::string("a\0b\0", 4), OPOS_SUCCESS, std::string("a\0b\0", 4)},
@@ -128,10 +122,18 @@ TEST(ConvertToBinary, BadGroupFarIntoTheTextKeepsWhatCameBefore) {
     }
 }
 
-TEST(ConvertToBinary, NegativeLengthIsIllegal) {
-    CString out("left over");
-    EXPECT_EQ(CPtrMisc::ConvertToBinary(OPOS_BC_NONE, "ab", -1, out), OPOS_E_ILLEGAL);
-    EXPECT_TRUE(out.IsEmpty());
+// Lengths are 32-bit: nothing outside 0 to 0x7FFFFFFF is read.
+TEST(ConvertToBinary, LengthOutside32BitsIsIllegal) {
+    std::vector<long> lengths = {-1, -3};
+    if (sizeof(long) > 4) lengths.push_back(static_cast<long>(INT64_C(1) << 33));
+    for (long length : lengths) {
+        CString out("left over");
+        EXPECT_EQ(CPtrMisc::ConvertToBinary(OPOS_BC_NONE, "ab", length, out), OPOS_E_ILLEGAL) << length;
+        EXPECT_TRUE(out.IsEmpty());
+        out = "left over";
+        CPtrMisc::ConvertToASCII(OPOS_BC_DECIMAL, "ab", length, out);
+        EXPECT_TRUE(out.IsEmpty()) << length;
+    }
 }
 
 TEST(BinaryConversion, EveryByteValueSurvivesTheRoundTrip) {
@@ -183,6 +185,14 @@ TEST(AutomationString, RecordsItsByteCountInFrontAndEndsInAZeroCharacter) {
     EXPECT_EQ(std::memcmp(b.p, "x\0y", 3), 0);
     EXPECT_EQ(tolvaric::AutomationStringByteLength(nullptr), 0u);
     tolvaric::FreeAutomationString(nullptr);
+
+    const AutoString blankChars(tolvaric::AllocAutomationString(nullptr, 3));
+    const AutoString blankBytes(tolvaric::AllocAutomationBytes(nullptr, 5));
+    ASSERT_TRUE(blankChars.p && blankBytes.p);
+    EXPECT_EQ(RecordedCount(blankChars.p), 6u);
+    EXPECT_EQ(RecordedCount(blankBytes.p), 5u);
+    EXPECT_EQ(std::memcmp(blankChars.p, "\0\0\0\0\0\0", 6), 0);
+    EXPECT_EQ(std::memcmp(blankBytes.p, "\0\0\0\0\0", 5), 0);
 }
 
 TEST(ConvertToBinaryAutomation, WideFormDecodesTheCharacters) {
