@@ -46,17 +46,20 @@ stage_win32() { wine_up; preset win32; }
 stage_package() {
   local stage="$root/build/stage"
   rm -rf "$stage" "$root/build/consumer" "$root/build/consumer-win32"
-  cmake --preset dev >/dev/null && cmake --build --preset dev -j "$jobs"
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$jobs"
   cmake --install build/dev --prefix "$stage/linux" >/dev/null
   cmake -S examples/find-package -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$stage/linux" >/dev/null
   cmake --build build/consumer
   build/consumer/tolvaric_consumer "$root/testdata/receipt-logo-1bit.bmp"
 
   wine_up
-  cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs"
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "$jobs"
   cmake --install build/win32 --prefix "$stage/win32" >/dev/null
   cmake -S examples/find-package -B build/consumer-win32 -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" -DCMAKE_PREFIX_PATH="$stage/win32" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
+    -DTolvaric_DIR="$stage/win32/lib/cmake/Tolvaric" >/dev/null
   cmake --build build/consumer-win32
   WINEPATH="Z:$stage/win32/bin" wine build/consumer-win32/tolvaric_consumer.exe "Z:$root/testdata/receipt-logo-1bit.bmp"
 }
@@ -67,7 +70,12 @@ stage_fuzz() {
 
 for s in "${stages[@]}"; do
   banner "$s"
-  if "stage_$s"; then passed+=("$s"); else failed+=("$s"); fi
+  # A subshell outside any condition, so that -e stops a stage at its first failing step.
+  set +e
+  ( set -e; "stage_$s" )
+  rc=$?
+  set -e
+  if [ $rc -eq 0 ]; then passed+=("$s"); else failed+=("$s"); fi
 done
 
 banner "summary"
