@@ -1,0 +1,474 @@
+// End-to-end runs of the tolvaric program on the shipped images: outputs
+// compared byte for byte with the committed files under testdata/expected,
+// refusals by message and exit status, and previews read back and compared
+// dot for dot with the bands.
+//
+// TOLVARIC_UPDATE_EXPECTED=1 rewrites the expected files from this build
+// instead of comparing (check the difference before committing it).
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/BmpBuilder.h"
+#include "support/TestPaths.h"
+
+namespace {
+
+using testing_support::BmpBuilder;
+using testing_support::ReadFileBytes;
+using testing_support::WriteFile;
+namespace fs = std::filesystem;
+
+const std::string kTool = TOLVARIC_TOOL_PATH;
+const std::string kData = TOLVARIC_TESTDATA_DIR;
+const std::string kExpected = kData + "/expected";
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the tool with `args` (already quoted where needed) through the shell.
+ToolRun Tool(const std::string& args, const std::string& input = "") {
+    static int counter = 0;
+    const std::string base = std::string(TOLVARIC_TEST_TMPDIR) + "/run" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++);
+    std::string command = Quote(kTool) + " " + args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
+    if (!input.empty()) {
+        WriteFile(base + ".in", input);
+        command += " <" + Quote(base + ".in");
+    } else {
+        command += " </dev/null";
+    }
+    ToolRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    ReadFileBytes(base + ".out", run.out);
+    ReadFileBytes(base + ".err", run.err);
+    for (const char* ext : {".out", ".err", ".in"}) std::remove((base + ext).c_str());
+    return run;
+}
+
+std::string Data(const std::string& name) { return Quote(kData + "/" + name); }
+std::string Temp(const std::string& name) { return std::string(TOLVARIC_TEST_TMPDIR) + "/" + name; }
+
+void ExpectSameAsCommitted(const std::string& name, const std::string& actual) {
+    const std::string path = kExpected + "/" + name;
+    if (std::getenv("TOLVARIC_UPDATE_EXPECTED")) {
+        fs::create_directories(kExpected);
+        ASSERT_TRUE(WriteFile(path, actual)) << path;
+        return;
+    }
+    std::string expected;
+    ASSERT_TRUE(ReadFileBytes(path, expected)) << "missing expected file " << path;
+    ASSERT_EQ(expected.size(), actual.size()) << name;
+    EXPECT_TRUE(expected == actual) << name << " differs from the committed file";
+}
+
+// ---------------------------------------------------------------------------
+// Outputs on the shipped images, byte for byte.
+
+struct OutputCase {
+    const char* expected;  // file under testdata/expected
+    const char* args;      // {data} stands for the testdata folder
+};
+
+std::string Expand(const std::string& args) {
+    std::string out = args;
+    for (size_t at; (at = out.find("{data}")) != std::string::npos;) out.replace(at, 6, kData);
+    return out;
+}
+
+class CommittedOutput : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(CommittedOutput, MatchesByteForByte) {
+    const OutputCase& c = GetParam();
+    const ToolRun run = Tool(Expand(c.args));
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExpectSameAsCommitted(c.expected, run.out);
+}
+
+const OutputCase kOutputs[] = {
+    {"core-header-1bit.info.txt", "info {data}/core-header-1bit.bmp"},
+    {"receipt-logo-1bit.info.txt", "info {data}/receipt-logo-1bit.bmp"},
+    {"receipt-logo-4bit.info.txt", "info {data}/receipt-logo-4bit.bmp"},
+    {"receipt-logo-8bit.info.txt", "info {data}/receipt-logo-8bit.bmp"},
+    {"two-colour-8bit.info.txt", "info {data}/two-colour-8bit.bmp"},
+    // Raster bands of each depth: raw, hex, and wrapped in a printer command.
+    {"receipt-logo-1bit.raster.bin", "raster {data}/receipt-logo-1bit.bmp -o -"},
+    {"receipt-logo-4bit.raster.hex", "raster {data}/receipt-logo-4bit.bmp --rows 32 --hex"},
+    {"receipt-logo-8bit.raster-wrapped.bin",
+     "raster {data}/receipt-logo-8bit.bmp -o - --band-prefix '1F 52 {bytes-per-row:16} {rows:16}'"},
+    {"core-header-1bit.raster.hex", "raster {data}/core-header-1bit.bmp --rows 16 --hex"},
+    {"two-colour-8bit.raster-red.hex", "raster {data}/two-colour-8bit.bmp --color FF0000 --hex"},
+    {"two-colour-8bit.raster-black.hex", "raster {data}/two-colour-8bit.bmp --color 000000 --hex"},
+    // Column bands: single and triple density, a full last band, a wider page.
+    {"receipt-logo-1bit.column-wrapped.bin",
+     "column {data}/receipt-logo-1bit.bmp -o - --band-prefix '1F 43 {bytes-per-column:8} {columns:16}' --band-suffix '0A'"},
+    {"receipt-logo-4bit.column1.hex", "column {data}/receipt-logo-4bit.bmp --bytes-per-column 1 --hex"},
+    {"receipt-logo-8bit.column-full.hex", "column {data}/receipt-logo-8bit.bmp --full-last-band --hex"},
+    {"core-header-1bit.column-wide.hex",
+     "column {data}/core-header-1bit.bmp --columns 104 --hex --band-prefix '{length:32}{rows:8}{bytes-per-column:8}'"},
+    {"two-colour-8bit.column-red.hex", "column {data}/two-colour-8bit.bmp --color ff0000 --hex"},
+    // Scaled before conversion, with and without smoothing.
+    {"receipt-logo-1bit.half.hex", "raster {data}/receipt-logo-1bit.bmp --stretch 288x75 --hex"},
+    {"receipt-logo-8bit.half-smooth.hex", "raster {data}/receipt-logo-8bit.bmp --stretch 288x75 --smooth --hex"},
+    // The helpers.
+    {"dots-to-map.txt", "dots-to-map 1 --mode twips --dpi 203"},
+    {"map-to-dots.txt", "map-to-dots -2000 --mode twips --dpi 203"},
+    {"list.txt", "list ' 7, -8 ,9x,,'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tool, CommittedOutput, testing::ValuesIn(kOutputs),
+                         [](const testing::TestParamInfo<OutputCase>& param) {
+                             std::string name;
+                             for (const char* p = param.param.expected; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
+TEST(Tool, OutputFileHoldsWhatStandardOutputGets) {
+    const std::string out = Temp("bands-file.bin");
+    const ToolRun toFile = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out));
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(toFile.out.empty());
+    EXPECT_NE(toFile.err.find("7 raster bands"), std::string::npos) << toFile.err;
+    std::string written;
+    ASSERT_TRUE(ReadFileBytes(out, written));
+    ExpectSameAsCommitted("receipt-logo-1bit.raster.bin", written);
+}
+
+// Decoding what encoding wrote gives every byte value back, in each mode.
+TEST(Tool, EncodeThenDecodeRoundTrips) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (const char* mode : {"none", "nibble", "decimal"}) {
+        const ToolRun encoded = Tool(std::string("encode --mode ") + mode, all);
+        ASSERT_EQ(encoded.status, 0) << mode << ": " << encoded.err;
+        ExpectSameAsCommitted(std::string("encode-") + mode + ".txt", encoded.out);
+        const ToolRun decoded = Tool(std::string("decode --mode ") + mode, encoded.out);
+        ASSERT_EQ(decoded.status, 0) << mode << ": " << decoded.err;
+        EXPECT_TRUE(decoded.out == all) << mode;
+    }
+    // A line end after the text, as echo leaves it, is not part of it.
+    const ToolRun echoed = Tool("decode --mode nibble", "3:41\n");
+    EXPECT_EQ(echoed.status, 0) << echoed.err;
+    EXPECT_EQ(echoed.out, std::string("\x3A\x41"));
+}
+
+// ---------------------------------------------------------------------------
+// Refusals: one line on standard error, the exit status of the kind of
+// failure, and nothing on standard output.
+
+struct RefusalCase {
+    const char* label;
+    std::string args;
+    int status;
+    std::vector<std::string> message;  // parts the line must hold
+    std::string input = "";
+};
+
+void ExpectRefusal(const RefusalCase& c) {
+    SCOPED_TRACE(c.label);
+    const ToolRun run = Tool(c.args, c.input);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out.size() << " bytes on standard output";
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+    for (const std::string& part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+}
+
+std::string Logo() {
+    std::string bytes;
+    ReadFileBytes(kData + "/receipt-logo-1bit.bmp", bytes);
+    return bytes;
+}
+
+std::string Fixture(const std::string& name, const std::string& bytes) {
+    const std::string path = Temp(name);
+    WriteFile(path, bytes);
+    return path;
+}
+
+void Put32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+TEST(Tool, RefusedImagesNameFileReasonAndCodes) {
+    const std::string badFormat = "OPOS_E_EXTENDED 114, extended 207 OPOS_EPTR_BADFORMAT";
+    std::string wrongMagic = Logo();
+    wrongMagic[0] = 'M';
+    wrongMagic[1] = 'B';
+    std::string compressed = Logo();
+    Put32(compressed, 30, 1);
+    std::string offsetInHeader = Logo();
+    Put32(offsetInHeader, 10, 14);
+    std::string oddHeader = Logo();
+    Put32(oddHeader, 14, 13);
+    const std::string truncated = Logo().substr(0, 100);
+    std::string headerPastBlock = BmpBuilder(8, 1, 8).OffBits(14 + 20).Build();
+    Put32(headerPastBlock, 2, static_cast<uint32_t>(headerPastBlock.size()));
+
+    const std::pair<std::string, std::string> images[] = {
+        {Fixture("wrong-magic.bmp", wrongMagic), "does not start with \"BM\""},
+        {Fixture("compressed.bmp", compressed), "compressed bitmaps are not taken (compression 1)"},
+        {Fixture("offset-in-header.bmp", offsetInHeader), "bit-data offset 14 lies inside"},
+        {Fixture("odd-header.bmp", oddHeader), "header size 13 is no known header form"},
+        {Fixture("truncated.bmp", truncated), "gives the size 10862 but the file holds 100 bytes"},
+        {Fixture("tiny.bmp", "BM\x0e"), "holds 3 bytes, too few"},
+        {Fixture("header-past-block.bmp", headerPastBlock), "header claims 40 bytes but the info block holds 20"},
+    };
+    for (const auto& [path, why] : images) {
+        for (const char* command : {"info", "raster", "column"})
+            ExpectRefusal({command, std::string(command) + " " + Quote(path) + " --" + (command[0] == 'i' ? "" : "hex"),
+                           4, {path, why, badFormat}});
+    }
+}
+
+TEST(Tool, MissingInputsAreNotRefusedData) {
+    const std::string missing = Temp("no-such.bmp");
+    ExpectRefusal({"missing", "info " + Quote(missing), 3, {missing, "no such file", "OPOS_E_NOEXIST 109"}});
+    ExpectRefusal({"directory", "raster --hex " + Quote(kData), 3, {kData, "is a directory", "OPOS_E_NOEXIST 109"}});
+}
+
+TEST(Tool, ImagesWithoutPrintableBandsAreRefused) {
+    const std::string deep = Fixture("24bit.bmp", BmpBuilder(4, 4, 24).Build());
+    const std::string topDown = Fixture("top-down.bmp", BmpBuilder(8, -4, 1).Palette({{0, 0, 0}, {255, 255, 255}}).Build());
+    const std::string empty = Fixture("zero-width.bmp", BmpBuilder(0, 4, 8).Palette({{0, 0, 0}}).Bits("1234").Build());
+    const RefusalCase cases[] = {
+        {"24-bit raster", "raster --hex " + Quote(deep), 4, {"24-bit images are not converted", "OPOS_SUCCESS 0 and no bands"}},
+        {"24-bit column", "column --hex " + Quote(deep), 4, {"24-bit images are not converted", "TransToColumn"}},
+        {"1-bit colour plane", "raster --hex --color FF0000 " + Data("receipt-logo-1bit.bmp"), 4,
+         {"colour planes come only from 4- and 8-bit", "1 bits per pixel"}},
+        {"top down", "column --hex " + Quote(topDown), 4, {"rows top first (height -4)"}},
+        {"zero width", "raster --hex " + Quote(empty), 4, {"0 pixels wide"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+TEST(Tool, UsageErrorsPointAtTheHelp) {
+    const std::string logo = Data("receipt-logo-1bit.bmp");
+    const RefusalCase cases[] = {
+        {"no command", "", 2, {"usage: tolvaric COMMAND"}},
+        {"unknown command", "print " + logo, 2, {"unknown command 'print'"}},
+        {"unknown option", "raster --hex --fast " + logo, 2, {"unknown option '--fast'", "tolvaric raster --help"}},
+        {"option of the other kind", "raster --hex --columns 600 " + logo, 2, {"unknown option '--columns'"}},
+        {"missing value", "column --hex " + logo + " --bytes-per-column", 2, {"--bytes-per-column needs a value"}},
+        {"no input", "info", 2, {"no input FILE.bmp"}},
+        {"two inputs", "info " + logo + " " + logo, 2, {"unexpected argument"}},
+        {"rows 0", "raster --hex --rows 0 " + logo, 2, {"--rows must lie between 1 and"}},
+        {"rows not a number", "raster --hex --rows 2x " + logo, 2, {"--rows must be a whole number"}},
+        {"bytes per column", "column --hex --bytes-per-column 256 " + logo, 2, {"between 1 and 255"}},
+        {"narrow columns", "column --hex --columns 500 " + logo, 2, {"--columns 500 is narrower than the image (576"}},
+        {"colour", "raster --hex --color red " + logo, 2, {"six hex digits RRGGBB"}},
+        {"stretch", "raster --hex --stretch 100 " + logo, 2, {"WIDTHxHEIGHT"}},
+        {"stretch zero", "raster --hex --stretch 0x10 " + logo, 2, {"the width must lie between 1"}},
+        {"smooth alone", "raster --hex --smooth " + logo, 2, {"--smooth goes with --stretch"}},
+        {"show bands alone", "raster --hex --show-bands " + logo, 2, {"--show-bands goes with --preview"}},
+        {"template hex", "raster --hex --band-prefix '1F 5' " + logo, 2, {"--band-prefix: expected a pair of hex digits"}},
+        {"template size", "raster --hex --band-suffix '{rows}' " + logo, 2, {"needs a size of 8, 16 or 32 bits"}},
+        {"template kind", "raster --hex --band-prefix '{columns:16}' " + logo, 2, {"applies to column bands only"}},
+        {"template name", "column --hex --band-prefix '{height:16}' " + logo, 2, {"unknown placeholder {height:16}"}},
+        {"template overflow", "raster --hex --band-prefix '{length:8}' " + logo, 2,
+         {"band 0: 1728 does not fit the 8-bit placeholder {length:8}"}},
+        {"mode", "encode --mode hex", 2, {"--mode must be one of none, nibble, decimal"}},
+        {"no mode", "decode", 2, {"--mode none|nibble|decimal is needed"}},
+        {"map mode", "dots-to-map 5 --mode inch --dpi 203", 2, {"one of dots, twips, english, metric"}},
+        {"no dpi", "map-to-dots 5 --mode metric", 2, {"--dpi N is needed for --mode metric"}},
+        {"dpi zero", "dots-to-map 5 --mode twips --dpi 0", 2, {"--dpi must lie between 1"}},
+        {"32-bit overflow", "dots-to-map 2000000 --mode metric --dpi 203", 2, {"does not fit in 32 bits"}},
+        {"value range", "map-to-dots 2147483648 --mode dots", 2, {"VALUE must lie between"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
+    const RefusalCase cases[] = {
+        {"odd nibble text", "decode --mode nibble", 4, {"standard input", "length 3 is not a multiple of 2", "OPOS_E_ILLEGAL 106"}, "3:4"},
+        {"bad nibble", "decode --mode nibble", 4, {"not valid nibble text", "OPOS_E_ILLEGAL 106"}, "1A"},
+        {"decimal over 255", "decode --mode decimal", 4, {"not valid decimal text", "OPOS_E_ILLEGAL 106"}, "255256"},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+TEST(Tool, EveryCommandHasHelp) {
+    for (const char* command : {"info", "raster", "column", "encode", "decode", "dots-to-map", "map-to-dots", "list"}) {
+        const ToolRun run = Tool(std::string(command) + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.rfind(std::string("usage: tolvaric ") + command, 0), 0u) << command << ": " << run.out;
+    }
+    const ToolRun top = Tool("--help");
+    EXPECT_EQ(top.status, 0);
+    EXPECT_NE(top.out.find("dots-to-map"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Outputs appear whole or not at all.
+
+std::vector<std::string> PartFiles(const std::string& dir) {
+    std::vector<std::string> parts;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".part") parts.push_back(entry.path().string());
+    return parts;
+}
+
+TEST(Tool, FailedRunLeavesExistingOutputsAlone) {
+    const std::string dir = Temp("whole");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string out = dir + "/bands.bin", png = dir + "/bands.png";
+    WriteFile(out, "old bands");
+    WriteFile(png, "old picture");
+    // The template fails only once the bands exist, after the image loaded.
+    const ToolRun late = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out) + " --band-prefix '{length:8}'" +
+                          (std::string(TOLVARIC_TOOL_HAS_PNG) == "1" ? " --preview " + Quote(png) : std::string()));
+    EXPECT_EQ(late.status, 2) << late.err;
+    // A preview that cannot be written stops the bands too.
+    const ToolRun unwritable = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out) + " --preview " +
+                                Quote(dir + "/no-such-dir/p.png"));
+    EXPECT_EQ(unwritable.status, std::string(TOLVARIC_TOOL_HAS_PNG) == "1" ? 5 : 6) << unwritable.err;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(out, bytes));
+    EXPECT_EQ(bytes, "old bands");
+    ASSERT_TRUE(ReadFileBytes(png, bytes));
+    EXPECT_EQ(bytes, "old picture");
+    EXPECT_TRUE(PartFiles(dir).empty());
+
+    // A run that succeeds replaces them.
+    const ToolRun ok = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out));
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    ASSERT_TRUE(ReadFileBytes(out, bytes));
+    EXPECT_EQ(bytes.size(), 10800u);
+    EXPECT_TRUE(PartFiles(dir).empty());
+}
+
+// ---------------------------------------------------------------------------
+// The preview, read back with libpng, shows exactly the dots of the bands.
+
+struct Picture {
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    unsigned Pixel(unsigned x, unsigned y) const {
+        const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+        return (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
+    }
+};
+
+bool ReadPng(const std::string& path, Picture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+std::vector<std::string> SplitHexLines(const std::string& hex) {
+    std::vector<std::string> bands;
+    size_t start = 0;
+    for (size_t end; (end = hex.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string band;
+        for (size_t i = start; i + 1 < end; i += 2) band.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+bool Bit(const std::string& band, size_t byte, unsigned bit) {
+    return (static_cast<unsigned char>(band[byte]) >> bit) & 1;
+}
+
+struct PreviewCase {
+    const char* label;
+    std::string args;  // a raster or column conversion with --hex
+    bool raster;
+    unsigned columns;  // column bands only
+    unsigned ink;
+};
+
+class Preview : public testing::TestWithParam<PreviewCase> {
+protected:
+    void SetUp() override {
+        if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";
+    }
+};
+
+TEST_P(Preview, ShowsExactlyTheDotsOfTheBands) {
+    const PreviewCase& c = GetParam();
+    const std::string png = Temp(std::string("preview-") + c.label + ".png");
+    const ToolRun run = Tool(c.args + " --hex --show-bands --preview " + Quote(png));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> bands = SplitHexLines(run.out);
+    ASSERT_FALSE(bands.empty());
+    Picture picture;
+    ASSERT_TRUE(ReadPng(png, picture)) << png;
+
+    const unsigned paper[2] = {0xFFFFFF, 0xD8E6FF};
+    unsigned top = 0, dots = 0;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const std::string& band = bands[b];
+        const unsigned perLine = c.raster ? picture.width / 8 : static_cast<unsigned>(band.size()) / c.columns;
+        const unsigned rows = c.raster ? static_cast<unsigned>(band.size()) / perLine : 8 * perLine;
+        if (!c.raster) {
+            ASSERT_EQ(picture.width, c.columns);
+        }
+        ASSERT_LE(top + rows, picture.height);
+        for (unsigned r = 0; r < rows; ++r) {
+            for (unsigned x = 0; x < picture.width; ++x) {
+                const bool dot = c.raster ? Bit(band, r * perLine + x / 8, 7 - x % 8)
+                                          : Bit(band, x * perLine + r / 8, 7 - r % 8);
+                dots += dot;
+                ASSERT_EQ(picture.Pixel(x, top + r), dot ? c.ink : paper[b % 2])
+                    << "band " << b << " row " << r << " dot " << x;
+            }
+        }
+        top += rows;
+    }
+    EXPECT_EQ(top, picture.height);
+    EXPECT_GT(dots, 0u);
+}
+
+const PreviewCase kPreviews[] = {
+    {"raster1", "raster " + Data("receipt-logo-1bit.bmp"), true, 0, 0x000000},
+    {"raster4", "raster --rows 32 " + Data("receipt-logo-4bit.bmp"), true, 0, 0x000000},
+    {"rasterRed", "raster --color FF0000 " + Data("two-colour-8bit.bmp"), true, 0, 0xFF0000},
+    {"column8full", "column --full-last-band " + Data("receipt-logo-8bit.bmp"), false, 576, 0x000000},
+    {"columnCore", "column --columns 104 --bytes-per-column 1 " + Data("core-header-1bit.bmp"), false, 104, 0x000000},
+    {"columnRed", "column --color ff0000 " + Data("two-colour-8bit.bmp"), false, 300, 0xFF0000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tool, Preview, testing::ValuesIn(kPreviews),
+                         [](const testing::TestParamInfo<PreviewCase>& param) { return std::string(param.param.label); });
+
+// The committed images are what the generator makes.
+TEST(Tool, ShippedImagesAreTheGeneratorsOutput) {
+    const std::string dir = Temp("generated");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_EQ(std::system((Quote(TOLVARIC_MAKE_TESTDATA_PATH) + " " + Quote(dir)).c_str()), 0);
+    for (const char* name : {"receipt-logo-1bit.bmp", "receipt-logo-4bit.bmp", "receipt-logo-8bit.bmp",
+                             "two-colour-8bit.bmp", "core-header-1bit.bmp"}) {
+        std::string made, shipped;
+        ASSERT_TRUE(ReadFileBytes(dir + "/" + name, made)) << name;
+        ASSERT_TRUE(ReadFileBytes(kData + "/" + name, shipped)) << name;
+        EXPECT_TRUE(made == shipped) << name << ": run tolvaric_make_testdata testdata and commit the result";
+    }
+}
+
+}  // namespace
