@@ -5,10 +5,11 @@
 # Usage: scripts/demo.sh [IMAGE.bmp]   (default testdata/receipt-logo-1bit.bmp)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+image=testdata/receipt-logo-1bit.bmp
+if [ $# -gt 0 ]; then image=$(realpath -- "$1"); fi
 cd "$root"
 "$root/scripts/deps.sh"
 
-image=${1:-testdata/receipt-logo-1bit.bmp}
 out="$root/build/demo"
 tool="$root/build/dev/bin/tolvaric"
 
@@ -25,7 +26,7 @@ echo
 
 cat <<MSG
 
-Bands (24 rows each, top of the picture first):
+Bands (24 rows a band, the last one the rows left; top of the picture first):
   raw bytes   $out/$name.bands
   hex         $out/$name.hex   (one band a line)
 Picture of the dots in those bands (every second band tinted):
