@@ -47,7 +47,8 @@ ToolRun Tool(const std::string& args, const std::string& input = "") {
     static int counter = 0;
     const std::string base = std::string(TOLVARIC_TEST_TMPDIR) + "/run" + std::to_string(::getpid()) + "-" +
                              std::to_string(counter++);
-    std::string command = Quote(kTool) + " " + args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
+    // From the testdata folder, so that the file names in outputs are the same on every checkout.
+    std::string command = "cd " + Quote(kData) + " && " + Quote(kTool) + " " + args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
     if (!input.empty()) {
         WriteFile(base + ".in", input);
         command += " <" + Quote(base + ".in");
@@ -84,12 +85,13 @@ void ExpectSameAsCommitted(const std::string& name, const std::string& actual) {
 
 struct OutputCase {
     const char* expected;  // file under testdata/expected
-    const char* args;      // {data} stands for the testdata folder
+    const char* args;      // {data}/ marks the shipped files
 };
 
+// The tool runs in the testdata folder.
 std::string Expand(const std::string& args) {
     std::string out = args;
-    for (size_t at; (at = out.find("{data}")) != std::string::npos;) out.replace(at, 6, kData);
+    for (size_t at; (at = out.find("{data}/")) != std::string::npos;) out.erase(at, 7);
     return out;
 }
 
