@@ -182,14 +182,17 @@ inline void CheckColumn(const ExerciseOptions& o, BitmapProbe& bmp, long n, long
         TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
         return;
     }
+    // Narrower (or negative) column counts are the library's own choice: a
+    // refusal leaves no band. The layout is fixed for the width and wider.
+    if (columns != 0 && (columns < p.width || columns < 1)) {
+        TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS || (r == OPOS_E_ILLEGAL && bands.GetSize() == 0));
+        return;
+    }
     TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS);
     if (!convertible || p.height < 1) {
         TOLVARIC_FX_CHECK(o, bands.GetSize() == 0);
         return;
     }
-    // Narrower column counts are the library's own choice; the layout is
-    // fixed for the width and anything wider.
-    if (columns != 0 && (columns < p.width || columns < 1)) return;
     const int64_t c = columns != 0 ? columns : (p.width > 0 ? p.width : 0);
     const int64_t rowsPerBand = 8 * int64_t{n};
     const int64_t count = CeilDiv(p.height, rowsPerBand);
