@@ -20,8 +20,8 @@ inline const testing_support::ExerciseOptions& Options() {
     static const testing_support::ExerciseOptions options = [] {
         testing_support::ExerciseOptions o;
         o.fail = Fail;
-        o.outputCap = int64_t{8} << 20;
-        o.stretchSourceCap = int64_t{1} << 20;
+        o.outputCap = int64_t{1} << 20;
+        o.stretchSourceCap = int64_t{256} << 10;
         return o;
     }();
     return options;

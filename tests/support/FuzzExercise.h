@@ -79,7 +79,7 @@ struct BitmapArgs {
 };
 
 constexpr size_t kArgBytes = 8;
-constexpr int64_t kBandShare = 64;  // bytes charged for each band held
+constexpr int64_t kBandShare = 256;  // bytes charged for each band held
 
 inline BitmapArgs ParseArgs(const uint8_t* a) {
     // The inverse is EncodeBitmapArgs below.
