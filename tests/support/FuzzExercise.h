@@ -30,7 +30,7 @@ struct ExerciseOptions {
     int64_t stretchSourceCap = int64_t{4} << 20;
     // Results are checked for the areas whose behaviour is in place; the
     // calls are made, and the sanitizers watch them, in every case.
-    bool checkConversions = false;
+    bool checkConversions = true;
     bool checkStretch = false;
     bool checkBinary = false;
     bool checkCommaList = false;
