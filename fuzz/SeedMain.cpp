@@ -138,6 +138,12 @@ void BinarySeeds() {
         {"decimal-short", 2, "12"},
         {"unknown-mode", 3, "anything"},
         {"empty", 1, ""},
+        // Bits 2 and 3: the automation-string forms as well.
+        {"bytes-form-nibble", 1 | 4, "3:0?"},
+        {"bytes-form-nul", 0 | 4, std::string("a\0b", 3)},
+        {"wide-form-decimal", 2 | 8, std::string("2\0" "5\0" "5\0", 6)},
+        {"wide-form-high-chars", 0 | 8, "\x41\x00\xE9\x00\x3A\x26"},
+        {"all-forms-nibble", 1 | 12, std::string("0\0" "0\0", 4)},
     };
     for (const auto& s : seeds) Write("binary", s.name, std::string(1, s.mode) + s.text);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/BmpBuilder.h"
+#include "tolvaric/AutomationString.h"
 #include "tolvaric/ByteString.h"
 #include "tolvaric/PtrMisc.h"
 #include "tolvaric/PtrTransBitmap.h"
@@ -32,8 +33,8 @@ struct ExerciseOptions {
     // calls are made, and the sanitizers watch them, in every case.
     bool checkConversions = true;
     bool checkStretch = false;
-    bool checkBinary = false;
-    bool checkCommaList = false;
+    bool checkBinary = true;
+    bool checkCommaList = true;
 };
 
 // The options with checking switched off unless `on`.
@@ -377,7 +378,9 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
     TOLVARIC_FX_CHECK(o, copy.GetBitData() == bmp.GetBitData());
 }
 
-// Input: one byte that picks the mode, then the text (or data).
+// Input: one byte that picks the mode (bits 0 and 1; bits 4 to 7 give an
+// unknown mode) and the automation-string forms (bits 2 and 3), then the
+// text (or data).
 inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptions& options) {
     using fuzz_detail::Bytes;
     const ExerciseOptions o = Area(options, options.checkBinary);
@@ -420,6 +423,50 @@ inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptio
     default:
         TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS && out.IsEmpty());
         break;
+    }
+
+    // The automation-string forms give what the byte form gives for the
+    // same bytes: exactly the recorded byte count, NUL bytes included, and
+    // 16-bit characters below 0x80 as those bytes on every code page.
+    const int form = (data[0] >> 2) & 3;
+    if (form & 1) {
+        unsigned short* bytes = tolvaric::AllocAutomationBytes(text, static_cast<unsigned int>(length));
+        TOLVARIC_FX_CHECK(o, bytes != nullptr);
+        TOLVARIC_FX_CHECK(o, tolvaric::AutomationStringByteLength(bytes) == static_cast<unsigned int>(length));
+        CString viaBytes("left over");
+        const long rb = CPtrMisc::ConvertToBinary(mode, reinterpret_cast<const char*>(bytes), viaBytes);
+        TOLVARIC_FX_CHECK(o, rb == r && viaBytes == out);
+        tolvaric::FreeAutomationString(bytes);
+    }
+    if (form & 2) {
+        std::vector<unsigned short> chars(static_cast<size_t>(length / 2));
+        bool narrow = true;
+        std::string narrowed;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            chars[i] = static_cast<unsigned short>(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
+            narrow = narrow && chars[i] < 0x80;
+            narrowed.push_back(static_cast<char>(chars[i]));
+        }
+        unsigned short* wide = tolvaric::AllocAutomationString(chars.data(), static_cast<unsigned int>(chars.size()));
+        TOLVARIC_FX_CHECK(o, wide != nullptr);
+        CString viaWide("left over");
+        const long rw = CPtrMisc::ConvertToBinary(mode, &wide, viaWide);
+        TOLVARIC_FX_CHECK(o, rw == OPOS_SUCCESS || rw == OPOS_E_ILLEGAL);
+        if (narrow) {
+            CString direct;
+            const long rd = CPtrMisc::ConvertToBinary(mode, narrowed.data(), static_cast<long>(narrowed.size()), direct);
+            TOLVARIC_FX_CHECK(o, rw == rd && viaWide == direct);
+        }
+        tolvaric::FreeAutomationString(wide);
+    }
+    if (form == 3) {
+        // No string at all converts to nothing.
+        unsigned short* none = nullptr;
+        CString empty("left over");
+        TOLVARIC_FX_CHECK(o, CPtrMisc::ConvertToBinary(mode, &none, empty) == OPOS_SUCCESS && empty.IsEmpty());
+        empty = "left over";
+        TOLVARIC_FX_CHECK(o, CPtrMisc::ConvertToBinary(mode, static_cast<const char*>(nullptr), empty) == OPOS_SUCCESS &&
+                                 empty.IsEmpty());
     }
 
     // Any bytes encode, and the text decodes to the same bytes.
