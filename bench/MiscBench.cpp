@@ -1,5 +1,6 @@
 // BinaryConversion on 1 MiB of data, each direction and text mode, beside
-// memcpy of that 1 MiB; comma lists of 1,000 and 1,000,000 entries, per entry.
+// memcpy of that 1 MiB (decoding also beside memcpy of its text); comma
+// lists of 1,000 and 1,000,000 entries, per entry.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -51,7 +52,9 @@ void BM_ConvertToBinary(benchmark::State& state) {
         benchmark::DoNotOptimize(back.GetString());
     }
     state.SetBytesProcessed(state.iterations() * kData);
-    bench_support::ReportMemcpyRatio(state, timer.SecondsPer(state), static_cast<size_t>(kData));
+    const double seconds = timer.SecondsPer(state);
+    bench_support::ReportMemcpyRatio(state, seconds, static_cast<size_t>(kData));
+    state.counters["x_memcpy_text"] = seconds / bench_support::MemcpySeconds(static_cast<size_t>(text.GetLength()));
 }
 BENCHMARK(BM_ConvertToBinary)->Arg(OPOS_BC_NIBBLE)->Arg(OPOS_BC_DECIMAL)->Unit(benchmark::kMicrosecond);
 

@@ -1,10 +1,10 @@
 // Station codes and indices, and lengths between printer dots and the
 // map-mode units.
 //
-// Values are 32-bit: on a 64-bit `long`, a value or resolution beyond the
-// 32-bit range counts as the nearest 32-bit limit, products and quotients
-// are worked out in 64 bits, and results beyond the 32-bit range become the
-// nearest limit.
+// Values are 32-bit. A value or resolution beyond the 32-bit range (which
+// a 64-bit `long` can hold) counts as the nearest 32-bit limit; products
+// are worked out in 64 bits, and a result beyond the 32-bit range becomes
+// the nearest limit.
 #include "tolvaric/PtrMisc.h"
 
 #include <cstdint>
