@@ -88,39 +88,63 @@ private:
     uint16_t at_[8][256];
 };
 
-// 1-bit groups: eight row bytes make an 8 x 8 block of dots that a bit
-// transpose turns into eight column bytes.
+// 1-bit groups: the eight row bytes at one offset are an 8 x 8 block of
+// dots. spread_[b] puts the eight dots of byte b, as they print, into bit 7
+// of eight bytes, one a column; row k of the group shifted right by k lands
+// in bit 7 - k.
 class Column1 {
 public:
-    explicit Column1(const DotClassifier& c)
-        : flip_(c.printed[0] ? 0xFFu : 0u), blank_(!c.printed[0] && !c.printed[1]) {}
+    explicit Column1(const DotClassifier& c) : blank_(!c.printed[0] && !c.printed[1]) {
+        const unsigned flip = c.printed[0] ? 0xFFu : 0u;
+        for (unsigned b = 0; b < 256; ++b) {
+            uint64_t v = 0;
+            for (int i = 0; i < 8; ++i)
+                if ((b ^ flip) & (0x80u >> i)) v |= uint64_t{0x80} << (8 * i);
+            spread_[b] = v;
+        }
+    }
 
     bool Blank() const { return blank_; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        unsigned keep[8];
-        for (int k = 0; k < 8; ++k) keep[k] = k < g.rows ? 0xFFu : 0u;
-        const int64_t blocks = (columns + 7) / 8;
-        for (int64_t j = 0; j < blocks; ++j) {
-            uint64_t x = 0;
-            for (int k = 0; k < 8; ++k) x = (x << 8) | ((g.row[k][j] ^ flip_) & keep[k]);
-            uint64_t t;
-            t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-            x = x ^ t ^ (t << 7);
-            t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-            x = x ^ t ^ (t << 14);
-            t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-            x = x ^ t ^ (t << 28);
-            const int64_t left = columns - 8 * j;
-            const int n = left < 8 ? static_cast<int>(left) : 8;
-            unsigned char* o = out + 8 * j * step;
-            for (int i = 0; i < n; ++i, o += step) *o = static_cast<unsigned char>(x >> (56 - 8 * i));
-        }
+        if (g.rows == 8)
+            Blocks(g, out, step, columns, [](int) { return ~uint64_t{0}; });
+        else
+            Blocks(g, out, step, columns, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
     }
 
 private:
-    unsigned flip_;
+    template <class Keep>
+    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, Keep keep) const {
+        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
+        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const uint64_t k0 = keep(0), k1 = keep(1), k2 = keep(2), k3 = keep(3);
+        const uint64_t k4 = keep(4), k5 = keep(5), k6 = keep(6), k7 = keep(7);
+        const uint64_t* t = spread_;
+        auto block = [&](int64_t j) {
+            return (t[r0[j]] & k0) | (t[r1[j]] & k1) >> 1 | (t[r2[j]] & k2) >> 2 | (t[r3[j]] & k3) >> 3 |
+                   (t[r4[j]] & k4) >> 4 | (t[r5[j]] & k5) >> 5 | (t[r6[j]] & k6) >> 6 | (t[r7[j]] & k7) >> 7;
+        };
+        const int64_t full = columns / 8;
+        if (step == 1) {
+            for (int64_t j = 0; j < full; ++j, out += 8) {
+                const uint64_t v = block(j);
+                for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+            }
+        } else {
+            for (int64_t j = 0; j < full; ++j, out += 8 * step) {
+                const uint64_t v = block(j);
+                for (int i = 0; i < 8; ++i) out[i * step] = static_cast<unsigned char>(v >> (8 * i));
+            }
+        }
+        if (const int rest = static_cast<int>(columns % 8)) {
+            const uint64_t v = block(full);
+            for (int i = 0; i < rest; ++i) out[i * step] = static_cast<unsigned char>(v >> (8 * i));
+        }
+    }
+
     bool blank_;
+    uint64_t spread_[256];
 };
 
 // Past this many bytes a column is taller than any image, so the row count
@@ -150,7 +174,8 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
         CString band = MakeBand(Product(columns, m));
         if (!blank && dotted > 0) {
             auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
-            for (int64_t k = 0; 8 * k < rows; ++k) {
+            // The band's bottom group first: its stored rows then come in memory order.
+            for (int64_t k = (rows - 1) / 8; k >= 0; --k) {
                 Group g;
                 const int64_t first = top + 8 * k;
                 g.rows = rows - 8 * k < 8 ? static_cast<int>(rows - 8 * k) : 8;

@@ -17,6 +17,13 @@ CString MakeBand(int64_t size) {
     return CString('\0', static_cast<int>(size));
 }
 
+CString MakeUnclearedBand(int64_t size) {
+    if (size > INT_MAX - 1) throw std::bad_alloc();
+    CString band;
+    if (size > 0) band.GetBufferSetLength(static_cast<int>(size));
+    return band;
+}
+
 BandSink::BandSink(CStringArray& bands, int64_t count) : bands_(bands), base_(bands.GetSize()) {
     if (count > INT_MAX - base_) throw std::bad_alloc();
     count_ = static_cast<int>(count);

@@ -101,6 +101,8 @@ private:
 // A band of `size` zero bytes. A size that cannot be a byte string fails as
 // an allocation does, never as a shorter band.
 CString MakeBand(int64_t size);
+// The same without clearing, for a band whose every byte the caller writes.
+CString MakeUnclearedBand(int64_t size);
 
 // Appends `count` bands to an array: sized once, each band moved in when
 // done. If making a band fails, the array keeps only the finished ones.

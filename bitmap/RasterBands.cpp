@@ -19,51 +19,87 @@ struct DotBits {
     }
 };
 
+// Every filler writes all bytes of a band row, the blank ones included, so
+// that its band need not be cleared first.
+// A word read from memory as little-endian bytes; the identity on the
+// platforms built here, and folded away by the compiler.
+inline uint32_t LittleEndian(uint32_t v) {
+    unsigned char b[4];
+    std::memcpy(b, &v, 4);
+    return b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
+}
+
 class Raster8 {
 public:
-    explicit Raster8(const DotClassifier& c) : t_(c, 256) {}
+    Raster8(const DotClassifier& c, int64_t pixels, int64_t bytesPerRow)
+        : t_(c, 256), pixels_(pixels), bytesPerRow_(bytesPerRow) {}
 
-    void Row(const unsigned char* in, unsigned char* out, int64_t pixels) const {
+    bool Blank() const { return false; }
+
+    void Row(const unsigned char* in, unsigned char* out) const {
         const auto& t = t_.at;
-        const int64_t full = pixels / 8;
-        for (int64_t q = 0; q < full; ++q, in += 8)
-            out[q] = static_cast<unsigned char>(t[0][in[0]] | t[1][in[1]] | t[2][in[2]] | t[3][in[3]] |
-                                                t[4][in[4]] | t[5][in[5]] | t[6][in[6]] | t[7][in[7]]);
-        const int rest = static_cast<int>(pixels % 8);
-        if (rest) {
+        const int64_t full = pixels_ / 8;
+        for (int64_t q = 0; q < full; ++q, in += 8) {
+            // Two word loads instead of eight byte loads: the lookups keep
+            // the load ports busy enough.
+            uint32_t a, b;
+            std::memcpy(&a, in, 4);
+            std::memcpy(&b, in + 4, 4);
+            a = LittleEndian(a);
+            b = LittleEndian(b);
+            out[q] = static_cast<unsigned char>(t[0][a & 255] | t[1][(a >> 8) & 255] | t[2][(a >> 16) & 255] |
+                                                t[3][a >> 24] | t[4][b & 255] | t[5][(b >> 8) & 255] |
+                                                t[6][(b >> 16) & 255] | t[7][b >> 24]);
+        }
+        int64_t done = full;
+        if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
             for (int k = 0; k < rest; ++k) v |= t[k][in[k]];
-            out[full] = static_cast<unsigned char>(v);
+            out[done++] = static_cast<unsigned char>(v);
         }
+        if (done < bytesPerRow_) std::memset(out + done, 0, static_cast<size_t>(bytesPerRow_ - done));
     }
 
 private:
     DotBits t_;
+    int64_t pixels_;
+    int64_t bytesPerRow_;
 };
 
 class Raster4 {
 public:
     // pair_[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
-    explicit Raster4(const DotClassifier& c) : t_(c, 16) {
+    Raster4(const DotClassifier& c, int64_t pixels, int64_t bytesPerRow)
+        : t_(c, 16), pixels_(pixels), bytesPerRow_(bytesPerRow) {
         for (int q = 0; q < 4; ++q)
             for (int b = 0; b < 256; ++b)
                 pair_[q][b] = static_cast<unsigned char>(t_.at[2 * q][b >> 4] | t_.at[2 * q + 1][b & 15]);
     }
 
-    void Row(const unsigned char* in, unsigned char* out, int64_t pixels) const {
-        const int64_t full = pixels / 8;
-        for (int64_t q = 0; q < full; ++q, in += 4)
-            out[q] = static_cast<unsigned char>(pair_[0][in[0]] | pair_[1][in[1]] | pair_[2][in[2]] | pair_[3][in[3]]);
-        const int rest = static_cast<int>(pixels % 8);
-        if (rest) {
+    bool Blank() const { return false; }
+
+    void Row(const unsigned char* in, unsigned char* out) const {
+        const int64_t full = pixels_ / 8;
+        for (int64_t q = 0; q < full; ++q, in += 4) {
+            uint32_t a;
+            std::memcpy(&a, in, 4);
+            a = LittleEndian(a);
+            out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
+                                                pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
+        }
+        int64_t done = full;
+        if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
             for (int k = 0; k < rest; ++k) v |= t_.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
-            out[full] = static_cast<unsigned char>(v);
+            out[done++] = static_cast<unsigned char>(v);
         }
+        if (done < bytesPerRow_) std::memset(out + done, 0, static_cast<size_t>(bytesPerRow_ - done));
     }
 
 private:
     DotBits t_;
+    int64_t pixels_;
+    int64_t bytesPerRow_;
     unsigned char pair_[4][256];
 };
 
@@ -74,7 +110,7 @@ class Raster1 {
 public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
-          bytes_(bytesPerRow < stride ? bytesPerRow : stride) {
+          bytes_(bytesPerRow < stride ? bytesPerRow : stride), bytesPerRow_(bytesPerRow) {
         if (width % 8 != 0 && bytesPerRow - 1 < bytes_) {
             maskAt_ = bytesPerRow - 1;
             mask_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
@@ -83,35 +119,41 @@ public:
 
     bool Blank() const { return blank_; }
 
-    void Row(const unsigned char* in, unsigned char* out, int64_t) const {
+    void Row(const unsigned char* in, unsigned char* out) const {
+        const auto n = static_cast<size_t>(bytes_);
         if (!invert_) {
-            std::memcpy(out, in, static_cast<size_t>(bytes_));
-            return;
+            std::memcpy(out, in, n);
+        } else {
+            for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(~in[i]);
+            if (maskAt_ >= 0) out[maskAt_] &= mask_;
         }
-        for (int64_t i = 0; i < bytes_; ++i) out[i] = static_cast<unsigned char>(~in[i]);
-        if (maskAt_ >= 0) out[maskAt_] &= mask_;
+        if (bytes_ < bytesPerRow_) std::memset(out + bytes_, 0, static_cast<size_t>(bytesPerRow_ - bytes_));
     }
 
 private:
     bool invert_;
     bool blank_;
     int64_t bytes_;
+    int64_t bytesPerRow_;
     int64_t maskAt_ = -1;
     unsigned char mask_ = 0xFF;
 };
 
 template <class Filler>
-void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, int64_t pixels,
-           const Filler& fill, bool blank) {
+void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, const Filler& fill) {
     const int64_t count = p.height / rowsPerBand + (p.height % rowsPerBand != 0);
     BandSink sink(bands, count);
     for (int64_t top = 0; top < p.height; top += rowsPerBand) {
         const int64_t rows = p.height - top < rowsPerBand ? p.height - top : rowsPerBand;
-        CString band = MakeBand(bytesPerRow * rows);
-        if (!blank && bytesPerRow > 0) {
-            auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
-            for (int64_t r = 0; r < rows; ++r, out += bytesPerRow) fill.Row(p.Row(top + r), out, pixels);
+        if (fill.Blank() || bytesPerRow == 0) {
+            sink.Put(MakeBand(bytesPerRow * rows));
+            continue;
         }
+        CString band = MakeUnclearedBand(bytesPerRow * rows);
+        auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
+        // The band's bottom row first: its stored rows then come in memory
+        // order, which the processor's prefetching follows.
+        for (int64_t r = rows - 1; r >= 0; --r) fill.Row(p.Row(top + r), out + r * bytesPerRow);
         sink.Put(std::move(band));
     }
 }
@@ -124,13 +166,9 @@ void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifie
     int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {
-    case 8: Build(bands, p, rowsPerBand, bytesPerRow, pixels, Raster8(c), false); break;
-    case 4: Build(bands, p, rowsPerBand, bytesPerRow, pixels, Raster4(c), false); break;
-    case 1: {
-        const Raster1 fill(c, p.width, bytesPerRow, p.stride);
-        Build(bands, p, rowsPerBand, bytesPerRow, pixels, fill, fill.Blank());
-        break;
-    }
+    case 8: Build(bands, p, rowsPerBand, bytesPerRow, Raster8(c, pixels, bytesPerRow)); break;
+    case 4: Build(bands, p, rowsPerBand, bytesPerRow, Raster4(c, pixels, bytesPerRow)); break;
+    case 1: Build(bands, p, rowsPerBand, bytesPerRow, Raster1(c, p.width, bytesPerRow, p.stride)); break;
     default: break;
     }
 }

@@ -1,0 +1,111 @@
+// Band conversions of a receipt-width picture (576 dots), against memcpy of
+// its bit data in the same run. Arguments: bit count, rows, band height in
+// dots (raster rows per band; 8 * bytes per column).
+//   build/release/bin/tolvaric_bench --benchmark_filter=Conversion
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "support/BmpBuilder.h"
+#include "tolvaric/PtrTransBitmap.h"
+
+namespace {
+
+constexpr int kWidth = 576;
+constexpr long kPlaneColour = 0x00336699;
+
+// Pseudo-random pixels over a palette of dark, light and one plane colour,
+// so that every table path takes part. `inkFirst` puts the dark entry
+// first, which is how most 1-bit files are written.
+std::string Picture(uint16_t depth, int rows, bool inkFirst) {
+    using testing_support::Rgb;
+    testing_support::BmpBuilder b(kWidth, rows, depth);
+    std::vector<Rgb> palette;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    if (depth == 1) {
+        palette = inkFirst ? std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}} : std::vector<Rgb>{{255, 255, 255}, {0, 0, 0}};
+    } else {
+        for (int i = 0; i < (1 << depth); ++i)
+            palette.push_back({static_cast<uint8_t>(next() >> 24), static_cast<uint8_t>(next() >> 24),
+                               static_cast<uint8_t>(next() >> 24)});
+        palette[3] = {0x99, 0x66, 0x33};  // kPlaneColour
+    }
+    std::string bits = b.BitData();
+    for (char& c : bits) c = static_cast<char>(next() >> 24);
+    return b.Palette(palette).Bits(bits).Build();
+}
+
+enum class Kind { Raster, Column };
+
+void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
+    const auto depth = static_cast<uint16_t>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const long dots = static_cast<long>(state.range(2));
+    const std::string image = Picture(depth, rows, inkFirst);
+    CPtrTransBitmap bmp;
+    long extended = 0;
+    if (bmp.SetBitmap(image.data(), static_cast<long>(image.size()), extended) != OPOS_SUCCESS) {
+        state.SkipWithError("picture did not load");
+        return;
+    }
+    const size_t bitBytes = static_cast<size_t>(bmp.GetBitData().GetLength());
+
+    CStringArray bands;
+    bench_support::IterationTimer timer;
+    for (auto _ : state) {
+        const long result = kind == Kind::Raster ? bmp.TransToRaster(bands, dots, color)
+                                                 : bmp.TransToColumn(bands, dots / 8, 0, 1, color);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(bands.GetSize());
+    }
+    const double perIteration = timer.SecondsPer(state);
+    if (bands.GetSize() == 0) state.SkipWithError("no bands");
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
+    bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
+}
+
+// The floor under every raster case: the same bands made as zeroed byte
+// strings and stored, with nothing converted.
+void ConversionBandsOnly(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(1));
+    const int dots = static_cast<int>(state.range(2));
+    const int bytesPerRow = kWidth / 8;
+    const size_t bitBytes = static_cast<size_t>(rows) * bytesPerRow;
+    CStringArray bands;
+    bench_support::IterationTimer timer;
+    for (auto _ : state) {
+        bands.SetSize(0);
+        for (int top = 0; top < rows; top += dots)
+            bands.Add(CString('\0', bytesPerRow * (rows - top < dots ? rows - top : dots)));
+        benchmark::DoNotOptimize(bands.GetSize());
+    }
+    const double perIteration = timer.SecondsPer(state);
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
+    bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
+}
+
+void Arguments(benchmark::internal::Benchmark* b, std::vector<int64_t> depths) {
+    for (int64_t depth : depths)
+        for (int64_t rows : {512, 8192})
+            for (int64_t dots : {8, 24}) b->Args({depth, rows, dots});
+    b->ArgNames({"bits", "rows", "dots"});
+}
+
+void ConversionRasterMono(benchmark::State& s) { Convert(s, Kind::Raster, -1, true); }
+void ConversionRasterMonoCopy(benchmark::State& s) { Convert(s, Kind::Raster, -1, false); }
+void ConversionRasterColour(benchmark::State& s) { Convert(s, Kind::Raster, kPlaneColour, true); }
+void ConversionColumnMono(benchmark::State& s) { Convert(s, Kind::Column, -1, true); }
+void ConversionColumnColour(benchmark::State& s) { Convert(s, Kind::Column, kPlaneColour, true); }
+
+BENCHMARK(ConversionBandsOnly)->Apply([](auto* b) { Arguments(b, {1}); });
+BENCHMARK(ConversionRasterMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
+BENCHMARK(ConversionRasterMonoCopy)->Apply([](auto* b) { Arguments(b, {1}); });
+BENCHMARK(ConversionRasterColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
+BENCHMARK(ConversionColumnMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
+BENCHMARK(ConversionColumnColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
+
+}  // namespace
