@@ -136,6 +136,112 @@ inline long EntryColor(BitmapProbe& bmp, int entry, long fallback) {
     return static_cast<long>(e[2] | (e[1] << 8) | (e[0] << 16));
 }
 
+// A plain model of the dot rules, pixel by pixel, that the bands are
+// compared with. A dot that a palette index without an entry decides is
+// the library's own choice and is not compared.
+class DotModel {
+public:
+    explicit DotModel(BitmapProbe& bmp)
+        : width_(bmp.GetWidth()), height_(bmp.GetHeight()), depth_(bmp.GetBitCount()), bits_(Bytes(bmp.GetBitData())) {
+        const long size = bmp.GetColorTable(nullptr);
+        entrySize_ = bmp.GetRGBStructSize();
+        table_.resize(static_cast<size_t>(size > 0 ? size : 0));
+        if (size > 0) bmp.GetColorTable(reinterpret_cast<char*>(table_.data()));
+        entries_ = entrySize_ > 0 ? size / entrySize_ : 0;
+        stride_ = height_ >= 1 ? static_cast<int64_t>(bits_.size()) / height_ : 0;
+        ink_ = entries_ >= 2 && Lightness(0) >= Lightness(1) ? 1 : 0;
+    }
+
+    // The expected bytes of a band, and which of their bits are compared.
+    struct Band {
+        std::string value, known;
+        void Set(int64_t byte, unsigned bit, int dot) {
+            if (dot < 0) known[static_cast<size_t>(byte)] = static_cast<char>(known[static_cast<size_t>(byte)] & ~bit);
+            else if (dot) value[static_cast<size_t>(byte)] = static_cast<char>(value[static_cast<size_t>(byte)] | bit);
+        }
+        bool Matches(const CString& got) const {
+            if (got.GetLength() != static_cast<int64_t>(value.size())) return false;
+            for (size_t i = 0; i < value.size(); ++i)
+                if ((got[static_cast<int>(i)] ^ value[i]) & known[i]) return false;
+            return true;
+        }
+    };
+
+    // Raster row of image row y: `color` -1 black and white.
+    void RasterRow(Band& band, int64_t offset, int64_t y, long color) const {
+        const unsigned char* row = Row(y);
+        const int64_t bytesPerRow = width_ >= 1 ? (width_ + 7) / 8 : 0;
+        if (color == -1 && depth_ == 1) {
+            for (int64_t i = 0; i < bytesPerRow; ++i) {
+                if (entries_ < 2) {
+                    band.known[static_cast<size_t>(offset + i)] = 0;
+                    continue;
+                }
+                if (i >= stride_) continue;
+                unsigned char b = ink_ ? row[i] : static_cast<unsigned char>(~row[i]);
+                if (!ink_ && 8 * (i + 1) > width_ && width_ % 8) b = static_cast<unsigned char>(b & (0xFF << (8 - width_ % 8)));
+                band.value[static_cast<size_t>(offset + i)] = static_cast<char>(b);
+            }
+            return;
+        }
+        // Black and white stops at the width; a colour plane runs to the end
+        // of the last byte.
+        const int64_t last = color == -1 ? width_ : 8 * bytesPerRow;
+        for (int64_t x = 0; x < last; ++x) {
+            const int v = Pixel(row, x);
+            if (v < 0) continue;
+            band.Set(offset + x / 8, 0x80u >> (x % 8), color == -1 ? Mono(v) : Colour(v, color));
+        }
+    }
+
+    // Column band rows from image row `top`, `rows` of them, m bytes a column.
+    void ColumnRows(Band& band, int64_t top, int64_t rows, int64_t m, long color) const {
+        for (int64_t r = 0; r < rows; ++r) {
+            const unsigned char* row = Row(top + r);
+            for (int64_t x = 0; x < width_; ++x) {
+                const int v = Pixel(row, x);
+                if (v < 0) continue;
+                band.Set(x * m + r / 8, 0x80u >> (r % 8), color == -1 ? Mono(v) : Colour(v, color));
+            }
+        }
+    }
+
+    int64_t Height() const { return height_; }
+
+private:
+    const unsigned char* Row(int64_t y) const {
+        return reinterpret_cast<const unsigned char*>(bits_.data()) + (height_ - 1 - y) * stride_;
+    }
+    // Palette index (or bit) of pixel x, -1 when the stride does not reach it.
+    int Pixel(const unsigned char* row, int64_t x) const {
+        switch (depth_) {
+        case 8: return x < stride_ ? row[x] : -1;
+        case 4: return x / 2 < stride_ ? (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4) : -1;
+        case 1: return x / 8 < stride_ ? (row[x / 8] >> (7 - x % 8)) & 1 : -1;
+        default: return -1;
+        }
+    }
+    const unsigned char* Entry(int i) const { return table_.data() + i * entrySize_; }
+    int Lightness(int i) const { return 3 * Entry(i)[2] + 6 * Entry(i)[1] + Entry(i)[0]; }
+    int Mono(int v) const {
+        if (depth_ == 1) return entries_ < 2 ? -1 : v == ink_;
+        return v >= entries_ ? -1 : Lightness(v) < 1280;
+    }
+    int Colour(int v, long color) const {
+        if (v >= entries_) return -1;
+        const int64_t value = Entry(v)[2] | (Entry(v)[1] << 8) | (Entry(v)[0] << 16);
+        return value == static_cast<int64_t>(color);
+    }
+
+    int64_t width_, height_, depth_;
+    std::string bits_;
+    std::vector<unsigned char> table_;
+    long entrySize_ = 0;
+    long entries_ = 0;
+    int64_t stride_ = 0;
+    int ink_ = 0;
+};
+
 inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, long color) {
     const Picture p = Describe(bmp);
     const bool convertible = color == -1 ? (p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8)
@@ -158,9 +264,14 @@ inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, l
     TOLVARIC_FX_CHECK(o, bands.GetSize() == count);
     if (bands.GetSize() != count) return;
     const int64_t bytesPerRow = p.width >= 1 ? (p.width + 7) / 8 : 0;
+    const DotModel model(bmp);
     for (int i = 0; i < bands.GetSize(); ++i) {
         const int64_t inBand = i + 1 < count ? rows : p.height - int64_t{rows} * (count - 1);
         TOLVARIC_FX_CHECK(o, bands[i].GetLength() == bytesPerRow * inBand);
+        DotModel::Band want{std::string(static_cast<size_t>(bytesPerRow * inBand), '\0'),
+                            std::string(static_cast<size_t>(bytesPerRow * inBand), '\xFF')};
+        for (int64_t r = 0; r < inBand; ++r) model.RasterRow(want, r * bytesPerRow, int64_t{i} * rows + r, color);
+        TOLVARIC_FX_CHECK(o, want.Matches(bands[i]));
     }
     // The same bands once more: a conversion never changes the image.
     CStringArray again;
@@ -199,13 +310,15 @@ inline void CheckColumn(const ExerciseOptions& o, BitmapProbe& bmp, long n, long
     const int64_t count = CeilDiv(p.height, rowsPerBand);
     TOLVARIC_FX_CHECK(o, bands.GetSize() == count);
     if (bands.GetSize() != count) return;
+    const DotModel model(bmp);
     for (int i = 0; i < bands.GetSize(); ++i) {
         int64_t m = n;
-        if (i + 1 == count && !fullLastBand) {
-            const int64_t left = p.height - rowsPerBand * (count - 1);
-            m = (left + 7) / 8;
-        }
+        const int64_t inBand = i + 1 < count ? rowsPerBand : p.height - rowsPerBand * (count - 1);
+        if (i + 1 == count && !fullLastBand) m = (inBand + 7) / 8;
         TOLVARIC_FX_CHECK(o, bands[i].GetLength() == c * m);
+        DotModel::Band want{std::string(static_cast<size_t>(c * m), '\0'), std::string(static_cast<size_t>(c * m), '\xFF')};
+        model.ColumnRows(want, rowsPerBand * i, inBand, m, color);
+        TOLVARIC_FX_CHECK(o, want.Matches(bands[i]));
     }
 }
 
