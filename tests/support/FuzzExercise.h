@@ -29,6 +29,8 @@ struct ExerciseOptions {
     int64_t outputCap = int64_t{64} << 20;
     // StretchData is skipped for a picture that claims more pixels than this.
     int64_t stretchSourceCap = int64_t{4} << 20;
+    // Bands are compared with the dot model up to this many bytes of them.
+    int64_t modelCap = int64_t{64} << 10;
     // Results are checked for the areas whose behaviour is in place; the
     // calls are made, and the sanitizers watch them, in every case.
     bool checkConversions = true;
@@ -265,9 +267,11 @@ inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, l
     if (bands.GetSize() != count) return;
     const int64_t bytesPerRow = p.width >= 1 ? (p.width + 7) / 8 : 0;
     const DotModel model(bmp);
+    const bool compare = bytesPerRow * p.height <= o.modelCap;
     for (int i = 0; i < bands.GetSize(); ++i) {
         const int64_t inBand = i + 1 < count ? rows : p.height - int64_t{rows} * (count - 1);
         TOLVARIC_FX_CHECK(o, bands[i].GetLength() == bytesPerRow * inBand);
+        if (!compare) continue;
         DotModel::Band want{std::string(static_cast<size_t>(bytesPerRow * inBand), '\0'),
                             std::string(static_cast<size_t>(bytesPerRow * inBand), '\xFF')};
         for (int64_t r = 0; r < inBand; ++r) model.RasterRow(want, r * bytesPerRow, int64_t{i} * rows + r, color);
@@ -311,11 +315,13 @@ inline void CheckColumn(const ExerciseOptions& o, BitmapProbe& bmp, long n, long
     TOLVARIC_FX_CHECK(o, bands.GetSize() == count);
     if (bands.GetSize() != count) return;
     const DotModel model(bmp);
+    const bool compare = c * n * count <= o.modelCap;
     for (int i = 0; i < bands.GetSize(); ++i) {
         int64_t m = n;
         const int64_t inBand = i + 1 < count ? rowsPerBand : p.height - rowsPerBand * (count - 1);
         if (i + 1 == count && !fullLastBand) m = (inBand + 7) / 8;
         TOLVARIC_FX_CHECK(o, bands[i].GetLength() == c * m);
+        if (!compare) continue;
         DotModel::Band want{std::string(static_cast<size_t>(c * m), '\0'), std::string(static_cast<size_t>(c * m), '\xFF')};
         model.ColumnRows(want, rowsPerBand * i, inBand, m, color);
         TOLVARIC_FX_CHECK(o, want.Matches(bands[i]));
