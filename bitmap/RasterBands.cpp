@@ -21,13 +21,6 @@ struct DotBits {
 
 // Every filler writes all bytes of a band row, the blank ones included, so
 // that its band need not be cleared first.
-// A word read from memory as little-endian bytes; the identity on the
-// platforms built here, and folded away by the compiler.
-inline uint32_t LittleEndian(uint32_t v) {
-    unsigned char b[4];
-    std::memcpy(b, &v, 4);
-    return b[0] | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
-}
 
 class Raster8 {
 public:
@@ -42,11 +35,8 @@ public:
         for (int64_t q = 0; q < full; ++q, in += 8) {
             // Two word loads instead of eight byte loads: the lookups keep
             // the load ports busy enough.
-            uint32_t a, b;
-            std::memcpy(&a, in, 4);
-            std::memcpy(&b, in + 4, 4);
-            a = LittleEndian(a);
-            b = LittleEndian(b);
+            const uint32_t a = bmp::ReadU32(in);
+            const uint32_t b = bmp::ReadU32(in + 4);
             out[q] = static_cast<unsigned char>(t[0][a & 255] | t[1][(a >> 8) & 255] | t[2][(a >> 16) & 255] |
                                                 t[3][a >> 24] | t[4][b & 255] | t[5][(b >> 8) & 255] |
                                                 t[6][(b >> 16) & 255] | t[7][b >> 24]);
@@ -81,9 +71,7 @@ public:
     void Row(const unsigned char* in, unsigned char* out) const {
         const int64_t full = pixels_ / 8;
         for (int64_t q = 0; q < full; ++q, in += 4) {
-            uint32_t a;
-            std::memcpy(&a, in, 4);
-            a = LittleEndian(a);
+            const uint32_t a = bmp::ReadU32(in);
             out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
                                                 pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
         }
