@@ -19,15 +19,15 @@ struct DotBits {
     }
 };
 
-// Every filler writes all bytes of a band row, the blank ones included, so
-// that its band need not be cleared first.
+// A filler sets the first Written() bytes of each band row and leaves the
+// rest, which the stride does not reach, to a cleared band.
 
 class Raster8 {
 public:
-    Raster8(const DotClassifier& c, int64_t pixels, int64_t bytesPerRow)
-        : t_(c, 256), pixels_(pixels), bytesPerRow_(bytesPerRow) {}
+    Raster8(const DotClassifier& c, int64_t pixels) : t_(c, 256), pixels_(pixels) {}
 
     bool Blank() const { return false; }
+    int64_t Written() const { return (pixels_ + 7) / 8; }
 
     void Row(const unsigned char* in, unsigned char* out) const {
         const auto& t = t_.at;
@@ -41,32 +41,29 @@ public:
                                                 t[3][a >> 24] | t[4][b & 255] | t[5][(b >> 8) & 255] |
                                                 t[6][(b >> 16) & 255] | t[7][b >> 24]);
         }
-        int64_t done = full;
         if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
             for (int k = 0; k < rest; ++k) v |= t[k][in[k]];
-            out[done++] = static_cast<unsigned char>(v);
+            out[full] = static_cast<unsigned char>(v);
         }
-        if (done < bytesPerRow_) std::memset(out + done, 0, static_cast<size_t>(bytesPerRow_ - done));
     }
 
 private:
     DotBits t_;
     int64_t pixels_;
-    int64_t bytesPerRow_;
 };
 
 class Raster4 {
 public:
     // pair_[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
-    Raster4(const DotClassifier& c, int64_t pixels, int64_t bytesPerRow)
-        : t_(c, 16), pixels_(pixels), bytesPerRow_(bytesPerRow) {
+    Raster4(const DotClassifier& c, int64_t pixels) : t_(c, 16), pixels_(pixels) {
         for (int q = 0; q < 4; ++q)
             for (int b = 0; b < 256; ++b)
                 pair_[q][b] = static_cast<unsigned char>(t_.at[2 * q][b >> 4] | t_.at[2 * q + 1][b & 15]);
     }
 
     bool Blank() const { return false; }
+    int64_t Written() const { return (pixels_ + 7) / 8; }
 
     void Row(const unsigned char* in, unsigned char* out) const {
         const int64_t full = pixels_ / 8;
@@ -75,19 +72,16 @@ public:
             out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
                                                 pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
         }
-        int64_t done = full;
         if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
             for (int k = 0; k < rest; ++k) v |= t_.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
-            out[done++] = static_cast<unsigned char>(v);
+            out[full] = static_cast<unsigned char>(v);
         }
-        if (done < bytesPerRow_) std::memset(out + done, 0, static_cast<size_t>(bytesPerRow_ - done));
     }
 
 private:
     DotBits t_;
     int64_t pixels_;
-    int64_t bytesPerRow_;
     unsigned char pair_[4][256];
 };
 
@@ -98,7 +92,7 @@ class Raster1 {
 public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
-          bytes_(bytesPerRow < stride ? bytesPerRow : stride), bytesPerRow_(bytesPerRow) {
+          bytes_(bytesPerRow < stride ? bytesPerRow : stride) {
         if (width % 8 != 0 && bytesPerRow - 1 < bytes_) {
             maskAt_ = bytesPerRow - 1;
             mask_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
@@ -106,6 +100,7 @@ public:
     }
 
     bool Blank() const { return blank_; }
+    int64_t Written() const { return bytes_; }
 
     void Row(const unsigned char* in, unsigned char* out) const {
         const auto n = static_cast<size_t>(bytes_);
@@ -115,14 +110,12 @@ public:
             for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(~in[i]);
             if (maskAt_ >= 0) out[maskAt_] &= mask_;
         }
-        if (bytes_ < bytesPerRow_) std::memset(out + bytes_, 0, static_cast<size_t>(bytesPerRow_ - bytes_));
     }
 
 private:
     bool invert_;
     bool blank_;
     int64_t bytes_;
-    int64_t bytesPerRow_;
     int64_t maskAt_ = -1;
     unsigned char mask_ = 0xFF;
 };
@@ -137,7 +130,10 @@ void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t b
             sink.Put(MakeBand(bytesPerRow * rows));
             continue;
         }
-        CString band = MakeUnclearedBand(bytesPerRow * rows);
+        // Rows that the stride leaves short keep the cleared band's zeros;
+        // clearing a band that is then written whole would be wasted.
+        CString band = fill.Written() < bytesPerRow ? MakeBand(bytesPerRow * rows)
+                                                    : MakeUnclearedBand(bytesPerRow * rows);
         auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
         // The band's bottom row first: its stored rows then come in memory
         // order, which the processor's prefetching follows.
@@ -154,8 +150,8 @@ void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifie
     int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {
-    case 8: Build(bands, p, rowsPerBand, bytesPerRow, Raster8(c, pixels, bytesPerRow)); break;
-    case 4: Build(bands, p, rowsPerBand, bytesPerRow, Raster4(c, pixels, bytesPerRow)); break;
+    case 8: Build(bands, p, rowsPerBand, bytesPerRow, Raster8(c, pixels)); break;
+    case 4: Build(bands, p, rowsPerBand, bytesPerRow, Raster4(c, pixels)); break;
     case 1: Build(bands, p, rowsPerBand, bytesPerRow, Raster1(c, p.width, bytesPerRow, p.stride)); break;
     default: break;
     }
