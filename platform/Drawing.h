@@ -41,8 +41,9 @@ public:
     // when the drawing layer refuses or reads fewer rows.
     bool ReadBits(unsigned char* format, unsigned char* bits, size_t length, long rows);
 
+    struct State;  // each platform's own
+
 private:
-    struct State;
     State* state_;
 };
 

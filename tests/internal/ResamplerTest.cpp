@@ -16,6 +16,8 @@ using namespace tolvaric;
 
 namespace {
 
+size_t Stride(int64_t width, int bitCount) { return static_cast<size_t>(resample::RowStride(width, bitCount)); }
+
 struct TestImage {
     std::vector<unsigned char> bits;
     std::vector<uint32_t> palette;
@@ -24,7 +26,7 @@ struct TestImage {
 
 TestImage RandomImage(std::mt19937& rng, int bitCount, int32_t width, int32_t height, bool topDown) {
     TestImage t;
-    t.bits.resize(resample::RowStride(width, bitCount) * static_cast<size_t>(height));
+    t.bits.resize(Stride(width, bitCount) * static_cast<size_t>(height));
     for (auto& b : t.bits) b = static_cast<unsigned char>(rng());
     if (bitCount <= 8) {
         t.palette.resize(size_t{1} << bitCount);
@@ -44,7 +46,7 @@ TestImage RandomImage(std::mt19937& rng, int bitCount, int32_t width, int32_t he
 
 uint32_t Pixel(const resample::Image& im, int32_t x, int32_t y) {
     const int32_t stored = im.topDown ? y : im.height - 1 - y;
-    const unsigned char* row = im.bits + resample::RowStride(im.width, im.bitCount) * static_cast<size_t>(stored);
+    const unsigned char* row = im.bits + Stride(im.width, im.bitCount) * static_cast<size_t>(stored);
     auto expand = [](uint32_t v) { return v << 3 | v >> 2; };
     switch (im.bitCount) {
     case 1: return im.palette[row[x / 8] >> (7 - x % 8) & 1];
@@ -84,7 +86,7 @@ int SlowNearest(int bitCount, uint32_t c) {
 
 void PutPixel(std::vector<unsigned char>& out, int32_t width, int32_t height, int bitCount, int32_t x, int32_t y,
               uint32_t c) {
-    unsigned char* row = out.data() + resample::RowStride(width, bitCount) * static_cast<size_t>(height - 1 - y);
+    unsigned char* row = out.data() + Stride(width, bitCount) * static_cast<size_t>(height - 1 - y);
     switch (bitCount) {
     case 1: row[x / 8] = static_cast<unsigned char>(row[x / 8] | SlowNearest(1, c) << (7 - x % 8)); break;
     case 4: row[x / 2] = static_cast<unsigned char>(row[x / 2] | SlowNearest(4, c) << (x % 2 ? 0 : 4)); break;
@@ -107,7 +109,7 @@ bool Lands(int64_t i, int64_t j, int64_t source, int64_t target) {
 }
 
 std::vector<unsigned char> SlowDefault(const resample::Image& im, int32_t w, int32_t h, int bitCount) {
-    std::vector<unsigned char> out(resample::RowStride(w, bitCount) * static_cast<size_t>(h), 0);
+    std::vector<unsigned char> out(Stride(w, bitCount) * static_cast<size_t>(h), 0);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             uint32_t c = 0xFFFFFFFF;
@@ -127,7 +129,7 @@ int64_t Overlap(int64_t i, int64_t j, int64_t source, int64_t target) {
 }
 
 std::vector<unsigned char> SlowSmooth(const resample::Image& im, int32_t w, int32_t h, int bitCount) {
-    std::vector<unsigned char> out(resample::RowStride(w, bitCount) * static_cast<size_t>(h), 0);
+    std::vector<unsigned char> out(Stride(w, bitCount) * static_cast<size_t>(h), 0);
     const int64_t total = static_cast<int64_t>(im.width) * im.height;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -147,7 +149,7 @@ std::vector<unsigned char> SlowSmooth(const resample::Image& im, int32_t w, int3
 
 std::vector<unsigned char> Fast(const resample::Image& im, int32_t w, int32_t h, int bitCount, bool smooth) {
     // Filled with a marker, so that a byte left unwritten shows.
-    std::vector<unsigned char> out(resample::RowStride(w, bitCount) * static_cast<size_t>(h), 0xA5);
+    std::vector<unsigned char> out(Stride(w, bitCount) * static_cast<size_t>(h), 0xA5);
     resample::Stretch(im, w, h, bitCount, smooth, out.data());
     return out;
 }
@@ -203,7 +205,7 @@ TEST(Resampler, DefaultModeColumnsAsTheDrawingLayerPicksThem) {
     };
     for (const auto& c : cases) {
         // 24-bit pixels of one grey level a column: 10, 20, 30 ...
-        std::vector<unsigned char> bits(resample::RowStride(c.source, 24), 0);
+        std::vector<unsigned char> bits(Stride(c.source, 24), 0);
         for (int32_t i = 0; i < c.source; ++i)
             bits[3 * i] = bits[3 * i + 1] = bits[3 * i + 2] = static_cast<unsigned char>(10 * (i + 1));
         resample::Image im;
@@ -211,7 +213,7 @@ TEST(Resampler, DefaultModeColumnsAsTheDrawingLayerPicksThem) {
         im.width = c.source;
         im.height = 1;
         im.bitCount = 24;
-        std::vector<unsigned char> out(resample::RowStride(c.target, 24), 0);
+        std::vector<unsigned char> out(Stride(c.target, 24), 0);
         resample::Stretch(im, c.target, 1, 24, false, out.data());
         std::vector<int> got;
         if (c.target >= c.source) {
