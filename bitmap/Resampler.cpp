@@ -140,6 +140,7 @@ inline uint32_t FiveBitKey(uint32_t c) { return (c >> 9 & 0x7C00) | (c >> 6 & 0x
 // shorter one, counted from the left and from the top of the picture.
 struct Spans {
     std::vector<int32_t> lo, hi;
+    int step = 0;  // 1: one source pixel each; 2: pixels 2j and 2j + 1; 0: uneven
 };
 
 Spans DefaultSpans(int32_t source, int32_t target) {
@@ -164,6 +165,7 @@ Spans DefaultSpans(int32_t source, int32_t target) {
         }
         s.hi[static_cast<size_t>(current)] = source;
     }
+    s.step = T >= S ? 1 : S == 2 * T ? 2 : 0;
     return s;
 }
 
@@ -175,6 +177,8 @@ struct Weights {
     std::vector<uint32_t> first;   // where target j's weights start; target + 1 entries
     std::vector<uint32_t> weight;
     int64_t total = 0;             // s
+    uint32_t count = 0;            // when every target has `count` pixels of weight `same`
+    uint32_t same = 0;
 };
 
 int64_t Gcd(int64_t a, int64_t b) {
@@ -206,6 +210,11 @@ Weights SmoothWeights(int32_t source, int32_t target) {
         }
     }
     w.first[static_cast<size_t>(target)] = static_cast<uint32_t>(w.weight.size());
+    // Whole-number ratios give every target the same pixels and weights.
+    if (s == 1 || t == 1) {
+        w.count = static_cast<uint32_t>(t == 1 ? s : 1);
+        w.same = static_cast<uint32_t>(t == 1 ? 1 : s);
+    }
     return w;
 }
 
@@ -215,7 +224,7 @@ bool SameRows(const Weights& w, size_t a, size_t b) {
            std::memcmp(&w.weight[w.first[a]], &w.weight[w.first[b]], na * sizeof(uint32_t)) == 0;
 }
 
-// ---- Reading source rows ----
+// ---- Reading source pixels ----
 
 inline uint32_t Expand5(uint32_t v) { return v << 3 | v >> 2; }
 
@@ -224,40 +233,42 @@ const unsigned char* SourceRow(const Image& image, int32_t y) {
     return image.bits + static_cast<uint64_t>(stored) * RowStride(image.width, image.bitCount);
 }
 
-// Writes the pixels of picture row y as cells: through `palette` (already in
-// cell form) for indexed depths, through `convert` for direct colour.
-template <typename Cell, typename Convert>
-void DecodeRow(const Image& image, int32_t y, const Cell* palette, Convert convert, Cell* out) {
-    const unsigned char* row = SourceRow(image, y);
-    const int32_t w = image.width;
-    switch (image.bitCount) {
+// Calls body(fetch), where fetch(row, i) gives pixel i of a stored row as a
+// cell: through `palette` (already in cell form) for indexed depths, through
+// `convert` of the colour for the others. One instance for each depth keeps
+// the pixel loops free of depth tests.
+template <typename Cell, typename Convert, typename Body>
+void WithFetch(int bitCount, const Cell* palette, Convert convert, Body body) {
+    switch (bitCount) {
     case 1:
-        for (int32_t x = 0; x < w; ++x) out[x] = palette[row[x >> 3] >> (7 - (x & 7)) & 1];
+        body([palette](const unsigned char* row, int32_t i) { return palette[row[i >> 3] >> (7 - (i & 7)) & 1]; });
         break;
     case 4:
-        for (int32_t x = 0; x < w; ++x) out[x] = palette[(x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4];
+        body([palette](const unsigned char* row, int32_t i) {
+            return palette[(i & 1) ? row[i >> 1] & 15 : row[i >> 1] >> 4];
+        });
         break;
     case 8:
-        for (int32_t x = 0; x < w; ++x) out[x] = palette[row[x]];
+        body([palette](const unsigned char* row, int32_t i) { return palette[row[i]]; });
         break;
     case 16:
-        for (int32_t x = 0; x < w; ++x) {
-            const uint32_t v = row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
-            out[x] = convert(Expand5(v >> 10 & 31) << 16 | Expand5(v >> 5 & 31) << 8 | Expand5(v & 31));
-        }
+        body([convert](const unsigned char* row, int32_t i) {
+            const uint32_t v = row[2 * i] | static_cast<uint32_t>(row[2 * i + 1]) << 8;
+            return convert(Expand5(v >> 10 & 31) << 16 | Expand5(v >> 5 & 31) << 8 | Expand5(v & 31));
+        });
         break;
     case 24:
-        for (int32_t x = 0; x < w; ++x) {
-            const unsigned char* p = row + 3 * static_cast<size_t>(x);
-            out[x] = convert(p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16);
-        }
+        body([convert](const unsigned char* row, int32_t i) {
+            const unsigned char* p = row + 3 * static_cast<size_t>(i);
+            return convert(p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16);
+        });
         break;
     default:  // 32
-        for (int32_t x = 0; x < w; ++x) {
-            const unsigned char* p = row + 4 * static_cast<size_t>(x);
-            out[x] = convert(p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                             static_cast<uint32_t>(p[3]) << 24);
-        }
+        body([convert](const unsigned char* row, int32_t i) {
+            const unsigned char* p = row + 4 * static_cast<size_t>(i);
+            return convert(p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+                           static_cast<uint32_t>(p[3]) << 24);
+        });
         break;
     }
 }
@@ -313,41 +324,86 @@ void WriteRow(const uint32_t* colours, int32_t width, int bitCount, unsigned cha
 
 // ---- Default mode ----
 
-void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCount, unsigned char* out) {
+// ANDs the pixels of one source row that each target takes into acc (or
+// stores them, for the first row of a target).
+template <bool First, typename Cell, typename Fetch>
+void AndRow(const Spans& xs, const unsigned char* row, const Fetch& fetch, Cell* acc) {
+    const size_t n = xs.lo.size();
+    const auto put = [acc](size_t x, Cell c) {
+        if (First) acc[x] = c;
+        else acc[x] = static_cast<Cell>(acc[x] & c);
+    };
+    if (xs.step == 1) {
+        for (size_t x = 0; x < n; ++x) put(x, fetch(row, xs.lo[x]));
+    } else if (xs.step == 2) {
+        for (size_t x = 0; x < n; ++x) {
+            const int32_t i = static_cast<int32_t>(2 * x);
+            put(x, static_cast<Cell>(fetch(row, i) & fetch(row, i + 1)));
+        }
+    } else {
+        for (size_t x = 0; x < n; ++x) {
+            Cell c = fetch(row, xs.lo[x]);
+            for (int32_t i = xs.lo[x] + 1; i < xs.hi[x]; ++i) c = static_cast<Cell>(c & fetch(row, i));
+            put(x, c);
+        }
+    }
+}
+
+// Cells are colours, or for an 8-bit target their 5-bit keys: the key of an
+// AND of colours is the AND of their keys, and the key is all the 8-bit
+// table lookup needs.
+template <typename Cell, typename Convert, typename Finish>
+void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCount, const Cell* palette, Convert convert,
+                    Finish finish, unsigned char* out) {
     const Spans xs = DefaultSpans(src.width, width), ys = DefaultSpans(src.height, height);
     const size_t stride = static_cast<size_t>(RowStride(width, bitCount));
-    std::vector<uint32_t> row(static_cast<size_t>(src.width)), acc(static_cast<size_t>(width));
-    const auto same = [](uint32_t c) { return c; };
-    const bool enlargeX = width >= src.width;
-
-    for (int32_t j = 0; j < height; ++j) {
-        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        if (j > 0 && ys.lo[static_cast<size_t>(j)] == ys.lo[static_cast<size_t>(j) - 1]) {
-            std::memcpy(target, target + stride, stride);  // the same source row again
-            continue;
-        }
-        for (int32_t y = ys.lo[static_cast<size_t>(j)]; y < ys.hi[static_cast<size_t>(j)]; ++y) {
-            DecodeRow(src, y, src.palette, same, row.data());
-            const bool firstRow = y == ys.lo[static_cast<size_t>(j)];
-            if (enlargeX) {
-                if (firstRow) {
-                    for (int32_t x = 0; x < width; ++x) acc[static_cast<size_t>(x)] = row[static_cast<size_t>(xs.lo[static_cast<size_t>(x)])];
-                } else {
-                    for (int32_t x = 0; x < width; ++x) acc[static_cast<size_t>(x)] &= row[static_cast<size_t>(xs.lo[static_cast<size_t>(x)])];
-                }
-            } else {
-                for (int32_t x = 0; x < width; ++x) {
-                    const int32_t hi = xs.hi[static_cast<size_t>(x)];
-                    int32_t i = xs.lo[static_cast<size_t>(x)];
-                    uint32_t c = row[static_cast<size_t>(i)];
-                    for (++i; i < hi; ++i) c &= row[static_cast<size_t>(i)];
-                    if (firstRow) acc[static_cast<size_t>(x)] = c;
-                    else acc[static_cast<size_t>(x)] &= c;
-                }
+    std::vector<Cell> acc(static_cast<size_t>(width));
+    WithFetch(src.bitCount, palette, convert, [&](const auto& fetch) {
+        for (int32_t j = 0; j < height; ++j) {
+            const size_t jj = static_cast<size_t>(j);
+            unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
+            if (j > 0 && ys.lo[jj] == ys.lo[jj - 1]) {
+                std::memcpy(target, target + stride, stride);  // the same source row again
+                continue;
             }
+            if (xs.step == 2 && ys.hi[jj] - ys.lo[jj] == 2) {
+                // Halving: both rows in one pass.
+                const unsigned char* r0 = SourceRow(src, ys.lo[jj]);
+                const unsigned char* r1 = SourceRow(src, ys.lo[jj] + 1);
+                Cell* a = acc.data();
+                for (int32_t x = 0; x < width; ++x)
+                    a[x] = static_cast<Cell>(fetch(r0, 2 * x) & fetch(r0, 2 * x + 1) & fetch(r1, 2 * x) &
+                                             fetch(r1, 2 * x + 1));
+            } else {
+                AndRow<true>(xs, SourceRow(src, ys.lo[jj]), fetch, acc.data());
+                for (int32_t y = ys.lo[jj] + 1; y < ys.hi[jj]; ++y)
+                    AndRow<false>(xs, SourceRow(src, y), fetch, acc.data());
+            }
+            finish(acc.data(), target, stride);
         }
-        WriteRow(acc.data(), width, bitCount, target, stride);
+    });
+}
+
+void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCount, unsigned char* out) {
+    if (bitCount == 8 && src.bitCount == 8) {
+        uint16_t keys[256];
+        for (int i = 0; i < 256; ++i) keys[i] = static_cast<uint16_t>(FiveBitKey(src.palette[i]));
+        const uint8_t* index = SystemLookup().index;
+        const auto finish = [index, width](const uint16_t* acc, unsigned char* target, size_t stride) {
+            const uint8_t* lookup = index;  // a local: the byte stores could alias the capture
+            const int32_t n = width;
+            for (int32_t x = 0; x < n; ++x) target[x] = lookup[acc[x]];
+            std::memset(target + width, 0, stride - static_cast<size_t>(width));
+        };
+        const auto key = [](uint32_t c) { return static_cast<uint16_t>(FiveBitKey(c)); };
+        StretchDefault(src, width, height, bitCount, keys, key, finish, out);
+        return;
     }
+    const auto finish = [width, bitCount](const uint32_t* acc, unsigned char* target, size_t stride) {
+        WriteRow(acc, width, bitCount, target, stride);
+    };
+    const auto same = [](uint32_t c) { return c; };
+    StretchDefault(src, width, height, bitCount, src.palette, same, finish, out);
 }
 
 // ---- Smoothing ----
@@ -414,6 +470,36 @@ private:
     uint64_t divisor_;
 };
 
+// Adds the weighted pixels of one source row into each target's sum.
+template <typename Sums, typename Fetch>
+void SumRow(const Weights& xw, const unsigned char* row, const Fetch& fetch, uint64_t wy,
+            typename Sums::Cell* acc) {
+    using Cell = typename Sums::Cell;
+    const size_t n = xw.lo.size();
+    if (xw.count == 1) {
+        const uint64_t w = xw.same * wy;
+        for (size_t x = 0; x < n; ++x) Sums::Add(acc[x], fetch(row, xw.lo[x]), w);
+    } else if (xw.count > 1) {
+        const uint64_t w = xw.same * wy;
+        const int32_t count = static_cast<int32_t>(xw.count);
+        for (size_t x = 0; x < n; ++x) {
+            const int32_t lo = xw.lo[x];
+            Cell sum = fetch(row, lo);
+            for (int32_t i = 1; i < count; ++i) Sums::Add(sum, fetch(row, lo + i), 1);
+            Sums::Add(acc[x], sum, w);
+        }
+    } else {
+        for (size_t x = 0; x < n; ++x) {
+            const uint32_t* w = &xw.weight[xw.first[x]];
+            const int32_t count = static_cast<int32_t>(xw.first[x + 1] - xw.first[x]);
+            Cell sum;
+            Sums::Clear(sum);
+            for (int32_t i = 0; i < count; ++i) Sums::Add(sum, fetch(row, xw.lo[x] + i), w[i]);
+            Sums::Add(acc[x], sum, wy);
+        }
+    }
+}
+
 template <typename Sums>
 void StretchSmooth(const Image& src, int32_t width, int32_t height, int bitCount, const Weights& xw,
                    const Weights& yw, unsigned char* out) {
@@ -422,34 +508,39 @@ void StretchSmooth(const Image& src, int32_t width, int32_t height, int bitCount
     const size_t stride = static_cast<size_t>(RowStride(width, bitCount));
     std::vector<Cell> palette(src.bitCount <= 8 ? size_t{1} << src.bitCount : 0);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = Sums::Spread(src.palette[i]);
-    std::vector<Cell> row(static_cast<size_t>(src.width)), acc(static_cast<size_t>(width));
+    std::vector<Cell> acc(static_cast<size_t>(width));
     std::vector<uint32_t> colours(static_cast<size_t>(width));
 
-    for (int32_t j = 0; j < height; ++j) {
-        const size_t jj = static_cast<size_t>(j);
-        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        if (j > 0 && SameRows(yw, jj, jj - 1)) {
-            std::memcpy(target, target + stride, stride);
-            continue;
-        }
-        for (Cell& a : acc) Sums::Clear(a);
-        for (uint32_t k = yw.first[jj]; k < yw.first[jj + 1]; ++k) {
-            const uint64_t wy = yw.weight[k];
-            DecodeRow(src, yw.lo[jj] + static_cast<int32_t>(k - yw.first[jj]), palette.data(), Sums::Spread,
-                      row.data());
-            for (size_t x = 0; x < acc.size(); ++x) {
-                const Cell* from = &row[static_cast<size_t>(xw.lo[x])];
-                const uint32_t* w = &xw.weight[xw.first[x]];
-                const uint32_t n = xw.first[x + 1] - xw.first[x];
-                Cell sum;
-                Sums::Clear(sum);
-                for (uint32_t i = 0; i < n; ++i) Sums::Add(sum, from[i], w[i]);
-                Sums::Add(acc[x], sum, wy);
+    WithFetch(src.bitCount, palette.data(), Sums::Spread, [&](const auto& fetch) {
+        for (int32_t j = 0; j < height; ++j) {
+            const size_t jj = static_cast<size_t>(j);
+            unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
+            if (j > 0 && SameRows(yw, jj, jj - 1)) {
+                std::memcpy(target, target + stride, stride);
+                continue;
             }
+            if (xw.count == 2 && yw.count == 2) {
+                // Halving: four pixels of weight 1, summed in one pass.
+                const unsigned char* r0 = SourceRow(src, yw.lo[jj]);
+                const unsigned char* r1 = SourceRow(src, yw.lo[jj] + 1);
+                for (int32_t x = 0; x < width; ++x) {
+                    Cell sum = fetch(r0, 2 * x);
+                    Sums::Add(sum, fetch(r0, 2 * x + 1), 1);
+                    Sums::Add(sum, fetch(r1, 2 * x), 1);
+                    Sums::Add(sum, fetch(r1, 2 * x + 1), 1);
+                    colours[static_cast<size_t>(x)] = sums.Finish(sum);
+                }
+            } else {
+                for (Cell& a : acc) Sums::Clear(a);
+                for (uint32_t k = yw.first[jj]; k < yw.first[jj + 1]; ++k) {
+                    const int32_t y = yw.lo[jj] + static_cast<int32_t>(k - yw.first[jj]);
+                    SumRow<Sums>(xw, SourceRow(src, y), fetch, yw.weight[k], acc.data());
+                }
+                for (size_t x = 0; x < acc.size(); ++x) colours[x] = sums.Finish(acc[x]);
+            }
+            WriteRow(colours.data(), width, bitCount, target, stride);
         }
-        for (size_t x = 0; x < acc.size(); ++x) colours[x] = sums.Finish(acc[x]);
-        WriteRow(colours.data(), width, bitCount, target, stride);
-    }
+    });
 }
 
 void CheckScratch(uint64_t bytes) {
@@ -486,12 +577,12 @@ void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, b
     const uint64_t sw = static_cast<uint64_t>(source.width), tw = static_cast<uint64_t>(width);
     const uint64_t th = static_cast<uint64_t>(height), sh = static_cast<uint64_t>(source.height);
     if (!smooth) {
-        CheckScratch(4 * sw + 4 * tw + 8 * (tw + th));
+        CheckScratch(4 * tw + 8 * (tw + th));
         StretchDefault(source, width, height, bitCount, out);
         return;
     }
     // Weights: lo and first for each target, one weight per overlap.
-    CheckScratch(8 * (tw + th) + 4 * (sw + tw + sh + th) + 4 * tw + 32 * (sw + tw));
+    CheckScratch(8 * (tw + th) + 4 * (sw + tw + sh + th) + 4 * tw + 32 * tw);
     const Weights xw = SmoothWeights(source.width, width), yw = SmoothWeights(source.height, height);
     if (static_cast<uint64_t>(xw.total) * static_cast<uint64_t>(yw.total) <= 256) {
         StretchSmooth<PackedSums>(source, width, height, bitCount, xw, yw, out);

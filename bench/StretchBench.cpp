@@ -1,0 +1,70 @@
+// StretchData on a receipt-width 8-bit image, to double and to half size,
+// with and without smoothing. Each call is timed alone (the fresh copy of
+// the image it scales is not) and reported against memcpy of the bit data it
+// produces.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "support/BmpBuilder.h"
+#include "tolvaric/PtrTransBitmap.h"
+
+namespace {
+
+constexpr long kWidth = 576, kHeight = 2048;
+
+// Grey levels: a gradient with noise, crossed by dark strokes and blocks, as
+// a scanned logo or a rendered receipt would be.
+const std::string& SourceImage() {
+    static const std::string bytes = [] {
+        testing_support::BmpBuilder b(kWidth, kHeight, 8);
+        std::vector<testing_support::Rgb> greys(256);
+        for (int i = 0; i < 256; ++i) greys[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+        b.Palette(greys);
+        uint32_t seed = 12345;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                unsigned v = static_cast<unsigned>(x * 255 / kWidth) ^ (seed >> 27);
+                if ((x / 24 + y / 40) % 7 == 0 || x % 97 < 2 || y % 61 < 3) v = seed >> 30;  // near black
+                b.Pixel(x, y, v & 255);
+            }
+        return b.Build();
+    }();
+    return bytes;
+}
+
+void Stretch(benchmark::State& state, long width, long height, int smooth) {
+    CPtrTransBitmap original;
+    long extended = 0;
+    const std::string& bytes = SourceImage();
+    if (original.SetBitmap(bytes.data(), static_cast<long>(bytes.size()), extended) != OPOS_SUCCESS) {
+        state.SkipWithError("image did not load");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        CPtrTransBitmap work = original;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(work.StretchData(width, height, smooth));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        seconds += took.count();
+    }
+    const size_t outBytes = static_cast<size_t>((width * 8 + 31) / 32 * 4 * height);
+    bench_support::ReportMemcpyRatio(state, seconds / static_cast<double>(state.iterations()), outBytes);
+}
+
+void StretchDoubleDefault(benchmark::State& s) { Stretch(s, 2 * kWidth, 2 * kHeight, 0); }
+void StretchDoubleSmooth(benchmark::State& s) { Stretch(s, 2 * kWidth, 2 * kHeight, 1); }
+void StretchHalfDefault(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 0); }
+void StretchHalfSmooth(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 1); }
+
+BENCHMARK(StretchDoubleDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchDoubleSmooth)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchHalfDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(StretchHalfSmooth)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
