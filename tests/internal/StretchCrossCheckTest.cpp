@@ -1,8 +1,9 @@
 // Our resampler against the Windows drawing layer: on the Windows build
 // StretchData goes through the system's drawing calls, and each image of the
-// table is scaled both ways. The default mode must agree bit for bit (and so
-// dot for dot); smoothing is compared by sizes and layout, and its closeness
-// is printed, since the system interpolates where we average.
+// table is scaled both ways. The default mode must agree bit for bit, and so
+// in the dots of the raster conversion; smoothing is compared by sizes and
+// layout, and its closeness in dots is printed, since the system
+// interpolates where we average.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,28 +40,14 @@ struct Probe : CPtrTransBitmap {
         return std::string(m_strFileHeader.GetString(), 14) + Info() + bits;
     }
 
-    // Printed dots of the black-and-white conversions: lightness below 1280,
-    // or for 1 bit the pixel value of the darker entry.
+    // The printed dots of the black-and-white raster conversion, row by row.
     std::vector<bool> Dots() {
-        const bmp::InfoView v = bmp::ReadInfo(m_strInfo);
-        const long d = v.bitCount;
+        CStringArray bands;
         std::vector<bool> dots;
-        if (d != 1 && d != 4 && d != 8) return dots;
-        const auto* info = reinterpret_cast<const unsigned char*>(m_strInfo.GetString());
-        auto light = [&](long e) {
-            const unsigned char* p = info + v.tableOffset + e * v.entrySize;
-            return 3 * p[2] + 6 * p[1] + p[0];
-        };
-        const int ink = light(0) >= light(1) ? 1 : 0;
-        const long stride = m_strBitData.GetLength() / v.height;
-        const auto* bits = reinterpret_cast<const unsigned char*>(m_strBitData.GetString());
-        for (long y = 0; y < v.height; ++y)
-            for (long x = 0; x < v.width; ++x) {
-                const unsigned char* row = bits + (v.height - 1 - y) * stride;
-                if (d == 1) dots.push_back((row[x / 8] >> (7 - x % 8) & 1) == ink);
-                else if (d == 4) dots.push_back(light(x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4) < 1280);
-                else dots.push_back(light(row[x]) < 1280);
-            }
+        if (TransToRaster(bands, 1, -1) != OPOS_SUCCESS) return dots;
+        for (int b = 0; b < bands.GetSize(); ++b)
+            for (int i = 0; i < bands[b].GetLength(); ++i)
+                for (int bit = 7; bit >= 0; --bit) dots.push_back((bands[b][i] >> bit & 1) != 0);
         return dots;
     }
 };
@@ -187,6 +174,7 @@ TEST(StretchCrossCheck, SmoothingComesCloseToTheDrawingLayer) {
         ASSERT_EQ(system.StretchData(c.toWidth, c.toHeight, 1), OPOS_SUCCESS);
         ASSERT_EQ(system.Bits().size(), ours.size());
 
+        if (c.bitCount > 8) continue;  // no dots to compare
         Probe portable;
         ASSERT_EQ(portable.Load(system.Whole(ours)), OPOS_SUCCESS);
         const std::vector<bool> a = system.Dots(), b = portable.Dots();
