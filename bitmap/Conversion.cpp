@@ -50,7 +50,7 @@ long CPtrTransBitmap::TransToColumn(CStringArray& bands, long bytesPerColumn, lo
                                     long color) {
     bands.SetSize(0);
     if (bytesPerColumn < 1 || columnCount < 0 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
-    if (color == -1)
+    if (conv::IsBlackAndWhite(color))
         TransToColumnMono(bands, bytesPerColumn, columnCount, fullLastBand);
     else
         TransToColumnColor(bands, bytesPerColumn, columnCount, fullLastBand, color);
@@ -81,7 +81,7 @@ long CPtrTransBitmap::TransToColumnColor(CStringArray& bands, long bytesPerColum
 long CPtrTransBitmap::TransToRaster(CStringArray& bands, long rowsPerBand, long color) {
     bands.SetSize(0);
     if (rowsPerBand < 1 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
-    if (color == -1)
+    if (conv::IsBlackAndWhite(color))
         TransToRasterMono(bands, rowsPerBand);
     else
         TransToRasterColor(bands, rowsPerBand, color);

@@ -58,6 +58,11 @@ inline Picture ReadPicture(const CString& info, const CString& bitData) {
     return p;
 }
 
+// A colour is a 32-bit COLORREF on every platform: where `long` is wider,
+// only its low 32 bits count, so 0xFFFFFFFF is -1 there as on Windows.
+inline uint32_t ColourBits(long color) { return static_cast<uint32_t>(color); }
+inline bool IsBlackAndWhite(long color) { return ColourBits(color) == 0xFFFFFFFFu; }
+
 // Which pixel values print, worked out once per conversion so that the
 // band loops only look values up. For 4- and 8-bit images the value is the
 // palette index; for 1-bit images it is the pixel bit. An index with no
@@ -82,12 +87,13 @@ struct DotClassifier {
         return c;
     }
 
-    // `color` is compared whole: a value outside 0 .. 0xFFFFFF matches no entry.
+    // `color` is compared whole as its 32 bits: a value with a top byte
+    // matches no entry.
     static DotClassifier ColourPlane(const Picture& p, long color) {
         DotClassifier c;
         const int64_t n = Present(p);
-        for (int64_t i = 0; i < n; ++i)
-            c.printed[i] = static_cast<int64_t>(p.ColourValue(i)) == static_cast<int64_t>(color) ? 1 : 0;
+        const uint32_t wanted = ColourBits(color);
+        for (int64_t i = 0; i < n; ++i) c.printed[i] = p.ColourValue(i) == wanted ? 1 : 0;
         return c;
     }
 

@@ -134,6 +134,9 @@ TEST(Raster, ColourPlaneMatchesTheWholeColourValue) {
     EXPECT_EQ(Raster(bmp, 1, 0x00302010), Strings{"00000000"});
     EXPECT_EQ(Raster(bmp, 1, 0x01102030), Strings{"00000000"}) << "a top byte matches nothing";
     EXPECT_EQ(Raster(bmp, 1, 0x00FFFFFF), Strings{"00001111"}) << "the fill nibbles name white entry 0";
+    // A colour is its 32 bits wherever long is wider: 0xFFFFFFFF is -1, black and white.
+    EXPECT_EQ(Raster(bmp, 1, static_cast<long>(0xFFFFFFFFu)), Raster(bmp, 1, -1));
+    EXPECT_EQ(Raster(bmp, 1, static_cast<long>(0x81102030u)), Strings{"00000000"});
 
     palette[2] = c1;  // two entries of one colour: both print
     BmpBuilder same(4, 1, 4);
