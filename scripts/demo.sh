@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 image=testdata/receipt-logo-1bit.bmp
 if [ $# -gt 0 ]; then image=$(realpath -- "$1"); fi
 cd "$root"
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" linux
 
 out="$root/build/demo"
 tool="$root/build/dev/bin/tolvaric"

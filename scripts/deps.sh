@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian, only when it is missing.
+# Usage: scripts/deps.sh [linux]   (linux: only what the Linux build needs,
+# without the Windows cross compiler, Wine and clang)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev libpng-dev
-          g++-mingw-w64-i686 wine wine32:i386)
+packages=(cmake ninja-build g++ googletest libbenchmark-dev libpng-dev)
+if [ "${1:-all}" != linux ]; then
+  packages+=(clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
