@@ -100,16 +100,16 @@ struct ConvertOptions {
 };
 
 const char kCommonHelp[] =
-    "  --color RRGGBB      only the dots of the palette colour RRGGBB (4- and 8-bit images);\n"
-    "                      the default prints every dark dot\n"
-    "  --stretch WxH       scale the image to W x H pixels first\n"
-    "  --smooth            with --stretch: average the pixels instead of keeping dark ones\n"
-    "  -o, --output OUT    write the bands to OUT (default: standard output, not a terminal)\n"
-    "  --hex               write each band as one line of hex digits instead of raw bytes\n"
-    "  --band-prefix TPL   bytes written before each band\n"
-    "  --band-suffix TPL   bytes written after each band\n"
-    "  --preview PNG       also draw the dots the bands hold into the picture PNG\n"
-    "  --show-bands        in the preview, tint the paper of every second band\n"
+    "  --color RRGGBB        only the dots of the palette colour RRGGBB (4- and 8-bit images);\n"
+    "                        the default prints every dark dot\n"
+    "  --stretch WxH         scale the image to W x H pixels first\n"
+    "  --smooth              with --stretch: average the pixels instead of keeping dark ones\n"
+    "  -o, --output OUT      write the bands to OUT (default: standard output, not a terminal)\n"
+    "  --hex                 write each band as one line of hex digits instead of raw bytes\n"
+    "  --band-prefix TPL     bytes written before each band\n"
+    "  --band-suffix TPL     bytes written after each band\n"
+    "  --preview PNG         also draw the dots the bands hold into the picture PNG\n"
+    "  --show-bands          in the preview, tint the paper of every second band\n"
     "\n"
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
     "written as 8-, 16- or 32-bit little-endian numbers:\n"
@@ -121,7 +121,7 @@ const char kRasterHelp[] =
     "Converts FILE.bmp into raster bands: rows of dots left to right, eight dots a\n"
     "byte with the leftmost dot in bit 7, a set bit printed, top of the picture first.\n"
     "\n"
-    "  --rows N            image rows in each band (default 24; the last band has the rest)\n";
+    "  --rows N              image rows in each band (default 24; the last band has the rest)\n";
 const char kRasterPlaceholders[] =
     "  {bytes-per-row:B}  bytes in each row of the band\n"
     "\n"
