@@ -126,6 +126,9 @@ const OutputCase kOutputs[] = {
     {"core-header-1bit.column-wide.hex",
      "column {data}/core-header-1bit.bmp --columns 104 --hex --band-prefix '{length:32}{rows:8}{bytes-per-column:8}'"},
     {"two-colour-8bit.column-red.hex", "column {data}/two-colour-8bit.bmp --color ff0000 --hex"},
+    // Scaled before conversion, with and without smoothing.
+    {"receipt-logo-1bit.half.hex", "raster {data}/receipt-logo-1bit.bmp --stretch 288x75 --hex"},
+    {"receipt-logo-8bit.half-smooth.hex", "raster {data}/receipt-logo-8bit.bmp --stretch 288x75 --smooth --hex"},
     // The helpers.
     {"dots-to-map.txt", "dots-to-map 1 --mode twips --dpi 203"},
     {"map-to-dots.txt", "map-to-dots -2000 --mode twips --dpi 203"},
