@@ -1,5 +1,5 @@
 // What every fuzz target shares: a failed check aborts, so that libFuzzer
-// keeps the input, and the output cap of the targets.
+// keeps the input.
 #ifndef TOLVARIC_FUZZ_FUZZSUPPORT_H
 #define TOLVARIC_FUZZ_FUZZSUPPORT_H
 
@@ -16,12 +16,9 @@ namespace fuzz_support {
 }
 
 inline const testing_support::ExerciseOptions& Options() {
-    // Small enough that no single input takes long under the sanitizers.
     static const testing_support::ExerciseOptions options = [] {
         testing_support::ExerciseOptions o;
         o.fail = Fail;
-        o.outputCap = int64_t{1} << 20;
-        o.stretchSourceCap = int64_t{256} << 10;
         return o;
     }();
     return options;

@@ -26,25 +26,13 @@ struct ExerciseOptions {
     // Conversions whose output (band bytes plus a share for each band and
     // row) would pass this many bytes are skipped: a tiny file can rightly
     // claim a huge picture, and the library then rightly makes huge bands.
-    int64_t outputCap = int64_t{64} << 20;
+    // Small enough that no single input takes long under the sanitizers.
+    int64_t outputCap = int64_t{1} << 20;
     // StretchData is skipped for a picture that claims more pixels than this.
-    int64_t stretchSourceCap = int64_t{4} << 20;
+    int64_t stretchSourceCap = int64_t{256} << 10;
     // Bands are compared with the dot model up to this many bytes of them.
     int64_t modelCap = int64_t{64} << 10;
-    // Results are checked for the areas whose behaviour is in place; the
-    // calls are made, and the sanitizers watch them, in every case.
-    bool checkConversions = true;
-    bool checkStretch = false;
-    bool checkBinary = true;
-    bool checkCommaList = true;
 };
-
-// The options with checking switched off unless `on`.
-inline ExerciseOptions Area(const ExerciseOptions& o, bool on) {
-    ExerciseOptions quiet = o;
-    if (!on) quiet.fail = [](const char*, const char*, int) {};
-    return quiet;
-}
 
 #define TOLVARIC_FX_CHECK(opts, cond)                                   \
     do {                                                                \
@@ -274,7 +262,7 @@ inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, l
         if (!compare) continue;
         DotModel::Band want{std::string(static_cast<size_t>(bytesPerRow * inBand), '\0'),
                             std::string(static_cast<size_t>(bytesPerRow * inBand), '\xFF')};
-        for (int64_t r = 0; r < inBand; ++r) model.RasterRow(want, r * bytesPerRow, int64_t{i} * rows + r, color);
+        for (int64_t row = 0; row < inBand; ++row) model.RasterRow(want, row * bytesPerRow, int64_t{i} * rows + row, color);
         TOLVARIC_FX_CHECK(o, want.Matches(bands[i]));
     }
     // The same bands once more: a conversion never changes the image.
@@ -411,8 +399,6 @@ inline std::string EncodeBitmapArgs(int rowsPerBand, int bytesPerColumn, int col
 // bytes or fewer is an image alone).
 inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptions& o) {
     using namespace fuzz_detail;
-    const ExerciseOptions conv = Area(o, o.checkConversions);
-    const ExerciseOptions stretch = Area(o, o.checkStretch);
     static const uint8_t kNoArgs[kArgBytes] = {3, 1, 0, 0, 0, 0, 0, 0};
     const uint8_t* argBytes = kNoArgs;
     size_t length = size;
@@ -439,8 +425,8 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
         fresh.SetBitmap(image, static_cast<long>(length), extended);
         CheckAccessors(o, fresh, data, length, false);
         TOLVARIC_FX_CHECK(o, fresh.GetWidth() == 0 && fresh.GetFileHeader() == nullptr && fresh.GetInfo() == nullptr);
-        CheckRaster(conv, fresh, a.rowsPerBand, -1);
-        CheckColumn(conv, fresh, a.bytesPerColumn, 0, a.fullLastBand, a.rawColor);
+        CheckRaster(o, fresh, a.rowsPerBand, -1);
+        CheckColumn(o, fresh, a.bytesPerColumn, 0, a.fullLastBand, a.rawColor);
         return;
     }
     CheckAccessors(o, bmp, data, length, true);
@@ -454,10 +440,10 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
     default: break;
     }
     for (long c : {-1L, color}) {
-        CheckRaster(conv, bmp, a.rowsPerBand, c);
-        CheckColumn(conv, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);
+        CheckRaster(o, bmp, a.rowsPerBand, c);
+        CheckColumn(o, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);
     }
-    CheckProtected(conv, bmp, a, color);
+    CheckProtected(o, bmp, a, color);
 
     BitmapProbe copy(bmp);
     TOLVARIC_FX_CHECK(o, copy.GetBitData() == bmp.GetBitData());
@@ -468,12 +454,12 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
                              (before.height < 0 ? -before.height : before.height);
         if (area <= o.stretchSourceCap) {
             const long r = bmp.StretchData(a.stretchWidth, a.stretchHeight, a.smooth);
-            TOLVARIC_FX_CHECK(stretch, r == OPOS_SUCCESS || r == OPOS_E_ILLEGAL);
+            TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS || r == OPOS_E_ILLEGAL);
             const Picture after = Describe(bmp);
             const bool same = after.width == before.width && after.height == before.height;
             const bool scaled = after.width == a.stretchWidth && after.height == a.stretchHeight;
-            TOLVARIC_FX_CHECK(stretch, same || scaled);
-            TOLVARIC_FX_CHECK(stretch, after.bitCount == before.bitCount);
+            TOLVARIC_FX_CHECK(o, same || scaled);
+            TOLVARIC_FX_CHECK(o, after.bitCount == before.bitCount);
             CheckAccessors(o, bmp, data, length, false);
             if (tagBITMAPFILEHEADER* fh = bmp.GetFileHeader()) {
                 unsigned char h[14];
@@ -482,11 +468,11 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
                                           (static_cast<uint32_t>(h[5]) << 24);
                 const uint32_t offBits = static_cast<uint32_t>(h[10] | (h[11] << 8) | (h[12] << 16)) |
                                          (static_cast<uint32_t>(h[13]) << 24);
-                TOLVARIC_FX_CHECK(stretch, int64_t{fileSize} == int64_t{offBits} + bmp.GetBitData().GetLength());
+                TOLVARIC_FX_CHECK(o, int64_t{fileSize} == int64_t{offBits} + bmp.GetBitData().GetLength());
             }
             for (long c : {-1L, EntryColor(bmp, a.entry, a.rawColor)}) {
-                CheckRaster(conv, bmp, a.rowsPerBand, c);
-                CheckColumn(conv, bmp, a.bytesPerColumn, 0, a.fullLastBand, c);
+                CheckRaster(o, bmp, a.rowsPerBand, c);
+                CheckColumn(o, bmp, a.bytesPerColumn, 0, a.fullLastBand, c);
             }
         }
     }
@@ -500,9 +486,8 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
 // Input: one byte that picks the mode (bits 0 and 1; bits 4 to 7 give an
 // unknown mode) and the automation-string forms (bits 2 and 3), then the
 // text (or data).
-inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptions& options) {
+inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptions& o) {
     using fuzz_detail::Bytes;
-    const ExerciseOptions o = Area(options, options.checkBinary);
     if (size == 0) return;
     // Never 0, 1 or 2: a mode the library does not know.
     const long unknown = static_cast<long>(static_cast<int8_t>(data[0]) >> 4) * 4 + 3;
@@ -603,8 +588,7 @@ inline void ExerciseBinary(const uint8_t* data, size_t size, const ExerciseOptio
 }
 
 // Input: two bytes of count (little-endian, signed, taken modulo 4096), then the list.
-inline void ExerciseCommaList(const uint8_t* data, size_t size, const ExerciseOptions& options) {
-    const ExerciseOptions o = Area(options, options.checkCommaList);
+inline void ExerciseCommaList(const uint8_t* data, size_t size, const ExerciseOptions& o) {
     if (size < 2) return;
     const long count = static_cast<int16_t>(static_cast<uint16_t>(data[0] | (data[1] << 8))) % 4096;
     const std::string list(reinterpret_cast<const char*>(data + 2), size - 2);

@@ -22,7 +22,6 @@ void RecordFailure(const char* what, const char* file, int line) {
 ExerciseOptions TestOptions() {
     ExerciseOptions o;
     o.fail = RecordFailure;
-    o.outputCap = int64_t{1} << 20;
     return o;
 }
 
