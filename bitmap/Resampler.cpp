@@ -352,9 +352,11 @@ void AndRow(const Spans& xs, const unsigned char* row, const Fetch& fetch, Cell*
 // Cells are colours, or for an 8-bit target their 5-bit keys: the key of an
 // AND of colours is the AND of their keys, and the key is all the 8-bit
 // table lookup needs.
+// With `direct` (the 8-bit lookup of keys), halving writes the target row in
+// the same pass.
 template <typename Cell, typename Convert, typename Finish>
 void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCount, const Cell* palette, Convert convert,
-                    Finish finish, unsigned char* out) {
+                    Finish finish, const uint8_t* direct, unsigned char* out) {
     const Spans xs = DefaultSpans(src.width, width), ys = DefaultSpans(src.height, height);
     const size_t stride = static_cast<size_t>(RowStride(width, bitCount));
     std::vector<Cell> acc(static_cast<size_t>(width));
@@ -370,10 +372,19 @@ void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCoun
                 // Halving: both rows in one pass.
                 const unsigned char* r0 = SourceRow(src, ys.lo[jj]);
                 const unsigned char* r1 = SourceRow(src, ys.lo[jj] + 1);
+                // Local copies: the byte stores below could alias anything reached by reference.
+                const auto f = fetch;
+                const auto box = [f, r0, r1](int32_t x) {
+                    return static_cast<Cell>(f(r0, 2 * x) & f(r0, 2 * x + 1) & f(r1, 2 * x) & f(r1, 2 * x + 1));
+                };
+                if (direct) {
+                    const uint8_t* lookup = direct;
+                    for (int32_t x = 0; x < width; ++x) target[x] = lookup[box(x)];
+                    std::memset(target + width, 0, stride - static_cast<size_t>(width));
+                    continue;
+                }
                 Cell* a = acc.data();
-                for (int32_t x = 0; x < width; ++x)
-                    a[x] = static_cast<Cell>(fetch(r0, 2 * x) & fetch(r0, 2 * x + 1) & fetch(r1, 2 * x) &
-                                             fetch(r1, 2 * x + 1));
+                for (int32_t x = 0; x < width; ++x) a[x] = box(x);
             } else {
                 AndRow<true>(xs, SourceRow(src, ys.lo[jj]), fetch, acc.data());
                 for (int32_t y = ys.lo[jj] + 1; y < ys.hi[jj]; ++y)
@@ -396,14 +407,14 @@ void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCoun
             std::memset(target + width, 0, stride - static_cast<size_t>(width));
         };
         const auto key = [](uint32_t c) { return static_cast<uint16_t>(FiveBitKey(c)); };
-        StretchDefault(src, width, height, bitCount, keys, key, finish, out);
+        StretchDefault(src, width, height, bitCount, keys, key, finish, index, out);
         return;
     }
     const auto finish = [width, bitCount](const uint32_t* acc, unsigned char* target, size_t stride) {
         WriteRow(acc, width, bitCount, target, stride);
     };
     const auto same = [](uint32_t c) { return c; };
-    StretchDefault(src, width, height, bitCount, src.palette, same, finish, out);
+    StretchDefault(src, width, height, bitCount, src.palette, same, finish, static_cast<const uint8_t*>(nullptr), out);
 }
 
 // ---- Smoothing ----
@@ -523,13 +534,15 @@ void StretchSmooth(const Image& src, int32_t width, int32_t height, int bitCount
                 // Halving: four pixels of weight 1, summed in one pass.
                 const unsigned char* r0 = SourceRow(src, yw.lo[jj]);
                 const unsigned char* r1 = SourceRow(src, yw.lo[jj] + 1);
-                for (int32_t x = 0; x < width; ++x) {
-                    Cell sum = fetch(r0, 2 * x);
-                    Sums::Add(sum, fetch(r0, 2 * x + 1), 1);
-                    Sums::Add(sum, fetch(r1, 2 * x), 1);
-                    Sums::Add(sum, fetch(r1, 2 * x + 1), 1);
-                    colours[static_cast<size_t>(x)] = sums.Finish(sum);
-                }
+                const auto f = fetch;
+                const auto box = [f, r0, r1, &sums](int32_t x) {
+                    Cell sum = f(r0, 2 * x);
+                    Sums::Add(sum, f(r0, 2 * x + 1), 1);
+                    Sums::Add(sum, f(r1, 2 * x), 1);
+                    Sums::Add(sum, f(r1, 2 * x + 1), 1);
+                    return sums.Finish(sum);
+                };
+                for (int32_t x = 0; x < width; ++x) colours[static_cast<size_t>(x)] = box(x);
             } else {
                 for (Cell& a : acc) Sums::Clear(a);
                 for (uint32_t k = yw.first[jj]; k < yw.first[jj + 1]; ++k) {

@@ -2,10 +2,12 @@
 // image, what survives scaling, the header forms, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/BmpBuilder.h"
@@ -393,6 +395,40 @@ TEST(Stretch, TargetTooLargeIsAnAllocationFailureAndChangesNothing) {
     EXPECT_THROW(im.StretchData(100000, 100000, 0), std::bad_alloc);
     EXPECT_THROW(im.StretchData(INT32_MAX, 2, 1), std::bad_alloc);
     EXPECT_TRUE(Held(im) == before);
+}
+
+// The first scaling of each depth builds colour lookups that every object
+// shares; objects on different threads may scale at the same time.
+TEST(StretchThread, SeparateObjectsScaleAtOnce) {
+    std::vector<std::string> images;
+    for (int bitCount : {1, 4, 8}) {
+        BmpBuilder b(23, 17, static_cast<uint16_t>(bitCount));
+        std::vector<Rgb> palette(1u << bitCount);
+        for (size_t i = 0; i < palette.size(); ++i) palette[i] = Rgb{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11), static_cast<uint8_t>(i * 5)};
+        b.Palette(palette);
+        for (int y = 0; y < 17; ++y)
+            for (int x = 0; x < 23; ++x) b.Pixel(x, y, static_cast<unsigned>(x * 7 + y * 3));
+        images.push_back(b.Build());
+    }
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&images, &results, t] {
+            for (const std::string& bytes : images)
+                for (int smooth : {0, 1}) {
+                    Image im;
+                    if (im.Load(bytes) != OPOS_SUCCESS || im.StretchData(31, 9, smooth) != OPOS_SUCCESS) {
+                        results[static_cast<size_t>(t)].push_back("failed");
+                        continue;
+                    }
+                    results[static_cast<size_t>(t)].push_back(im.Whole());
+                }
+        });
+    for (std::thread& th : threads) th.join();
+    ASSERT_EQ(results[0].size(), 6u);
+    for (int t = 1; t < kThreads; ++t) EXPECT_TRUE(results[static_cast<size_t>(t)] == results[0]) << "thread " << t;
+    EXPECT_EQ(std::count(results[0].begin(), results[0].end(), std::string("failed")), 0);
 }
 
 }  // namespace
