@@ -1,0 +1,23 @@
+# Fails when the shared object exports anything but the library's own
+# classes and functions.
+execute_process(COMMAND nm -DC --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^[0-9a-fA-F]+ [A-Za-z] " "" name "${line}")
+  # Version nodes and the library's own names.
+  if(name MATCHES "^(CPtr|CString|tolvaric::|typeinfo for CPtr|typeinfo name for CPtr|vtable for CPtr)" OR line MATCHES " A ")
+    math(EXPR count "${count} + 1")
+  else()
+    message(SEND_ERROR "unexpected export: ${name}")
+  endif()
+endforeach()
+if(count LESS 40)
+  message(FATAL_ERROR "only ${count} exports: the classes are missing")
+endif()
