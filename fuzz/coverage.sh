@@ -7,6 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+if ! command -v llvm-cov >/dev/null || ! command -v llvm-profdata >/dev/null; then
+  echo "coverage.sh needs llvm-cov and llvm-profdata (Debian package llvm)" >&2
+  exit 2
+fi
 build="$root/build/fuzz-coverage"
 flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
