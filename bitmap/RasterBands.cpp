@@ -85,6 +85,29 @@ private:
     unsigned char pair_[4][256];
 };
 
+// Rows are short (72 bytes on a receipt), so a call to memcpy, or the
+// overlap checks and remainder set-up of a loop the compiler vectorises,
+// costs as much per row as the bytes do: fixed-size blocks, inlined.
+template <bool Invert>
+inline void CopyBytes(const unsigned char* in, unsigned char* out, size_t n) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        unsigned char block[16];
+        std::memcpy(block, in + i, 16);
+        if (Invert)
+            for (unsigned char& b : block) b = static_cast<unsigned char>(~b);
+        std::memcpy(out + i, block, 16);
+    }
+    if (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        if (Invert) word = ~word;
+        std::memcpy(out + i, &word, 8);
+        i += 8;
+    }
+    for (; i < n; ++i) out[i] = static_cast<unsigned char>(Invert ? ~in[i] : in[i]);
+}
+
 // 1-bit rows go by whole bytes: copied when the 1-bits print, inverted
 // when the 0-bits do. Inverted fill past the width would print, so the
 // byte of the last dot keeps only the dots within the width.
@@ -105,9 +128,9 @@ public:
     void Row(const unsigned char* in, unsigned char* out) const {
         const auto n = static_cast<size_t>(bytes_);
         if (!invert_) {
-            std::memcpy(out, in, n);
+            CopyBytes<false>(in, out, n);
         } else {
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(~in[i]);
+            CopyBytes<true>(in, out, n);
             if (maskAt_ >= 0) out[maskAt_] &= mask_;
         }
     }

@@ -38,6 +38,36 @@ TEST(Raster, OneBitCopiesOrInvertsWholeRowsBottomUp) {
                                           "fb fa f0 ff fe f0"}));
 }
 
+// Rows long enough for the copy to go by 16- and 8-byte blocks and single
+// bytes: every byte of every width lands where a plain byte loop puts it.
+TEST(Raster, OneBitWideRowsCopyAndInvertEveryByte) {
+    for (int width : {120, 128, 129, 190, 200, 576, 583}) {
+        const int bytesPerRow = (width + 7) / 8;
+        const int stride = (bytesPerRow + 3) / 4 * 4;
+        const int height = 5;
+        BmpBuilder b(width, height, 1);
+        std::string bits;
+        for (int i = 0; i < stride * height; ++i) bits.push_back(static_cast<char>(i * 37 + 11));
+        b.Bits(bits);
+        for (bool invert : {false, true}) {
+            Bitmap bmp(BmpBuilder(b).Palette(invert ? std::vector<Rgb>{kBlack, kWhite} : std::vector<Rgb>{kWhite, kBlack}));
+            CStringArray bands;
+            ASSERT_EQ(bmp.TransToRaster(bands, height, -1), OPOS_SUCCESS);
+            ASSERT_EQ(bands.GetSize(), 1);
+            std::string want;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < bytesPerRow; ++x) {
+                    auto v = static_cast<unsigned char>(bits[static_cast<size_t>((height - 1 - y) * stride + x)]);
+                    if (invert) v = static_cast<unsigned char>(~v);
+                    if (invert && x == bytesPerRow - 1 && width % 8) v &= static_cast<unsigned char>(0xFF << (8 - width % 8));
+                    want.push_back(static_cast<char>(v));
+                }
+            EXPECT_EQ(std::string(bands[0].GetString(), static_cast<size_t>(bands[0].GetLength())), want)
+                << "width " << width << (invert ? ", inverted" : ", copied");
+        }
+    }
+}
+
 // The darker entry prints (entry 1 on a tie), however light it is; a
 // missing entry counts as white and never prints itself.
 TEST(Raster, OneBitPolarityFollowsTheDarkerEntry) {
