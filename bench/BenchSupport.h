@@ -7,21 +7,30 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 namespace bench_support {
 
 // Seconds that one memcpy of `bytes` bytes takes, best of a few rounds.
+// Both buffers start on a page: where the heap happens to put two vectors,
+// a destination a few bytes past the source's offset in a page slows the
+// copy several times over, and the reference would follow the heap's layout.
 inline double MemcpySeconds(size_t bytes) {
-    std::vector<char> from(bytes, 1), to(bytes);
+    constexpr size_t kPage = 4096;
+    const size_t span = (bytes + kPage - 1) / kPage * kPage;
+    std::vector<char> buffer(2 * span + kPage, 1);
+    const auto base = reinterpret_cast<uintptr_t>(buffer.data());
+    char* from = buffer.data() + ((kPage - base % kPage) % kPage);
+    char* to = from + span;
     double best = 1e30;
     for (int round = 0; round < 5; ++round) {
         const int reps = bytes < (1 << 16) ? 200 : 20;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < reps; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
+            std::memcpy(to, from, bytes);
+            benchmark::DoNotOptimize(to);
             benchmark::ClobberMemory();
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

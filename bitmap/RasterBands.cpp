@@ -87,25 +87,29 @@ private:
 
 // Rows are short (72 bytes on a receipt), so a call to memcpy, or the
 // overlap checks and remainder set-up of a loop the compiler vectorises,
-// costs as much per row as the bytes do: fixed-size blocks, inlined.
+// costs as much per row as the bytes do: fixed-size blocks, inlined, and a
+// last block that overlaps the one before rather than a loop of bytes.
+template <size_t N, bool Invert>
+inline void CopyBlock(const unsigned char* in, unsigned char* out) {
+    unsigned char block[N];
+    std::memcpy(block, in, N);
+    if (Invert)
+        for (unsigned char& b : block) b = static_cast<unsigned char>(~b);
+    std::memcpy(out, block, N);
+}
+
 template <bool Invert>
 inline void CopyBytes(const unsigned char* in, unsigned char* out, size_t n) {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        unsigned char block[16];
-        std::memcpy(block, in + i, 16);
-        if (Invert)
-            for (unsigned char& b : block) b = static_cast<unsigned char>(~b);
-        std::memcpy(out + i, block, 16);
+    if (n >= 16) {
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) CopyBlock<16, Invert>(in + i, out + i);
+        if (i < n) CopyBlock<16, Invert>(in + n - 16, out + n - 16);
+    } else if (n >= 8) {
+        CopyBlock<8, Invert>(in, out);
+        CopyBlock<8, Invert>(in + n - 8, out + n - 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(Invert ? ~in[i] : in[i]);
     }
-    if (i + 8 <= n) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
-        if (Invert) word = ~word;
-        std::memcpy(out + i, &word, 8);
-        i += 8;
-    }
-    for (; i < n; ++i) out[i] = static_cast<unsigned char>(Invert ? ~in[i] : in[i]);
 }
 
 // 1-bit rows go by whole bytes: copied when the 1-bits print, inverted
