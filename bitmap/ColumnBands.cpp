@@ -33,16 +33,15 @@ void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, in
 
 class Column8 {
 public:
-    explicit Column8(const DotClassifier& c) : c_(c) {
-        for (int k = 0; k < 8; ++k)
-            for (int v = 0; v < 256; ++v) at_[k][v] = static_cast<unsigned char>(c.printed[v] << (7 - k));
-    }
+    explicit Column8(const DotClassifier& c) : c_(c), t_(c, 256) {}
+
+    bool Blank() const { return false; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
-        const auto& t = at_;
+        const auto& t = t_.at;
         for (int64_t x = 0; x < columns; ++x, out += step)
             *out = static_cast<unsigned char>(t[0][r0[x]] | t[1][r1[x]] | t[2][r2[x]] | t[3][r3[x]] |
                                               t[4][r4[x]] | t[5][r5[x]] | t[6][r6[x]] | t[7][r7[x]]);
@@ -50,7 +49,7 @@ public:
 
 private:
     const DotClassifier& c_;
-    unsigned char at_[8][256];
+    DotBits t_;
 };
 
 class Column4 {
@@ -62,6 +61,8 @@ public:
             for (int b = 0; b < 256; ++b)
                 at_[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
     }
+
+    bool Blank() const { return false; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
@@ -158,7 +159,7 @@ int64_t Product(int64_t a, int64_t b) {
 
 template <class Filler>
 void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand,
-           const Filler& fill, bool blank) {
+           const Filler& fill) {
     const int64_t bandRows = 8 * (n < kTallest ? n : kTallest);
     const int64_t width = p.width > 0 ? p.width : 0;
     // Columns that can hold dots: within the picture, the band and the stored row.
@@ -172,7 +173,7 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
         const int64_t rows = left > bandRows ? bandRows : left;
         const int64_t m = (left > bandRows || fullLastBand) ? n : (rows + 7) / 8;
         CString band = MakeBand(Product(columns, m));
-        if (!blank && dotted > 0) {
+        if (!fill.Blank() && dotted > 0) {
             auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
             // The band's bottom group first: its stored rows then come in memory order.
             for (int64_t k = (rows - 1) / 8; k >= 0; --k) {
@@ -192,13 +193,9 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
 void AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
                        int64_t columns, bool fullLastBand) {
     switch (p.bitCount) {
-    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column8(c), false); break;
-    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column4(c), false); break;
-    case 1: {
-        const Column1 fill(c);
-        Build(bands, p, bytesPerColumn, columns, fullLastBand, fill, fill.Blank());
-        break;
-    }
+    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column8(c)); break;
+    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column4(c)); break;
+    case 1: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column1(c)); break;
     default: break;
     }
 }

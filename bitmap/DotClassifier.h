@@ -104,6 +104,16 @@ private:
     }
 };
 
+// at[k][v]: the dot of value v at position k of an output byte (bit 7 - k),
+// for the first `values` values (the rest stay unset).
+struct DotBits {
+    unsigned char at[8][256];
+    DotBits(const DotClassifier& c, int values) {
+        for (int k = 0; k < 8; ++k)
+            for (int v = 0; v < values; ++v) at[k][v] = static_cast<unsigned char>(c.printed[v] << (7 - k));
+    }
+};
+
 // A band of `size` zero bytes. A size that cannot be a byte string fails as
 // an allocation does, never as a shorter band.
 CString MakeBand(int64_t size);

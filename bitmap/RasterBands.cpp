@@ -10,15 +10,6 @@ namespace tolvaric {
 namespace conv {
 namespace {
 
-// at[k][v]: the dot of value v at position k of an output byte (bit 7 - k).
-struct DotBits {
-    unsigned char at[8][256];
-    DotBits(const DotClassifier& c, int values) {
-        for (int k = 0; k < 8; ++k)
-            for (int v = 0; v < values; ++v) at[k][v] = static_cast<unsigned char>(c.printed[v] << (7 - k));
-    }
-};
-
 // A filler sets the first Written() bytes of each band row and leaves the
 // rest, which the stride does not reach, to a cleared band.
 

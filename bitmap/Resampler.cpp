@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "bitmap/BmpLayout.h"
+
 namespace tolvaric {
 namespace resample {
 
@@ -253,7 +255,7 @@ void WithFetch(int bitCount, const Cell* palette, Convert convert, Body body) {
         break;
     case 16:
         body([convert](const unsigned char* row, int32_t i) {
-            const uint32_t v = row[2 * i] | static_cast<uint32_t>(row[2 * i + 1]) << 8;
+            const uint32_t v = bmp::ReadU16(row + 2 * static_cast<size_t>(i));
             return convert(Expand5(v >> 10 & 31) << 16 | Expand5(v >> 5 & 31) << 8 | Expand5(v & 31));
         });
         break;
@@ -265,9 +267,7 @@ void WithFetch(int bitCount, const Cell* palette, Convert convert, Body body) {
         break;
     default:  // 32
         body([convert](const unsigned char* row, int32_t i) {
-            const unsigned char* p = row + 4 * static_cast<size_t>(i);
-            return convert(p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                           static_cast<uint32_t>(p[3]) << 24);
+            return convert(bmp::ReadU32(row + 4 * static_cast<size_t>(i)));
         });
         break;
     }
@@ -296,11 +296,7 @@ void WriteRow(const uint32_t* colours, int32_t width, int bitCount, unsigned cha
         break;
     }
     case 16:
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t v = FiveBitKey(colours[x]);
-            out[2 * x] = static_cast<unsigned char>(v);
-            out[2 * x + 1] = static_cast<unsigned char>(v >> 8);
-        }
+        for (int32_t x = 0; x < width; ++x) bmp::WriteU16(out + 2 * static_cast<size_t>(x), FiveBitKey(colours[x]));
         break;
     case 24:
         for (int32_t x = 0; x < width; ++x) {
@@ -311,13 +307,7 @@ void WriteRow(const uint32_t* colours, int32_t width, int bitCount, unsigned cha
         }
         break;
     default:  // 32
-        for (int32_t x = 0; x < width; ++x) {
-            unsigned char* p = out + 4 * static_cast<size_t>(x);
-            p[0] = static_cast<unsigned char>(colours[x]);
-            p[1] = static_cast<unsigned char>(colours[x] >> 8);
-            p[2] = static_cast<unsigned char>(colours[x] >> 16);
-            p[3] = static_cast<unsigned char>(colours[x] >> 24);
-        }
+        for (int32_t x = 0; x < width; ++x) bmp::WriteU32(out + 4 * static_cast<size_t>(x), colours[x]);
         break;
     }
 }

@@ -47,12 +47,7 @@ bool StretchCanvas::ReadFormat(unsigned char* format) {
     bmp::WriteU32(format + bmp::kOffSizeImage, static_cast<uint32_t>(size));
     const uint32_t* table = resample::Table(bitCount);
     unsigned char* entry = format + kFormatHeaderSize;
-    for (int i = 0; i < resample::TableEntries(bitCount); ++i, entry += 4) {
-        entry[0] = static_cast<unsigned char>(table[i]);
-        entry[1] = static_cast<unsigned char>(table[i] >> 8);
-        entry[2] = static_cast<unsigned char>(table[i] >> 16);
-        entry[3] = 0;
-    }
+    for (int i = 0; i < resample::TableEntries(bitCount); ++i, entry += 4) bmp::WriteU32(entry, table[i] & 0xFFFFFF);
     return true;
 }
 

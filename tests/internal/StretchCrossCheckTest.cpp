@@ -99,6 +99,16 @@ resample::Image SourceOf(Probe& p, std::vector<uint32_t>& palette, std::string& 
     return im;
 }
 
+// The held image of `p` scaled as case `c` asks, by our own resampler.
+std::string Resampled(Probe& p, const Case& c, bool smooth) {
+    std::vector<uint32_t> palette;
+    std::string bits;
+    const resample::Image source = SourceOf(p, palette, bits);
+    std::string ours(Stride(c.toWidth, c.bitCount) * static_cast<size_t>(c.toHeight), '\0');
+    resample::Stretch(source, c.toWidth, c.toHeight, c.bitCount, smooth, reinterpret_cast<unsigned char*>(&ours[0]));
+    return ours;
+}
+
 const Case kCases[] = {
     {1, 16, 16, 8, 8, false, false},   {1, 100, 50, 200, 100, false, false}, {1, 37, 23, 11, 61, false, false},
     {1, 40, 30, 40, 30, false, true},  {1, 64, 9, 21, 27, true, false},     {4, 33, 17, 16, 8, false, false},
@@ -123,12 +133,7 @@ TEST(StretchCrossCheck, DefaultModeAgreesWithTheDrawingLayerBitForBit) {
         SCOPED_TRACE(Name(c));
         Probe system;
         ASSERT_EQ(system.Load(MakeImage(c, rng)), OPOS_SUCCESS);
-        std::vector<uint32_t> palette;
-        std::string bits;
-        const resample::Image source = SourceOf(system, palette, bits);
-        std::string ours(Stride(c.toWidth, c.bitCount) * static_cast<size_t>(c.toHeight), '\0');
-        resample::Stretch(source, c.toWidth, c.toHeight, c.bitCount, false,
-                          reinterpret_cast<unsigned char*>(&ours[0]));
+        const std::string ours = Resampled(system, c, false);
 
         ASSERT_EQ(system.StretchData(c.toWidth, c.toHeight, 0), OPOS_SUCCESS);
         EXPECT_EQ(system.GetWidth(), c.toWidth);
@@ -166,11 +171,7 @@ TEST(StretchCrossCheck, SmoothingComesCloseToTheDrawingLayer) {
         SCOPED_TRACE(Name(c));
         Probe system;
         ASSERT_EQ(system.Load(MakeImage(c, rng)), OPOS_SUCCESS);
-        std::vector<uint32_t> palette;
-        std::string bits;
-        const resample::Image source = SourceOf(system, palette, bits);
-        std::string ours(Stride(c.toWidth, c.bitCount) * static_cast<size_t>(c.toHeight), '\0');
-        resample::Stretch(source, c.toWidth, c.toHeight, c.bitCount, true, reinterpret_cast<unsigned char*>(&ours[0]));
+        const std::string ours = Resampled(system, c, true);
         ASSERT_EQ(system.StretchData(c.toWidth, c.toHeight, 1), OPOS_SUCCESS);
         ASSERT_EQ(system.Bits().size(), ours.size());
 
