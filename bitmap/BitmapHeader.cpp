@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "bitmap/BmpLayout.h"
+#include "base/BmpLayout.h"
 
 using namespace tolvaric;
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "bitmap/BmpLayout.h"
+#include "base/BmpLayout.h"
 #include "tolvaric/ByteString.h"
 
 namespace tolvaric {

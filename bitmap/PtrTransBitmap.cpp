@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "bitmap/BmpLayout.h"
+#include "base/BmpLayout.h"
 #include "platform/File.h"
 
 using namespace tolvaric;
@@ -70,13 +70,13 @@ long CPtrTransBitmap::SeparateData(const char* data, long length, CString& fileH
 
     // bfOffBits is taken unsigned and compared in 64 bits, so that no value
     // can wrap into a split outside the image: 14 < bfOffBits < length.
-    const int64_t offBits = bmp::ReadU32(bytes + bmp::kOffOffBits);
+    const int64_t offBits = le::ReadU32(bytes + bmp::kOffOffBits);
     if (offBits <= bmp::kFileHeaderSize || offBits >= length) return OPOS_E_EXTENDED;
 
     const int infoLength = static_cast<int>(offBits) - bmp::kFileHeaderSize;
     // The header size and the fields read later must lie inside the block.
     if (infoLength < 4) return OPOS_E_EXTENDED;
-    const uint32_t headerSize = bmp::ReadU32(bytes + bmp::kFileHeaderSize);
+    const uint32_t headerSize = le::ReadU32(bytes + bmp::kFileHeaderSize);
     if (headerSize != bmp::kCoreHeaderSize && headerSize < bmp::kMinInfoHeaderSize) return OPOS_E_EXTENDED;
     if (headerSize > static_cast<uint32_t>(infoLength)) return OPOS_E_EXTENDED;
 
@@ -88,17 +88,17 @@ long CPtrTransBitmap::SeparateData(const char* data, long length, CString& fileH
 
 long CPtrTransBitmap::CheckFileHeader(const char* fileHeader, long length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(fileHeader);
-    if (bmp::ReadU16(bytes + bmp::kOffType) != bmp::kTypeBM) return OPOS_E_EXTENDED;
+    if (le::ReadU16(bytes + bmp::kOffType) != bmp::kTypeBM) return OPOS_E_EXTENDED;
     // Compared in 64 bits: a length outside 0 .. 2^32 - 1 never matches.
-    if (static_cast<int64_t>(bmp::ReadU32(bytes + bmp::kOffFileSize)) != static_cast<int64_t>(length))
+    if (static_cast<int64_t>(le::ReadU32(bytes + bmp::kOffFileSize)) != static_cast<int64_t>(length))
         return OPOS_E_EXTENDED;
     return OPOS_SUCCESS;
 }
 
 long CPtrTransBitmap::CheckInfo(const char* info) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(info);
-    const uint32_t headerSize = bmp::ReadU32(bytes);
+    const uint32_t headerSize = le::ReadU32(bytes);
     // Run-length and bit-field images are not taken.
-    if (headerSize >= 20 && bmp::ReadU32(bytes + bmp::kOffCompression) != 0) return OPOS_E_EXTENDED;
+    if (headerSize >= 20 && le::ReadU32(bytes + bmp::kOffCompression) != 0) return OPOS_E_EXTENDED;
     return OPOS_SUCCESS;
 }

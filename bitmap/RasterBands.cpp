@@ -26,8 +26,8 @@ public:
         for (int64_t q = 0; q < full; ++q, in += 8) {
             // Two word loads instead of eight byte loads: the lookups keep
             // the load ports busy enough.
-            const uint32_t a = bmp::ReadU32(in);
-            const uint32_t b = bmp::ReadU32(in + 4);
+            const uint32_t a = le::ReadU32(in);
+            const uint32_t b = le::ReadU32(in + 4);
             out[q] = static_cast<unsigned char>(t[0][a & 255] | t[1][(a >> 8) & 255] | t[2][(a >> 16) & 255] |
                                                 t[3][a >> 24] | t[4][b & 255] | t[5][(b >> 8) & 255] |
                                                 t[6][(b >> 16) & 255] | t[7][b >> 24]);
@@ -59,7 +59,7 @@ public:
     void Row(const unsigned char* in, unsigned char* out) const {
         const int64_t full = pixels_ / 8;
         for (int64_t q = 0; q < full; ++q, in += 4) {
-            const uint32_t a = bmp::ReadU32(in);
+            const uint32_t a = le::ReadU32(in);
             out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
                                                 pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
         }

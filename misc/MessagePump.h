@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "tolvaric/PtrMessageQueue.h"
+
 namespace tolvaric {
 namespace pump {
 
 constexpr std::uint32_t kSliceMs = 20;
-constexpr std::uint32_t kWaitTimeout = 258;
-constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
 
 // Keyboard and mouse input, by number: the platform headers' *LAST values
 // vary, these bounds do not.
@@ -39,7 +39,7 @@ inline bool IsInput(unsigned int number) {
 // Times are 32-bit milliseconds. A longer time (possible where long has 64
 // bits) means no end rather than its low bits.
 inline std::uint32_t ClampTime(unsigned long time) {
-    return static_cast<std::uint32_t>(std::min<unsigned long long>(time, kInfinite));
+    return static_cast<std::uint32_t>(std::min<unsigned long long>(time, TOLVARIC_INFINITE));
 }
 
 template <class Platform>
@@ -113,10 +113,10 @@ std::uint32_t WaitForSingleObjectWPM(Platform& platform, void* handle, unsigned 
     do {
         ProcessMessage(platform, firstMessage, lastMessage, discard, allMessages, discard2);
         const std::uint32_t result = platform.Wait(handle, slice);
-        if (result != kWaitTimeout) return result;
+        if (result != TOLVARIC_WAIT_TIMEOUT) return result;
         elapsed = static_cast<std::uint32_t>(platform.TickCount() - start);
     } while (elapsed <= total);
-    return kWaitTimeout;
+    return static_cast<std::uint32_t>(TOLVARIC_WAIT_TIMEOUT);
 }
 
 }  // namespace pump

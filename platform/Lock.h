@@ -3,7 +3,7 @@
 #ifndef TOLVARIC_PLATFORM_LOCK_H
 #define TOLVARIC_PLATFORM_LOCK_H
 
-#include "tolvaric/PtrFont.h"
+#include "tolvaric/PtrLockStorage.h"
 
 namespace tolvaric {
 namespace platform {

@@ -29,9 +29,10 @@ bool TakeMessage(unsigned int first, unsigned int last, Message& message);
 void TranslateTaken(const Message& message);
 void DispatchTaken(const Message& message);
 
-void SleepFor(std::uint32_t milliseconds);  // 0xFFFFFFFF: for ever
-// WAIT_OBJECT_0 (0) when signalled, WAIT_TIMEOUT (258) when the time ran
-// out, anything else (WAIT_FAILED for a bad handle) as the system says.
+void SleepFor(std::uint32_t milliseconds);  // TOLVARIC_INFINITE: for ever
+// TOLVARIC_WAIT_OBJECT_0 when signalled, TOLVARIC_WAIT_TIMEOUT when the time
+// ran out, anything else (TOLVARIC_WAIT_FAILED for a bad handle) as the
+// system says (tolvaric/PtrMessageQueue.h).
 std::uint32_t WaitFor(void* handle, std::uint32_t milliseconds);
 
 std::uint32_t TickCount();  // milliseconds, monotonic, wrapping at 32 bits

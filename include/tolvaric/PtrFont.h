@@ -4,6 +4,7 @@
 #define TOLVARIC_PTRFONT_H
 
 #include "tolvaric/Export.h"
+#include "tolvaric/PtrLockStorage.h"
 
 // Six values whose meaning belongs to the caller.
 struct PTR_FONT {
@@ -13,11 +14,6 @@ struct PTR_FONT {
     long lValue4;
     long lValue5;
     long lValue6;
-};
-
-// Room for the platform's lock, which the platform layer checks fits.
-struct CPtrLockStorage {
-    alignas(8) unsigned char bytes[64];
 };
 
 class TOLVARIC_API CPtrFont {

@@ -19,10 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;
-constexpr std::uint32_t kWaitObject0 = 0;
-constexpr std::uint32_t kWaitTimeout = 258;
-constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;
 constexpr std::size_t kQueueLimit = 10000;  // as a system queue's posting limit
 
 struct Event {
@@ -103,7 +99,7 @@ void DispatchTaken(const Message& message) {
 }
 
 void SleepFor(std::uint32_t milliseconds) {
-    if (milliseconds == kInfinite) {
+    if (milliseconds == TOLVARIC_INFINITE) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
     }
     if (milliseconds == 0) {
@@ -120,17 +116,17 @@ std::uint32_t WaitFor(void* handle, std::uint32_t milliseconds) {
     for (;;) {
         // Looked up again after every wake: the handle may have been closed.
         const auto found = s.events.find(EventKey(handle));
-        if (found == s.events.end()) return kWaitFailed;
+        if (found == s.events.end()) return static_cast<std::uint32_t>(TOLVARIC_WAIT_FAILED);
         if (found->second.set) {
             if (!found->second.manualReset) found->second.set = false;
-            return kWaitObject0;
+            return static_cast<std::uint32_t>(TOLVARIC_WAIT_OBJECT_0);
         }
-        if (milliseconds == kInfinite) {
+        if (milliseconds == TOLVARIC_INFINITE) {
             s.eventSet.wait(guard);
         } else if (s.eventSet.wait_until(guard, deadline) == std::cv_status::timeout) {
             const auto again = s.events.find(EventKey(handle));
-            if (again == s.events.end()) return kWaitFailed;
-            if (!again->second.set) return kWaitTimeout;
+            if (again == s.events.end()) return static_cast<std::uint32_t>(TOLVARIC_WAIT_FAILED);
+            if (!again->second.set) return static_cast<std::uint32_t>(TOLVARIC_WAIT_TIMEOUT);
         }
     }
 }

@@ -4,88 +4,112 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "base/BmpLayout.h"
 
 namespace tolvaric {
 namespace platform {
 
-struct StretchCanvas::State {
-    HDC screen = nullptr;
-    HDC memory = nullptr;
-    HBITMAP target = nullptr;
-    HGDIOBJ previous = nullptr;
-    long width = 0;
-    long height = 0;
-};
-
 namespace {
 
-// GetDIBits wants its bitmap out of every device context.
-void Deselect(StretchCanvas::State& s) {
-    if (s.previous) {
-        SelectObject(s.memory, s.previous);
-        s.previous = nullptr;
-    }
+// A BITMAPINFO with room for the colour table of its depth, uncompressed.
+std::vector<unsigned char> Format(int32_t width, int32_t height, int bitCount) {
+    std::vector<unsigned char> bytes(sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * bmp::FullTableEntries(bitCount), 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = width;
+    header->biHeight = height;
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(bitCount);
+    header->biCompression = BI_RGB;
+    return bytes;
 }
 
-void Release(StretchCanvas::State& s) {
-    // The memory context goes before the bitmap, so the bitmap is never
-    // deleted while selected into a live context; the screen's goes last.
-    Deselect(s);
-    if (s.memory) DeleteDC(s.memory);
-    if (s.target) DeleteObject(s.target);
-    if (s.screen) ReleaseDC(nullptr, s.screen);
-}
+// An off-screen target in the display's colour format, with its device
+// resources, all released by the destructor.
+class Canvas {
+public:
+    Canvas(int32_t width, int32_t height) : height_(height) {
+        // There is no window of ours: the screen's context, whose colour format a
+        // memory context shares (one made from nothing would be 1 bit deep).
+        screen_ = GetDC(nullptr);
+        if (screen_) memory_ = CreateCompatibleDC(screen_);
+        if (memory_) target_ = CreateCompatibleBitmap(screen_, width, height);
+        if (target_) previous_ = SelectObject(memory_, target_);
+        if (!previous_) {
+            Release();
+            throw std::bad_alloc();
+        }
+    }
+    ~Canvas() { Release(); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    HDC Memory() const { return memory_; }
+
+    // GetDIBits wants its bitmap out of every device context.
+    void Deselect() {
+        if (previous_) {
+            SelectObject(memory_, previous_);
+            previous_ = nullptr;
+        }
+    }
+
+    // With no bits, fills in the format's image size and colour table;
+    // otherwise reads the rows. The number of rows read, 0 on a failure.
+    int Read(BITMAPINFO* format, void* bits) {
+        Deselect();
+        return GetDIBits(memory_, target_, 0, static_cast<UINT>(height_), bits, format, DIB_RGB_COLORS);
+    }
+
+private:
+    void Release() {
+        // The memory context goes before the bitmap, so the bitmap is never
+        // deleted while selected into a live context; the screen's goes last.
+        Deselect();
+        if (memory_) DeleteDC(memory_);
+        if (target_) DeleteObject(target_);
+        if (screen_) ReleaseDC(nullptr, screen_);
+    }
+
+    int32_t height_;
+    HDC screen_ = nullptr;
+    HDC memory_ = nullptr;
+    HBITMAP target_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+};
 
 }  // namespace
 
-StretchCanvas::StretchCanvas(long width, long height) : state_(new State) {
-    State& s = *state_;
-    s.width = width;
-    s.height = height;
-    // There is no window of ours: the screen's context, whose colour format a
-    // memory context shares (one made from nothing would be 1 bit deep).
-    s.screen = GetDC(nullptr);
-    if (s.screen) s.memory = CreateCompatibleDC(s.screen);
-    if (s.memory) s.target = CreateCompatibleBitmap(s.screen, static_cast<int>(width), static_cast<int>(height));
-    if (s.target) s.previous = SelectObject(s.memory, s.target);
-    if (!s.previous) {
-        Release(s);
-        delete state_;
-        throw std::bad_alloc();
+bool DrawScaled(const DrawSource& source, const DrawTarget& target) {
+    std::vector<unsigned char> sourceFormat =
+        Format(source.width, source.topDown ? -source.rows : source.rows, source.bitCount);
+    auto* sourceInfo = reinterpret_cast<BITMAPINFO*>(sourceFormat.data());
+    for (int i = 0; i < bmp::FullTableEntries(source.bitCount); ++i) {
+        RGBQUAD& entry = sourceInfo->bmiColors[i];
+        entry.rgbBlue = static_cast<BYTE>(source.palette[i]);
+        entry.rgbGreen = static_cast<BYTE>(source.palette[i] >> 8);
+        entry.rgbRed = static_cast<BYTE>(source.palette[i] >> 16);
     }
-}
+    std::vector<unsigned char> format = Format(target.width, target.height, source.bitCount);
+    auto* info = reinterpret_cast<BITMAPINFO*>(format.data());
 
-StretchCanvas::~StretchCanvas() {
-    Release(*state_);
-    delete state_;
-}
-
-void StretchCanvas::Draw(const unsigned char* sourceFormat, const unsigned char* sourceBits, bool smooth) {
-    State& s = *state_;
+    Canvas canvas(target.width, target.height);
     // Without this the context keeps its default, BLACKONWHITE.
-    if (smooth) SetStretchBltMode(s.memory, HALFTONE);
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(sourceFormat);
-    const LONG sourceHeight = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    StretchDIBits(s.memory, 0, 0, static_cast<int>(s.width), static_cast<int>(s.height), 0, 0,
-                  info->bmiHeader.biWidth, sourceHeight, sourceBits, info, DIB_RGB_COLORS, SRCCOPY);
-}
-
-bool StretchCanvas::ReadFormat(unsigned char* format) {
-    State& s = *state_;
-    Deselect(s);
-    return GetDIBits(s.memory, s.target, 0, static_cast<UINT>(s.height), nullptr,
-                     reinterpret_cast<BITMAPINFO*>(format), DIB_RGB_COLORS) != 0;
-}
-
-bool StretchCanvas::ReadBits(unsigned char* format, unsigned char* bits, size_t length, long rows) {
-    State& s = *state_;
-    Deselect(s);
-    auto* info = reinterpret_cast<BITMAPINFO*>(format);
-    if (info->bmiHeader.biSizeImage != length) return false;
+    if (target.smooth) SetStretchBltMode(canvas.Memory(), HALFTONE);
+    StretchDIBits(canvas.Memory(), 0, 0, target.width, target.height, 0, 0, source.width, source.rows, source.bits,
+                  sourceInfo, DIB_RGB_COLORS, SRCCOPY);
+    if (!canvas.Read(info, nullptr) || info->bmiHeader.biSizeImage != target.length) return false;
     // The drawing layer need not write the row fill: start from zeros.
-    std::memset(bits, 0, length);
-    const int got = GetDIBits(s.memory, s.target, 0, static_cast<UINT>(rows), bits, info, DIB_RGB_COLORS);
-    return got == rows;
+    std::memset(target.bits, 0, target.length);
+    if (canvas.Read(info, target.bits) != target.height) return false;
+    for (int i = 0; i < bmp::FullTableEntries(source.bitCount); ++i) {
+        const RGBQUAD& entry = info->bmiColors[i];
+        target.table[i] = static_cast<uint32_t>(entry.rgbBlue) | static_cast<uint32_t>(entry.rgbGreen) << 8 |
+                          static_cast<uint32_t>(entry.rgbRed) << 16 | static_cast<uint32_t>(entry.rgbReserved) << 24;
+    }
+    return true;
 }
 
 }  // namespace platform

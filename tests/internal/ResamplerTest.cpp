@@ -1,7 +1,9 @@
 // The resampler against slow models written straight from what each mode
 // means, on every depth and many size pairs, plus the facts measured on the
 // Windows drawing layer that the models build on.
-#include "bitmap/Resampler.h"
+#include "scale/Resampler.h"
+
+#include "base/BmpLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,7 @@ using namespace tolvaric;
 
 namespace {
 
-size_t Stride(int64_t width, int bitCount) { return static_cast<size_t>(resample::RowStride(width, bitCount)); }
+size_t Stride(int64_t width, int bitCount) { return static_cast<size_t>(bmp::RowStride(width, bitCount)); }
 
 struct TestImage {
     std::vector<unsigned char> bits;
@@ -70,7 +72,7 @@ int SlowNearest(int bitCount, uint32_t c) {
     const uint32_t* table = resample::Table(bitCount);
     int best = 0;
     long bestDistance = -1;
-    for (int e = 0; e < resample::TableEntries(bitCount); ++e) {
+    for (int e = 0; e < bmp::FullTableEntries(bitCount); ++e) {
         long d = 0;
         for (int shift = 0; shift < 24; shift += 8) {
             const long diff = static_cast<long>(c >> shift & 0xFF) - static_cast<long>(table[e] >> shift & 0xFF);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/BmpLayout.h"
-#include "bitmap/Resampler.h"
+#include "base/BmpLayout.h"
+#include "scale/Resampler.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
 
@@ -26,7 +26,7 @@ using testing_support::Rgb;
 
 namespace {
 
-size_t Stride(int64_t width, int bitCount) { return static_cast<size_t>(resample::RowStride(width, bitCount)); }
+size_t Stride(int64_t width, int bitCount) { return static_cast<size_t>(bmp::RowStride(width, bitCount)); }
 
 struct Probe : CPtrTransBitmap {
     long Load(const std::string& bytes) {
@@ -91,9 +91,9 @@ resample::Image SourceOf(Probe& p, std::vector<uint32_t>& palette, std::string& 
     im.topDown = v.height < 0;
     im.bitCount = static_cast<int>(v.bitCount);
     im.bits = reinterpret_cast<const unsigned char*>(bits.data());
-    palette.assign(static_cast<size_t>(resample::TableEntries(im.bitCount)), 0);
+    palette.assign(static_cast<size_t>(bmp::FullTableEntries(im.bitCount)), 0);
     for (long i = 0; i < v.tableEntries && i < static_cast<long>(palette.size()); ++i)
-        palette[static_cast<size_t>(i)] = bmp::ReadU32(reinterpret_cast<const unsigned char*>(info.data()) +
+        palette[static_cast<size_t>(i)] = le::ReadU32(reinterpret_cast<const unsigned char*>(info.data()) +
                                                          v.tableOffset + i * v.entrySize) & 0xFFFFFF;
     im.palette = palette.empty() ? nullptr : palette.data();
     return im;
@@ -157,8 +157,8 @@ TEST(StretchCrossCheck, ColourTablesAreTheOnesTheDrawingLayerWrites) {
         ASSERT_EQ(p.StretchData(5, 4, 0), OPOS_SUCCESS);
         const std::string info = p.Info();
         ASSERT_EQ(info.size(), 40u + 4u * (1u << bitCount));
-        for (int i = 0; i < resample::TableEntries(bitCount); ++i)
-            EXPECT_EQ(bmp::ReadU32(reinterpret_cast<const unsigned char*>(info.data()) + 40 + 4 * i),
+        for (int i = 0; i < bmp::FullTableEntries(bitCount); ++i)
+            EXPECT_EQ(le::ReadU32(reinterpret_cast<const unsigned char*>(info.data()) + 40 + 4 * i),
                       resample::Table(bitCount)[i])
                 << "entry " << i;
     }

@@ -1,11 +1,12 @@
-// Internal: little-endian field access and the reading of the held info
-// block, shared by loading, header access, scaling and the conversions.
-// Not part of the exported interface.
-#ifndef TOLVARIC_BITMAP_BMPLAYOUT_H
-#define TOLVARIC_BITMAP_BMPLAYOUT_H
+// Internal: facts of the BMP layout (field offsets, row stride, colour-table
+// sizes) and the reading of a held info block, shared by loading, header
+// access, scaling and the conversions. Not part of the exported interface.
+#ifndef TOLVARIC_BASE_BMPLAYOUT_H
+#define TOLVARIC_BASE_BMPLAYOUT_H
 
 #include <cstdint>
 
+#include "base/LittleEndian.h"
 #include "tolvaric/ByteString.h"
 
 namespace tolvaric {
@@ -33,33 +34,32 @@ constexpr int kOffCoreWidth = 4;
 constexpr int kOffCoreHeight = 6;
 constexpr int kOffCoreBitCount = 10;
 
-inline uint16_t ReadU16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+// The depths of uncompressed rows: 1, 4 and 8 bits index a colour table;
+// 16 (5-5-5), 24 and 32 bits hold the colour.
+inline bool IsRgbBitCount(long bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
-inline uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+
+// Bytes of one stored row as a writer lays it out: whole 32-bit words.
+inline uint64_t RowStride(int64_t width, long bitCount) {
+    return (static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) + 31) / 32 * 4;
 }
-inline void WriteU16(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline void WriteU32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
+
+// Entries of a full colour table for a depth: 1 << bitCount up to 8 bits,
+// none above.
+inline int FullTableEntries(long bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 ? 1 << bitCount : 0;
 }
 
 // A field of `size` bytes at `offset` of a buffer of `length` bytes; 0 when
 // the field does not lie wholly inside it.
 inline uint32_t FieldU32(const char* data, int length, int offset) {
     return offset >= 0 && offset <= length - 4
-               ? ReadU32(reinterpret_cast<const unsigned char*>(data) + offset) : 0;
+               ? le::ReadU32(reinterpret_cast<const unsigned char*>(data) + offset) : 0;
 }
 inline uint16_t FieldU16(const char* data, int length, int offset) {
     return offset >= 0 && offset <= length - 2
-               ? ReadU16(reinterpret_cast<const unsigned char*>(data) + offset) : 0;
+               ? le::ReadU16(reinterpret_cast<const unsigned char*>(data) + offset) : 0;
 }
 
 // What the header fields of an info block say, read without ever leaving
