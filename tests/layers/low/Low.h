@@ -1,0 +1,5 @@
+#if defined(_WIN32)
+#include <unistd.h>
+#endif
+#include <vector>
+#include "high/High.h"

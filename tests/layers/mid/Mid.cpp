@@ -1,0 +1,5 @@
+#include "low/Low.h"
+#include "side/Side.h"
+#include "../outside/Out.h"
+#include "missing.h"
+#include "Mid.h"
