@@ -5,47 +5,51 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <new>
 
 namespace tolvaric {
 namespace platform {
 
 namespace {
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);  // a close error changes nothing for a read-only file
+class PosixFile {
+public:
+    ~PosixFile() {
+        if (fd_ >= 0) ::close(fd_);  // a close error changes nothing for a read-only file
     }
+
+    bool Open(const char* path) {
+        // O_NONBLOCK: a FIFO must not hang the open; it is refused below, and
+        // reads of a regular file ignore the flag.
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        return fd_ >= 0;
+    }
+
+    // A directory opens on POSIX; it is no file to read, nor is a device.
+    bool IsRegularFile() { return ::fstat(fd_, &info_) == 0 && S_ISREG(info_.st_mode); }
+
+    bool Size(int64_t& bytes) {
+        bytes = static_cast<int64_t>(info_.st_size);
+        return true;
+    }
+
+    int Read(char* into, int count) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, into, static_cast<size_t>(count));
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 ? -1 : static_cast<int>(n);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    struct stat info_ {};
 };
 
 }  // namespace
 
 FileReadResult ReadWholeFile(const char* path, CString& data) {
-    if (!path) return FileReadResult::CannotOpen;
-    // O_NONBLOCK: a FIFO must not hang the open; it is refused below, and
-    // reads of a regular file ignore the flag.
-    Descriptor file{::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0) return FileReadResult::CannotOpen;
-    struct stat info;
-    // A directory opens on POSIX; it is no file to read, nor is a device.
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileReadResult::CannotOpen;
-    if (info.st_size > INT_MAX - 1) return FileReadResult::ShortRead;
-    const int length = static_cast<int>(info.st_size);
-
-    CString buffer;
-    char* p = buffer.GetBufferSetLength(length);
-    int got = 0;
-    while (got < length) {
-        const ssize_t n = ::read(file.fd, p + got, static_cast<size_t>(length - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<int>(n);
-    }
-    if (got != length) return FileReadResult::ShortRead;
-    data = static_cast<CString&&>(buffer);
-    return FileReadResult::Ok;
+    PosixFile file;
+    return ReadWhole(file, path, data);
 }
 
 }  // namespace platform

@@ -2,45 +2,49 @@
 
 #include <windows.h>
 
-#include <climits>
-
 namespace tolvaric {
 namespace platform {
 
 namespace {
 
-struct Handle {
-    HANDLE h;
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+class Win32File {
+public:
+    ~Win32File() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
+
+    bool Open(const char* path) {
+        // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+        handle_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+        return handle_ != INVALID_HANDLE_VALUE;
+    }
+
+    // Devices (NUL, CON, COM1) open as files; they are no image to read.
+    bool IsRegularFile() { return GetFileType(handle_) == FILE_TYPE_DISK; }
+
+    bool Size(int64_t& bytes) {
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(handle_, &size)) return false;
+        bytes = size.QuadPart;
+        return true;
+    }
+
+    int Read(char* into, int count) {
+        DWORD n = 0;
+        if (!::ReadFile(handle_, into, static_cast<DWORD>(count), &n, nullptr)) return -1;
+        return static_cast<int>(n);
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace
 
 FileReadResult ReadWholeFile(const char* path, CString& data) {
-    if (!path) return FileReadResult::CannotOpen;
-    // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-    Handle file{CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return FileReadResult::CannotOpen;
-    // Devices (NUL, CON, COM1) open as files; they are no image to read.
-    if (GetFileType(file.h) != FILE_TYPE_DISK) return FileReadResult::CannotOpen;
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file.h, &size)) return FileReadResult::ShortRead;
-    if (size.QuadPart > INT_MAX - 1) return FileReadResult::ShortRead;
-    const int length = static_cast<int>(size.QuadPart);
-
-    CString buffer;
-    char* p = buffer.GetBufferSetLength(length);
-    int got = 0;
-    while (got < length) {
-        DWORD n = 0;
-        if (!::ReadFile(file.h, p + got, static_cast<DWORD>(length - got), &n, nullptr) || n == 0) break;
-        got += static_cast<int>(n);
-    }
-    if (got != length) return FileReadResult::ShortRead;
-    data = static_cast<CString&&>(buffer);
-    return FileReadResult::Ok;
+    Win32File file;
+    return ReadWhole(file, path, data);
 }
 
 }  // namespace platform

@@ -39,6 +39,7 @@ public:
     BmpBuilder& ClrUsed(uint32_t value) { clrUsed_ = value; return *this; }
     BmpBuilder& SizeImage(uint32_t value) { sizeImage_ = value; return *this; }
     BmpBuilder& OffBits(uint32_t value) { offBits_ = value; return *this; }
+    BmpBuilder& PelsPerMeter(uint32_t value) { pelsPerMeter_ = value; return *this; }
     BmpBuilder& FileSize(uint32_t value) { fileSize_ = value; return *this; }
     BmpBuilder& Type(const std::string& twoBytes) { type_ = twoBytes; return *this; }
     BmpBuilder& Trailing(const std::string& bytes) { trailing_ = bytes; return *this; }
@@ -75,7 +76,7 @@ public:
             const uint32_t fields[] = {headerSize_, static_cast<uint32_t>(width_), static_cast<uint32_t>(height_),
                                        1u | (static_cast<uint32_t>(bitCount_) << 16), compression_,
                                        sizeImage_ ? *sizeImage_ : static_cast<uint32_t>(bits_.size()),
-                                       2835, 2835, clrUsed_, 0};
+                                       pelsPerMeter_, pelsPerMeter_, clrUsed_, 0};
             for (uint32_t f : fields) Put32(info, f);
             info.resize(headerSize_, '\0');  // shorter forms cut, longer forms zero-extend
         }
@@ -120,6 +121,7 @@ private:
     uint32_t headerSize_;
     uint32_t compression_ = 0;
     uint32_t clrUsed_ = 0;
+    uint32_t pelsPerMeter_ = 2835;  // 72 dots per inch
     std::optional<uint32_t> sizeImage_;
     std::optional<uint32_t> offBits_;
     std::optional<uint32_t> fileSize_;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/BmpBuilder.h"
+
 namespace {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using testing_support::BmpBuilder;
+using testing_support::Rgb;
 
 // A picture as palette indices, row 0 at the top.
 struct Canvas {
@@ -65,61 +66,15 @@ void Text(Canvas& c, int x, int y, int scale, const char* text, uint8_t v) {
     }
 }
 
-void Put16(std::string& s, uint32_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-void Put32(std::string& s, uint32_t v) {
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
 // Bottom-up rows padded to 4 bytes, as BMP stores them; headerSize 12 writes
 // the core form with 3-byte colour entries.
 std::string EncodeBmp(const Canvas& c, int bitCount, const std::vector<Rgb>& palette, uint32_t headerSize,
                       uint32_t clrUsed) {
-    const int stride = ((c.width * bitCount + 31) / 32) * 4;
-    std::string bits(static_cast<size_t>(stride) * c.height, '\0');
-    for (int y = 0; y < c.height; ++y) {
-        unsigned char* row = reinterpret_cast<unsigned char*>(&bits[static_cast<size_t>(c.height - 1 - y) * stride]);
-        for (int x = 0; x < c.width; ++x) {
-            const unsigned v = c.At(x, y);
-            if (bitCount == 8) row[x] = static_cast<unsigned char>(v);
-            else if (bitCount == 4) row[x / 2] = static_cast<unsigned char>(row[x / 2] | (v << ((x % 2 == 0) ? 4 : 0)));
-            else row[x / 8] = static_cast<unsigned char>(row[x / 8] | ((v & 1u) << (7 - x % 8)));
-        }
-    }
-    std::string info;
-    if (headerSize == 12) {
-        Put32(info, 12);
-        Put16(info, static_cast<uint32_t>(c.width));
-        Put16(info, static_cast<uint32_t>(c.height));
-        Put16(info, 1);
-        Put16(info, static_cast<uint32_t>(bitCount));
-    } else {
-        Put32(info, headerSize);
-        Put32(info, static_cast<uint32_t>(c.width));
-        Put32(info, static_cast<uint32_t>(c.height));
-        Put16(info, 1);
-        Put16(info, static_cast<uint32_t>(bitCount));
-        Put32(info, 0);  // no compression
-        Put32(info, static_cast<uint32_t>(bits.size()));
-        Put32(info, 8000);  // about 203 dots per inch
-        Put32(info, 8000);
-        Put32(info, clrUsed);
-        Put32(info, 0);
-    }
-    for (const Rgb& e : palette) {
-        info.push_back(static_cast<char>(e.b));
-        info.push_back(static_cast<char>(e.g));
-        info.push_back(static_cast<char>(e.r));
-        if (headerSize != 12) info.push_back('\0');
-    }
-    std::string file = "BM";
-    Put32(file, static_cast<uint32_t>(14 + info.size() + bits.size()));
-    Put32(file, 0);
-    Put32(file, static_cast<uint32_t>(14 + info.size()));
-    return file + info + bits;
+    BmpBuilder b(c.width, c.height, static_cast<uint16_t>(bitCount), headerSize);
+    b.Palette(palette).ClrUsed(clrUsed).PelsPerMeter(8000);  // about 203 dots per inch
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) b.Pixel(x, y, c.At(x, y));
+    return b.Build();
 }
 
 std::vector<Rgb> GreyRamp(int entries) {
