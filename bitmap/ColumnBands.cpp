@@ -4,6 +4,7 @@
 // is filled one group at a time, by tables built once per conversion.
 #include <utility>
 
+#include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 
 namespace tolvaric {
@@ -148,10 +149,6 @@ private:
     uint64_t spread_[256];
 };
 
-// Past this many bytes a column is taller than any image, so the row count
-// of a band cannot overflow.
-constexpr int64_t kTallest = int64_t{1} << 32;
-
 int64_t Product(int64_t a, int64_t b) {
     if (a == 0 || b == 0) return 0;
     return a > (int64_t{1} << 62) / b ? (int64_t{1} << 62) : a * b;  // beyond any byte string
@@ -160,18 +157,16 @@ int64_t Product(int64_t a, int64_t b) {
 template <class Filler>
 void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand,
            const Filler& fill) {
-    const int64_t bandRows = 8 * (n < kTallest ? n : kTallest);
+    const int64_t bandRows = ColumnBandRows(n);
     const int64_t width = p.width > 0 ? p.width : 0;
     // Columns that can hold dots: within the picture, the band and the stored row.
     int64_t dotted = width < columns ? width : columns;
     if (dotted > p.PositionsPerRow()) dotted = p.PositionsPerRow();
 
-    const int64_t count = p.height / bandRows + (p.height % bandRows != 0);
-    BandSink sink(bands, count);
+    BandSink sink(bands, BandCount(p.height, bandRows));
     for (int64_t top = 0; top < p.height; top += bandRows) {
-        const int64_t left = p.height - top;
-        const int64_t rows = left > bandRows ? bandRows : left;
-        const int64_t m = (left > bandRows || fullLastBand) ? n : (rows + 7) / 8;
+        const int64_t rows = BandRows(p.height, top, bandRows);
+        const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
         CString band = MakeBand(Product(columns, m));
         if (!fill.Blank() && dotted > 0) {
             auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 #include "tolvaric/PtrTransBitmap.h"
 
@@ -39,17 +40,12 @@ void BandSink::Put(CString&& band) { bands_[base_ + done_++] = std::move(band); 
 }  // namespace conv
 }  // namespace tolvaric
 
-namespace {
-
-bool Converts(int bitCount) { return bitCount == 1 || bitCount == 4 || bitCount == 8; }
-bool HasColourPlanes(int bitCount) { return bitCount == 4 || bitCount == 8; }
-
-}  // namespace
-
 long CPtrTransBitmap::TransToColumn(CStringArray& bands, long bytesPerColumn, long columnCount, int fullLastBand,
                                     long color) {
     bands.SetSize(0);
     if (bytesPerColumn < 1 || columnCount < 0 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
+    // The inner result is dropped on purpose: callers rely on OPOS_SUCCESS and
+    // an empty array for a depth the conversion cannot take (24 bits, say).
     if (conv::IsBlackAndWhite(color))
         TransToColumnMono(bands, bytesPerColumn, columnCount, fullLastBand);
     else
@@ -61,9 +57,11 @@ long CPtrTransBitmap::TransToColumnMono(CStringArray& bands, long bytesPerColumn
                                         int fullLastBand) {
     if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
     const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
-    if (!Converts(p.bitCount) || p.height < 1) return OPOS_SUCCESS;
+    // Success, where TransToRasterMono refuses the same depth: derived
+    // classes that call this protected conversion rely on it.
+    if (!conv::Converts(p.bitCount) || p.height < 1) return OPOS_SUCCESS;
     conv::AppendColumnBands(bands, p, conv::DotClassifier::BlackAndWhite(p), bytesPerColumn,
-                            columnCount != 0 ? columnCount : (p.width > 0 ? p.width : 0), fullLastBand != 0);
+                            conv::ColumnCount(p.width, columnCount), fullLastBand != 0);
     return OPOS_SUCCESS;
 }
 
@@ -71,16 +69,18 @@ long CPtrTransBitmap::TransToColumnColor(CStringArray& bands, long bytesPerColum
                                          int fullLastBand, long color) {
     if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
     const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
-    if (!HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (!conv::HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
     if (p.height < 1) return OPOS_SUCCESS;
     conv::AppendColumnBands(bands, p, conv::DotClassifier::ColourPlane(p, color), bytesPerColumn,
-                            columnCount != 0 ? columnCount : (p.width > 0 ? p.width : 0), fullLastBand != 0);
+                            conv::ColumnCount(p.width, columnCount), fullLastBand != 0);
     return OPOS_SUCCESS;
 }
 
 long CPtrTransBitmap::TransToRaster(CStringArray& bands, long rowsPerBand, long color) {
     bands.SetSize(0);
     if (rowsPerBand < 1 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
+    // The inner result is dropped on purpose, as in TransToColumn: callers
+    // rely on OPOS_SUCCESS and an empty array for a depth it cannot take.
     if (conv::IsBlackAndWhite(color))
         TransToRasterMono(bands, rowsPerBand);
     else
@@ -91,7 +91,7 @@ long CPtrTransBitmap::TransToRaster(CStringArray& bands, long rowsPerBand, long 
 long CPtrTransBitmap::TransToRasterMono(CStringArray& bands, long rowsPerBand) {
     if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
     const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
-    if (!Converts(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (!conv::Converts(p.bitCount)) return OPOS_E_ILLEGAL;
     if (p.height < 1) return OPOS_SUCCESS;
     // Black and white stops at the width: the fill of a row never prints.
     conv::AppendRasterBands(bands, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand, p.width);
@@ -101,11 +101,11 @@ long CPtrTransBitmap::TransToRasterMono(CStringArray& bands, long rowsPerBand) {
 long CPtrTransBitmap::TransToRasterColor(CStringArray& bands, long rowsPerBand, long color) {
     if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
     const conv::Picture p = conv::ReadPicture(m_strInfo, m_strBitData);
-    if (!HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
+    if (!conv::HasColourPlanes(p.bitCount)) return OPOS_E_ILLEGAL;
     if (p.height < 1) return OPOS_SUCCESS;
     // A colour plane decides every dot of the last byte of a row, the ones
     // past the width included, from what the row holds there.
-    const int64_t bytesPerRow = p.width >= 1 ? (int64_t{p.width} + 7) / 8 : 0;
+    const int64_t bytesPerRow = conv::RasterBytesPerRow(p.width);
     conv::AppendRasterBands(bands, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand, 8 * bytesPerRow);
     return OPOS_SUCCESS;
 }

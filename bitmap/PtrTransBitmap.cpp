@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "base/BmpLayout.h"
+#include "base/LittleEndian.h"
+#include "bitmap/LoadRules.h"
 #include "platform/File.h"
 
 using namespace tolvaric;
@@ -64,41 +66,19 @@ long CPtrTransBitmap::SetBitmap(const char* data, long length, long& extended) {
 
 long CPtrTransBitmap::SeparateData(const char* data, long length, CString& fileHeader, CString& info,
                                    CString& bitData) {
-    // A negative length, a missing buffer or one too large for a byte string is no image.
-    if (!data || length <= bmp::kFileHeaderSize || length > INT32_MAX - 1) return OPOS_E_EXTENDED;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-
-    // bfOffBits is taken unsigned and compared in 64 bits, so that no value
-    // can wrap into a split outside the image: 14 < bfOffBits < length.
-    const int64_t offBits = le::ReadU32(bytes + bmp::kOffOffBits);
-    if (offBits <= bmp::kFileHeaderSize || offBits >= length) return OPOS_E_EXTENDED;
-
-    const int infoLength = static_cast<int>(offBits) - bmp::kFileHeaderSize;
-    // The header size and the fields read later must lie inside the block.
-    if (infoLength < 4) return OPOS_E_EXTENDED;
-    const uint32_t headerSize = le::ReadU32(bytes + bmp::kFileHeaderSize);
-    if (headerSize != bmp::kCoreHeaderSize && headerSize < bmp::kMinInfoHeaderSize) return OPOS_E_EXTENDED;
-    if (headerSize > static_cast<uint32_t>(infoLength)) return OPOS_E_EXTENDED;
-
+    if (load::CheckSplit(data, length).refusal != load::Refusal::None) return OPOS_E_EXTENDED;
+    // The checks hold 14 < bfOffBits < length.
+    const int offBits = static_cast<int>(le::ReadU32(reinterpret_cast<const unsigned char*>(data) + bmp::kOffOffBits));
     fileHeader = CString(data, bmp::kFileHeaderSize);
-    info = CString(data + bmp::kFileHeaderSize, infoLength);
+    info = CString(data + bmp::kFileHeaderSize, offBits - bmp::kFileHeaderSize);
     bitData = CString(data + offBits, static_cast<int>(length - offBits));
     return OPOS_SUCCESS;
 }
 
 long CPtrTransBitmap::CheckFileHeader(const char* fileHeader, long length) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(fileHeader);
-    if (le::ReadU16(bytes + bmp::kOffType) != bmp::kTypeBM) return OPOS_E_EXTENDED;
-    // Compared in 64 bits: a length outside 0 .. 2^32 - 1 never matches.
-    if (static_cast<int64_t>(le::ReadU32(bytes + bmp::kOffFileSize)) != static_cast<int64_t>(length))
-        return OPOS_E_EXTENDED;
-    return OPOS_SUCCESS;
+    return load::CheckFileHeader(fileHeader, length).refusal == load::Refusal::None ? OPOS_SUCCESS : OPOS_E_EXTENDED;
 }
 
 long CPtrTransBitmap::CheckInfo(const char* info) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(info);
-    const uint32_t headerSize = le::ReadU32(bytes);
-    // Run-length and bit-field images are not taken.
-    if (headerSize >= 20 && le::ReadU32(bytes + bmp::kOffCompression) != 0) return OPOS_E_EXTENDED;
-    return OPOS_SUCCESS;
+    return load::CheckInfo(info).refusal == load::Refusal::None ? OPOS_SUCCESS : OPOS_E_EXTENDED;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/LittleEndian.h"
+#include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 
 namespace tolvaric {
@@ -140,10 +142,9 @@ private:
 
 template <class Filler>
 void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, const Filler& fill) {
-    const int64_t count = p.height / rowsPerBand + (p.height % rowsPerBand != 0);
-    BandSink sink(bands, count);
+    BandSink sink(bands, BandCount(p.height, rowsPerBand));
     for (int64_t top = 0; top < p.height; top += rowsPerBand) {
-        const int64_t rows = p.height - top < rowsPerBand ? p.height - top : rowsPerBand;
+        const int64_t rows = BandRows(p.height, top, rowsPerBand);
         if (fill.Blank() || bytesPerRow == 0) {
             sink.Put(MakeBand(bytesPerRow * rows));
             continue;
@@ -164,7 +165,7 @@ void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t b
 
 void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
                        int64_t pixelLimit) {
-    const int64_t bytesPerRow = p.width >= 1 ? (p.width + 7) / 8 : 0;
+    const int64_t bytesPerRow = RasterBytesPerRow(p.width);
     int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {

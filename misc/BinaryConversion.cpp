@@ -199,6 +199,8 @@ long CPtrMisc::ConvertToBinary(long mode, const char* text, long length, CString
         if (n % 3 != 0) return OPOS_E_ILLEGAL;
         return DecodeGroups(DecodeDecimal, text, n / 3, data);
     default:
+        // An unknown mode converts nothing and still succeeds, as callers
+        // that pass a mode through unchecked expect.
         return OPOS_SUCCESS;
     }
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "tolvaric/Diagnostics.h"
+
 namespace {
 
 constexpr std::int64_t kMin32 = INT32_MIN;
@@ -16,8 +18,12 @@ constexpr std::int64_t kMax32 = INT32_MAX;
 
 std::int64_t Clamp32(std::int64_t v) { return v < kMin32 ? kMin32 : v > kMax32 ? kMax32 : v; }
 
-// Map units in one inch; 0 for dots and for modes that do not exist.
-std::int64_t UnitsPerInch(long mapMode) {
+}  // namespace
+
+namespace tolvaric {
+namespace diagnostics {
+
+long UnitsPerInch(long mapMode) {
     switch (mapMode) {
     case PTR_MM_TWIPS: return 1440;
     case PTR_MM_ENGLISH: return 1000;
@@ -26,7 +32,10 @@ std::int64_t UnitsPerInch(long mapMode) {
     }
 }
 
-}  // namespace
+}  // namespace diagnostics
+}  // namespace tolvaric
+
+using tolvaric::diagnostics::UnitsPerInch;
 
 long CPtrMisc::GetStationIndex(long station) {
     switch (station) {

@@ -12,6 +12,7 @@
 
 #include "support/BmpBuilder.h"
 #include "support/TestPaths.h"
+#include "tolvaric/Diagnostics.h"
 #include "tolvaric/PtrTransBitmap.h"
 
 #if !defined(_WIN32)
@@ -23,6 +24,7 @@ namespace {
 using testing_support::BmpBuilder;
 using testing_support::kBlack;
 using testing_support::kWhite;
+using tolvaric::diagnostics::Refusal;
 
 std::string Bytes(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
@@ -75,58 +77,59 @@ struct LoadCase {
     const char* name;
     std::string image;
     Refused refused;
+    Refusal why;  // the rule that the library names
 };
 
 std::vector<LoadCase> Cases() {
     const std::string good = Good();
     std::vector<LoadCase> cases = {
-        {"well formed", good, Refused::None},
-        {"empty", "", Refused::Split},
-        {"one byte", "B", Refused::Split},
-        {"file header only", good.substr(0, 14), Refused::Split},
-        {"fifteen bytes", good.substr(0, 15), Refused::Split},
-        {"bfOffBits 0", G().OffBits(0).Build(), Refused::Split},
-        {"bfOffBits 14", G().OffBits(14).Build(), Refused::Split},
-        {"bfOffBits 15: no room for the header size", G().OffBits(15).Build(), Refused::Split},
+        {"well formed", good, Refused::None, Refusal::None},
+        {"empty", "", Refused::Split, Refusal::TooShort},
+        {"one byte", "B", Refused::Split, Refusal::TooShort},
+        {"file header only", good.substr(0, 14), Refused::Split, Refusal::TooShort},
+        {"fifteen bytes", good.substr(0, 15), Refused::Split, Refusal::NoBitData},
+        {"bfOffBits 0", G().OffBits(0).Build(), Refused::Split, Refusal::OffBitsInFileHeader},
+        {"bfOffBits 14", G().OffBits(14).Build(), Refused::Split, Refusal::OffBitsInFileHeader},
+        {"bfOffBits 15: no room for the header size", G().OffBits(15).Build(), Refused::Split, Refusal::NoHeaderSize},
         {"bfOffBits 15 in a 16-byte image", std::string("BM\x10\0\0\0\0\0\0\0\x0f\0\0\0\x0c\0", 16),
-         Refused::Split},
-        {"bfOffBits 17", G().OffBits(17).Build(), Refused::Split},
-        {"biSize 40 in a 20-byte block", G().OffBits(34).Build(), Refused::Split},
-        {"bcSize 12 in an 8-byte block", BmpBuilder(8, 2, 1, 12).OffBits(22).Build(), Refused::Split},
-        {"biSize far beyond the image", Patch32(good, 14, 0xFFFFFFFFu), Refused::Split},
-        {"bfOffBits at the image length", G().OffBits(kGoodLength).Build(), Refused::Split},
-        {"bfOffBits past the end", G().OffBits(kGoodLength + 1).Build(), Refused::Split},
-        {"bfOffBits with the sign bit", G().OffBits(0x80000010u).Build(), Refused::Split},
-        {"bfOffBits 0xFFFFFFFF", G().OffBits(0xFFFFFFFFu).Build(), Refused::Split},
-        {"bfOffBits one below the length", G().OffBits(kGoodLength - 1).Build(), Refused::None},
-        {"header size 0", Patch32(good, 14, 0), Refused::Split},
-        {"header size 11", Patch32(good, 14, 11), Refused::Split},
-        {"header size 13", Patch32(good, 14, 13), Refused::Split},
-        {"header size 14", Patch32(good, 14, 14), Refused::Split},
-        {"header size 15", Patch32(good, 14, 15), Refused::Split},
-        {"core header 12", BmpBuilder(8, 2, 1, 12).Palette({kBlack, kWhite}).Build(), Refused::None},
-        {"header size 16", BmpBuilder(8, 2, 1, 16).Palette({kBlack, kWhite}).Build(), Refused::None},
-        {"header size 108", BmpBuilder(8, 2, 1, 108).Palette({kBlack, kWhite}).Build(), Refused::None},
-        {"header size 124", BmpBuilder(8, 2, 1, 124).Palette({kBlack, kWhite}).Build(), Refused::None},
-        {"MB instead of BM", G().Type("MB").Build(), Refused::FileHeader},
-        {"bfSize one more", G().FileSize(kGoodLength + 1).Build(), Refused::FileHeader},
-        {"bfSize one less", G().FileSize(kGoodLength - 1).Build(), Refused::FileHeader},
-        {"bfSize 0", G().FileSize(0).Build(), Refused::FileHeader},
-        {"bytes after bfSize", good + "xyz", Refused::FileHeader},
+         Refused::Split, Refusal::NoHeaderSize},
+        {"bfOffBits 17", G().OffBits(17).Build(), Refused::Split, Refusal::NoHeaderSize},
+        {"biSize 40 in a 20-byte block", G().OffBits(34).Build(), Refused::Split, Refusal::HeaderPastBlock},
+        {"bcSize 12 in an 8-byte block", BmpBuilder(8, 2, 1, 12).OffBits(22).Build(), Refused::Split, Refusal::HeaderPastBlock},
+        {"biSize far beyond the image", Patch32(good, 14, 0xFFFFFFFFu), Refused::Split, Refusal::HeaderPastBlock},
+        {"bfOffBits at the image length", G().OffBits(kGoodLength).Build(), Refused::Split, Refusal::NoBitData},
+        {"bfOffBits past the end", G().OffBits(kGoodLength + 1).Build(), Refused::Split, Refusal::NoBitData},
+        {"bfOffBits with the sign bit", G().OffBits(0x80000010u).Build(), Refused::Split, Refusal::NoBitData},
+        {"bfOffBits 0xFFFFFFFF", G().OffBits(0xFFFFFFFFu).Build(), Refused::Split, Refusal::NoBitData},
+        {"bfOffBits one below the length", G().OffBits(kGoodLength - 1).Build(), Refused::None, Refusal::None},
+        {"header size 0", Patch32(good, 14, 0), Refused::Split, Refusal::UnknownHeaderSize},
+        {"header size 11", Patch32(good, 14, 11), Refused::Split, Refusal::UnknownHeaderSize},
+        {"header size 13", Patch32(good, 14, 13), Refused::Split, Refusal::UnknownHeaderSize},
+        {"header size 14", Patch32(good, 14, 14), Refused::Split, Refusal::UnknownHeaderSize},
+        {"header size 15", Patch32(good, 14, 15), Refused::Split, Refusal::UnknownHeaderSize},
+        {"core header 12", BmpBuilder(8, 2, 1, 12).Palette({kBlack, kWhite}).Build(), Refused::None, Refusal::None},
+        {"header size 16", BmpBuilder(8, 2, 1, 16).Palette({kBlack, kWhite}).Build(), Refused::None, Refusal::None},
+        {"header size 108", BmpBuilder(8, 2, 1, 108).Palette({kBlack, kWhite}).Build(), Refused::None, Refusal::None},
+        {"header size 124", BmpBuilder(8, 2, 1, 124).Palette({kBlack, kWhite}).Build(), Refused::None, Refusal::None},
+        {"MB instead of BM", G().Type("MB").Build(), Refused::FileHeader, Refusal::NotBM},
+        {"bfSize one more", G().FileSize(kGoodLength + 1).Build(), Refused::FileHeader, Refusal::SizeMismatch},
+        {"bfSize one less", G().FileSize(kGoodLength - 1).Build(), Refused::FileHeader, Refusal::SizeMismatch},
+        {"bfSize 0", G().FileSize(0).Build(), Refused::FileHeader, Refusal::SizeMismatch},
+        {"bytes after bfSize", good + "xyz", Refused::FileHeader, Refusal::SizeMismatch},
         {"bad type and compression: the file header says no first",
-         G().Type("MB").Compression(1).Build(), Refused::FileHeader},
-        {"compression 1", BmpBuilder(8, 2, 8).Compression(1).Build(), Refused::Info},
-        {"compression 2", BmpBuilder(8, 2, 4).Compression(2).Build(), Refused::Info},
-        {"compression 3", BmpBuilder(8, 2, 32).Compression(3).Build(), Refused::Info},
-        {"compression in a 20-byte header", BmpBuilder(8, 2, 1, 20).Compression(1).Build(), Refused::Info},
+         G().Type("MB").Compression(1).Build(), Refused::FileHeader, Refusal::NotBM},
+        {"compression 1", BmpBuilder(8, 2, 8).Compression(1).Build(), Refused::Info, Refusal::Compressed},
+        {"compression 2", BmpBuilder(8, 2, 4).Compression(2).Build(), Refused::Info, Refusal::Compressed},
+        {"compression 3", BmpBuilder(8, 2, 32).Compression(3).Build(), Refused::Info, Refusal::Compressed},
+        {"compression in a 20-byte header", BmpBuilder(8, 2, 1, 20).Compression(1).Build(), Refused::Info, Refusal::Compressed},
         // The palette's first bytes sit where biCompression would be: a 16-byte
         // header has no such field, so they are not read as one.
         {"16-byte header, palette at offset 16", BmpBuilder(8, 2, 1, 16).Palette({kWhite, kBlack}).Build(),
-         Refused::None},
-        {"24 bits", BmpBuilder(3, 2, 24).Build(), Refused::None},
-        {"width 0", BmpBuilder(0, 2, 1).Bits(std::string(4, '\0')).Build(), Refused::None},
-        {"height 0", BmpBuilder(8, 0, 1).Bits(std::string(4, '\0')).Build(), Refused::None},
-        {"negative height", BmpBuilder(8, -2, 1).Palette({kBlack, kWhite}).Build(), Refused::None},
+         Refused::None, Refusal::None},
+        {"24 bits", BmpBuilder(3, 2, 24).Build(), Refused::None, Refusal::None},
+        {"width 0", BmpBuilder(0, 2, 1).Bits(std::string(4, '\0')).Build(), Refused::None, Refusal::None},
+        {"height 0", BmpBuilder(8, 0, 1).Bits(std::string(4, '\0')).Build(), Refused::None, Refusal::None},
+        {"negative height", BmpBuilder(8, -2, 1).Palette({kBlack, kWhite}).Build(), Refused::None, Refusal::None},
     };
     return cases;
 }
@@ -189,6 +192,36 @@ TEST(BitmapLoad, ResultAndExtendedFromMemoryAndFileAgree) {
     }
 }
 
+// The library names the rule that refused each image, by the same checks
+// the load runs; an accepted image has no reason.
+TEST(BitmapLoad, TheLibraryNamesTheRuleThatRefusedEachImage) {
+    for (const LoadCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const tolvaric::diagnostics::LoadVerdict verdict =
+            tolvaric::diagnostics::CheckLoad(Exact(c.image).get(), static_cast<long>(c.image.size()));
+        EXPECT_EQ(verdict.refusal, c.why);
+        EXPECT_EQ(c.why == Refusal::None, c.refused == Refused::None);
+        EXPECT_EQ(tolvaric::diagnostics::Describe(verdict).empty(), c.why == Refusal::None);
+    }
+}
+
+TEST(BitmapLoad, RefusalsAreDescribedWithTheirNumbers) {
+    using tolvaric::diagnostics::Describe;
+    using tolvaric::diagnostics::LoadVerdict;
+    EXPECT_EQ(Describe(LoadVerdict{Refusal::TooShort, 3, 0}),
+              "the file holds 3 bytes, too few for a bitmap (more than 14 needed)");
+    EXPECT_EQ(Describe(LoadVerdict{Refusal::HeaderPastBlock, 40, 20}),
+              "the header claims 40 bytes but the info block holds 20");
+    EXPECT_EQ(Describe(LoadVerdict{Refusal::SizeMismatch, 4294967295u, 100}),
+              "the file header gives the size 4294967295 but the file holds 100 bytes");
+    EXPECT_EQ(Describe(LoadVerdict{Refusal::NotBM, 0, 0}), "the file does not start with \"BM\"");
+    for (int r = static_cast<int>(Refusal::NotReadWhole); r <= static_cast<int>(Refusal::Compressed); ++r) {
+        const std::string text = Describe(LoadVerdict{static_cast<Refusal>(r), 7, 9});
+        EXPECT_FALSE(text.empty()) << r;
+        EXPECT_EQ(text.find('%'), std::string::npos) << text;
+    }
+}
+
 TEST(BitmapLoad, OneByteOfBitDataWhenBfOffBitsIsOneBelowTheLength) {
     Probe p;
     long extended = -1;
@@ -204,7 +237,9 @@ TEST(BitmapLoad, NegativeNullOrOversizedInputIsRefusedBeforeAnyCopy) {
     ASSERT_EQ(p.Load(good, extended), OPOS_SUCCESS);
     const std::vector<std::string> before = p.Members();
 
-    std::vector<long> lengths = {-1, -14, -static_cast<long>(kGoodLength), LONG_MIN};
+    // 2147483647 is the first length a byte string cannot hold: with the
+    // bound one higher, the load would copy far past the buffer.
+    std::vector<long> lengths = {-1, -14, -static_cast<long>(kGoodLength), LONG_MIN, 2147483647L};
     if (sizeof(long) > 4) {
         // Its low 32 bits are the true length: no cut to 32 bits may accept it.
         lengths.push_back(static_cast<long>(static_cast<long long>(kGoodLength) + (1LL << 32)));
@@ -218,6 +253,7 @@ TEST(BitmapLoad, NegativeNullOrOversizedInputIsRefusedBeforeAnyCopy) {
         EXPECT_EQ(p.SeparateData(good.data(), length, fileHeader, info, bitData), OPOS_E_EXTENDED);
         EXPECT_EQ(Bytes(bitData), "keep");
         EXPECT_EQ(p.CheckFileHeader(good.data(), length), OPOS_E_EXTENDED);
+        EXPECT_NE(tolvaric::diagnostics::CheckLoad(good.data(), length).refusal, Refusal::None);
     }
     extended = 5;
     EXPECT_EQ(p.SetBitmap(static_cast<const char*>(nullptr), static_cast<long>(kGoodLength), extended),
