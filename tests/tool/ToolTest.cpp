@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -307,15 +308,50 @@ TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
     for (const RefusalCase& c : cases) ExpectRefusal(c);
 }
 
-TEST(Tool, EveryCommandHasHelp) {
-    for (const char* command : {"info", "raster", "column", "encode", "decode", "dots-to-map", "map-to-dots", "list"}) {
-        const ToolRun run = Tool(std::string(command) + " --help");
-        EXPECT_EQ(run.status, 0) << command;
-        EXPECT_EQ(run.out.rfind(std::string("usage: tolvaric ") + command, 0), 0u) << command << ": " << run.out;
+// "Exit status: 0 done, 2 usage error, ..." of a help text, as status -> words.
+std::vector<std::pair<int, std::string>> ExitStatuses(const std::string& help) {
+    std::vector<std::pair<int, std::string>> statuses;
+    const size_t start = help.find("Exit status: ");
+    if (start == std::string::npos) return statuses;
+    const size_t end = help.find(".\n", start);
+    std::string text = help.substr(start + 13, end - start - 13);
+    for (char& c : text) c = c == '\n' ? ' ' : c;
+    for (size_t at = 0; at < text.size();) {
+        const size_t comma = text.find(", ", at);
+        const std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        statuses.emplace_back(std::stoi(item), item.substr(item.find(' ') + 1));
+        if (comma == std::string::npos) break;
+        at = comma + 2;
     }
+    return statuses;
+}
+
+// Every command that 'tolvaric --help' lists has its own help, and every
+// help words the exit statuses as the list does.
+TEST(Tool, EveryCommandHasHelp) {
     const ToolRun top = Tool("--help");
     EXPECT_EQ(top.status, 0);
     EXPECT_NE(top.out.find("dots-to-map"), std::string::npos);
+    const auto table = ExitStatuses(top.out);
+    ASSERT_GE(table.size(), 6u) << top.out;
+
+    std::vector<std::string> commands;
+    const size_t list = top.out.find("commands:\n");
+    ASSERT_NE(list, std::string::npos);
+    for (size_t at = list + 10; top.out.compare(at, 2, "  ") == 0; at = top.out.find('\n', at) + 1)
+        commands.push_back(top.out.substr(at + 2, top.out.find(' ', at + 2) - at - 2));
+    EXPECT_GE(commands.size(), 8u);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const ToolRun run = Tool(command + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.rfind("usage: tolvaric " + command, 0), 0u) << command << ": " << run.out;
+        const auto statuses = ExitStatuses(run.out);
+        EXPECT_FALSE(statuses.empty()) << run.out;
+        for (const auto& status : statuses)
+            EXPECT_NE(std::find(table.begin(), table.end(), status), table.end())
+                << status.first << " " << status.second;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -87,4 +87,19 @@ long ParseColour(const Args& args, const std::string& text) {
     return static_cast<long>(red | (green << 8) | (blue << 16));
 }
 
+long ParseNamed(const Args& args, const std::string& text, const char* option, const std::vector<Named>& names) {
+    std::string list;
+    for (const Named& n : names) {
+        if (text == n.name) return n.value;
+        list += (list.empty() ? "" : ", ") + std::string(n.name);
+    }
+    args.Usage(std::string(option) + " must be one of " + list + ", not '" + text + "'");
+}
+
+std::string NameList(const std::vector<Named>& names) {
+    std::string list;
+    for (const Named& n : names) list += (list.empty() ? "" : "|") + std::string(n.name);
+    return list;
+}
+
 }  // namespace tool

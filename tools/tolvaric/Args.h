@@ -44,6 +44,16 @@ void ParseSize(const Args& args, const std::string& text, const char* what, long
 // "RRGGBB" (an optional leading '#') as the colour value red + 256 green + 65536 blue.
 long ParseColour(const Args& args, const std::string& text);
 
+// A value by its name, for options such as --mode.
+struct Named {
+    const char* name;
+    long value;
+};
+// The value named `text`; a usage failure (listing the names) otherwise.
+long ParseNamed(const Args& args, const std::string& text, const char* option, const std::vector<Named>& names);
+// "a|b|c", for a usage line.
+std::string NameList(const std::vector<Named>& names);
+
 }  // namespace tool
 
 #endif

@@ -8,6 +8,13 @@
 namespace tool {
 namespace {
 
+// The names a placeholder can have, and the bands they describe (null: both kinds).
+struct Placeholder {
+    const char* name;
+    int field;
+    const char* kind;
+};
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -17,8 +24,15 @@ int HexDigit(char c) {
 
 }  // namespace
 
-BandTemplate::BandTemplate(const Args& args, const char* option, const std::string& text, BandKind kind)
+BandTemplate::BandTemplate(const Args& args, const char* option, const std::string& text, const std::string& kind)
     : option_(option), command_(args.Command()) {
+    const Placeholder placeholders[] = {
+        {"length", kLength, nullptr},
+        {"rows", kRows, nullptr},
+        {"bytes-per-row", kBytesPerRow, "raster"},
+        {"columns", kColumns, "column"},
+        {"bytes-per-column", kBytesPerColumn, "column"},
+    };
     auto bad = [&](const std::string& what) { args.Usage(std::string(option) + ": " + what); };
     size_t i = 0;
     while (i < text.size()) {
@@ -35,15 +49,16 @@ BandTemplate::BandTemplate(const Args& args, const char* option, const std::stri
             Piece piece{kLiteral, 0, {}, "{" + inside + "}"};
             if (bits == "8" || bits == "16" || bits == "32") piece.bits = std::stoi(bits);
             else bad("placeholder {" + inside + "} needs a size of 8, 16 or 32 bits, as in {" + name + ":16}");
-            const bool raster = kind == BandKind::Raster;
-            if (name == "length") piece.field = kLength;
-            else if (name == "rows") piece.field = kRows;
-            else if (name == "bytes-per-row" && raster) piece.field = kBytesPerRow;
-            else if ((name == "columns" || name == "bytes-per-column") && !raster)
-                piece.field = name == "columns" ? kColumns : kBytesPerColumn;
-            else if (name == "bytes-per-row" || name == "columns" || name == "bytes-per-column")
-                bad("placeholder {" + inside + "} applies to " + (raster ? "column" : "raster") + " bands only");
-            else bad("unknown placeholder {" + inside + "} (length, rows, bytes-per-row, columns, bytes-per-column)");
+            const Placeholder* known = nullptr;
+            std::string names;
+            for (const Placeholder& p : placeholders) {
+                if (name == p.name) known = &p;
+                names += (names.empty() ? "" : ", ") + std::string(p.name);
+            }
+            if (!known) bad("unknown placeholder {" + inside + "} (" + names + ")");
+            if (known->kind && kind != known->kind)
+                bad("placeholder {" + inside + "} applies to " + known->kind + " bands only");
+            piece.field = static_cast<Field>(known->field);
             pieces_.push_back(piece);
             i = close + 1;
         } else {

@@ -16,8 +16,6 @@ namespace tool {
 
 class Args;
 
-enum class BandKind { Raster, Column };
-
 // The numbers a placeholder can name, for one band.
 struct BandNumbers {
     unsigned long length = 0;         // bytes in the band
@@ -31,8 +29,8 @@ class BandTemplate {
 public:
     BandTemplate() = default;
     // Usage failure (naming `option`) for a malformed template, or a name
-    // that does not apply to `kind`.
-    BandTemplate(const Args& args, const char* option, const std::string& text, BandKind kind);
+    // that does not apply to bands of `kind` ("raster" or "column").
+    BandTemplate(const Args& args, const char* option, const std::string& text, const std::string& kind);
 
     bool Empty() const { return pieces_.empty(); }
     // Appends the template's bytes for band `index`; a usage failure when a

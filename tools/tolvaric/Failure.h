@@ -4,18 +4,24 @@
 #define TOLVARIC_TOOL_FAILURE_H
 
 #include <string>
+#include <vector>
 
 namespace tool {
 
+// The words for each status are in one table, in Failure.cpp.
 enum ExitStatus {
     kExitOk = 0,
     kExitInternal = 1,     // out of memory, or a fault of the tool itself
     kExitUsage = 2,        // bad command line
-    kExitNoFile = 3,       // an input file is missing or cannot be opened
-    kExitRefused = 4,      // the data was refused (bitmap, encoded text)
+    kExitNoFile = 3,       // an input is missing or cannot be read
+    kExitRefused = 4,      // the input was refused (a bitmap, encoded text)
     kExitOutput = 5,       // an output cannot be written
     kExitUnavailable = 6,  // asked for something this build cannot do
 };
+
+// "Exit status: 0 done, 2 usage error, ..." for these statuses (every one
+// when empty), wrapped to the width of a terminal.
+std::string ExitStatusHelp(const std::vector<int>& statuses);
 
 struct Failure {
     int status;

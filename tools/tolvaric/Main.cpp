@@ -1,65 +1,63 @@
 // tolvaric: checks BMP images and turns them into printer bands, and runs
 // the printer-service helpers from the command line.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "Args.h"
-#include "Commands.h"
+#include "Command.h"
 #include "Console.h"
 #include "Failure.h"
 
+namespace tool {
+#define TOLVARIC_COMMAND(Name) const Command& Name##Command();
+#include "CommandList.h"
+#undef TOLVARIC_COMMAND
+}  // namespace tool
+
 namespace {
 
-struct Command {
-    const char* name;
-    int (*run)(tool::Args&);
-    const char* summary;
-};
+std::vector<const tool::Command*> Commands() {
+    return {
+#define TOLVARIC_COMMAND(Name) &tool::Name##Command(),
+#include "CommandList.h"
+#undef TOLVARIC_COMMAND
+    };
+}
 
-const Command kCommands[] = {
-    {"info", tool::RunInfo, "load a BMP and print its header fields"},
-    {"raster", tool::RunRaster, "convert a BMP into raster bands (rows of dots)"},
-    {"column", tool::RunColumn, "convert a BMP into column bands (columns of dots)"},
-    {"encode", tool::RunEncode, "bytes on standard input to BinaryConversion text"},
-    {"decode", tool::RunDecode, "BinaryConversion text on standard input to bytes"},
-    {"dots-to-map", tool::RunDotsToMap, "a length in dots to map-mode units"},
-    {"map-to-dots", tool::RunMapToDots, "a length in map-mode units to dots"},
-    {"list", tool::RunList, "split a comma-separated list of numbers"},
-};
-
-void ShowHelp() {
-    FILE* to = stdout;
-    std::fputs("usage: tolvaric COMMAND [ARGS...]\n\ncommands:\n", to);
-    for (const Command& c : kCommands) std::fprintf(to, "  %-12s %s\n", c.name, c.summary);
-    std::fputs("\n'tolvaric COMMAND --help' tells more about each.\n"
-               "\nExit status: 0 done, 2 usage error, 3 input file missing, 4 data refused,\n"
-               "5 output not written, 6 not available in this build.\n",
-               to);
+void ShowHelp(const std::vector<const tool::Command*>& commands) {
+    std::string text = "usage: tolvaric COMMAND [ARGS...]\n\ncommands:\n";
+    for (const tool::Command* c : commands) {
+        std::string name = "  " + c->name;
+        name.resize(15, ' ');
+        text += name + c->summary + "\n";
+    }
+    text += "\n'tolvaric COMMAND --help' tells more about each.\n\n" + tool::ExitStatusHelp({});
+    std::fputs(text.c_str(), stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     tool::UseBinaryStdio();
+    const std::vector<const tool::Command*> commands = Commands();
     if (argc < 2) {
         std::string names;
-        for (const Command& c : kCommands) names += std::string(names.empty() ? "" : ", ") + c.name;
+        for (const tool::Command* c : commands) names += (names.empty() ? "" : ", ") + c->name;
         std::fprintf(stderr, "usage: tolvaric COMMAND [ARGS...], COMMAND one of %s (see 'tolvaric --help')\n",
                      names.c_str());
         return tool::kExitUsage;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
-        ShowHelp();
+        ShowHelp(commands);
         return tool::kExitOk;
     }
-    const Command* command = nullptr;
-    for (const Command& c : kCommands)
-        if (name == c.name) command = &c;
+    const tool::Command* command = nullptr;
+    for (const tool::Command* c : commands)
+        if (name == c->name) command = c;
     if (!command) {
         std::fprintf(stderr, "tolvaric: unknown command '%s' (see 'tolvaric --help')\n", name.c_str());
         return tool::kExitUsage;

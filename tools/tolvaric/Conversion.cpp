@@ -1,0 +1,204 @@
+#include "Conversion.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <tolvaric/PtrTransBitmap.h>
+
+#include "Args.h"
+#include "BandFormat.h"
+#include "Bitmap.h"
+#include "Console.h"
+#include "Failure.h"
+#include "Output.h"
+
+namespace tool {
+namespace {
+
+namespace diag = tolvaric::diagnostics;
+
+// Scaling goes no further than this: the scaled image is held in memory.
+constexpr unsigned long long kMaxScaledBytes = 1ull << 28;
+
+// The options every conversion takes.
+std::vector<Option<ConvertSettings>> SharedOptions() {
+    using S = ConvertSettings;
+    return {
+        {"--color", "RRGGBB",
+         "only the dots of the palette colour RRGGBB (4- and 8-bit images);\nthe default prints every dark dot",
+         [](S& s, const Args& args, const std::string& v) {
+             s.colourGiven = true;
+             s.colour = ParseColour(args, v);
+         },
+         "--colour"},
+        {"--stretch", "WxH", "scale the image to W x H pixels first",
+         [](S& s, const Args& args, const std::string& v) {
+             s.stretch = true;
+             ParseSize(args, v, "--stretch", 65535, s.stretchWidth, s.stretchHeight);
+         }},
+        {"--smooth", "", "with --stretch: average the pixels instead of keeping dark ones",
+         [](S& s, const Args&, const std::string&) { s.smooth = true; }},
+        {"-o, --output", "OUT", "write the bands to OUT (default: standard output, not a terminal)",
+         [](S& s, const Args& args, const std::string& v) {
+             s.output = v;
+             if (s.output.empty()) args.Usage("--output needs a file name");
+         }},
+        {"--hex", "", "write each band as one line of hex digits instead of raw bytes",
+         [](S& s, const Args&, const std::string&) { s.hex = true; }},
+        {"--band-prefix", "TPL", "bytes written before each band",
+         [](S& s, const Args&, const std::string& v) {
+             s.prefixGiven = true;
+             s.prefixText = v;
+         }},
+        {"--band-suffix", "TPL", "bytes written after each band",
+         [](S& s, const Args&, const std::string& v) {
+             s.suffixGiven = true;
+             s.suffixText = v;
+         }},
+        {"--preview", "PNG", "also draw the dots the bands hold into the picture PNG",
+         [](S& s, const Args& args, const std::string& v) {
+             s.preview = v;
+             if (s.preview.empty() || s.preview == "-") args.Usage("--preview needs a file name");
+         }},
+        {"--show-bands", "", "in the preview, tint the paper of every second band",
+         [](S& s, const Args&, const std::string&) { s.showBands = true; }},
+    };
+}
+
+const char kTemplateHelp[] =
+    "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
+    "written as 8-, 16- or 32-bit little-endian numbers:\n"
+    "  {length:B}  bytes in the band     {rows:B}  image rows in the band\n";
+
+// The settings alone, before any file is read.
+void CheckSettings(const ConvertSettings& s, const Args& args) {
+    if (s.input.empty()) args.Usage("no input FILE.bmp given");
+    if (s.smooth && !s.stretch) args.Usage("--smooth goes with --stretch");
+    if (s.showBands && s.preview.empty()) args.Usage("--show-bands goes with --preview");
+    if (!s.preview.empty() && s.preview == s.output) args.Usage("--preview and --output name the same file");
+    if (s.output == "-" && !s.hex && StdoutIsTerminal())
+        args.Usage("raw band bytes are not written to a terminal: give -o FILE, or --hex");
+    if (!s.preview.empty() && !PngAvailable())
+        Fail(kExitUnavailable, "--preview: this build of tolvaric has no PNG support (it was built without "
+                               "libpng); convert without --preview");
+}
+
+std::string ColourText(long colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02lX%02lX%02lX", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return text;
+}
+
+// Why a conversion gave no bands.
+std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
+    const long depth = bitmap.GetBitCount();
+    const long height = bitmap.GetHeight();
+    if (s.colourGiven && !diag::Converts(depth, s.colour))
+        return "colour planes come only from 4- and 8-bit palette images; this one has " + std::to_string(depth) +
+               " bits per pixel";
+    if (!diag::Converts(depth, -1))
+        return std::to_string(depth) + "-bit images are not converted; only 1-, 4- and 8-bit palette images print";
+    if (height < 1)
+        return height < 0 ? "the image stores its rows top first (height " + std::to_string(height) +
+                                "), which the conversions do not print"
+                          : "the image has no rows (height 0)";
+    return "the conversion gave no bands";
+}
+
+int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
+    CheckSettings(s, args);
+    // Templates are checked before the image is read.
+    BandTemplate prefix, suffix;
+    if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
+    if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
+
+    Bitmap bitmap;
+    bitmap.Load(s.input);
+
+    if (s.stretch) {
+        if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
+            args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
+                       " makes an image of more than 256 MiB");
+        const long result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
+        if (result != OPOS_SUCCESS)
+            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                                   std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));
+    }
+
+    const long width = bitmap.GetWidth();
+    const long height = bitmap.GetHeight();
+    if (kind.check) kind.check(s, args, width);
+
+    CStringArray bands;
+    const long result = kind.convert(bitmap, s, bands);
+    if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
+    if (bands.GetSize() == 0)
+        Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
+                               ResultName(result) + " and no bands)");
+    if (width < 1)
+        Fail(kExitRefused, s.input + ": no dots: the image is " + std::to_string(width) + " pixels wide (" +
+                               kind.operation + " gave " + ResultName(result) + " and empty bands)");
+
+    if (s.colourGiven && !bitmap.HasPlaneColour(s.colour))
+        std::fprintf(stderr, "tolvaric %s: note: no palette entry of %s has the colour %s; every band is blank\n",
+                     args.Command().c_str(), s.input.c_str(), ColourText(s.colour).c_str());
+
+    const BandShape first = kind.shape(s, width, height, 0);
+    std::string out;
+    for (int b = 0; b < bands.GetSize(); ++b) {
+        const CString& band = bands[b];
+        const BandShape shape = kind.shape(s, width, height, b);
+        BandNumbers n;
+        n.length = static_cast<unsigned long>(band.GetLength());
+        n.rows = static_cast<unsigned long>(shape.rows);
+        n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
+        n.columns = static_cast<unsigned long>(shape.columns);
+        n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
+        std::string wrapped;
+        prefix.AppendTo(wrapped, n, b);
+        wrapped.append(band.GetString(), static_cast<size_t>(band.GetLength()));
+        suffix.AppendTo(wrapped, n, b);
+        if (s.hex) out += Hex(wrapped) + "\n";
+        else out += wrapped;
+    }
+
+    std::vector<PendingFile> files{{s.output, std::move(out)}};
+    if (!s.preview.empty()) {
+        DotPicture picture = kind.draw(bands, first, s.showBands);
+        if (s.colourGiven) SetInk(picture, s.colour);
+        std::string png, error;
+        if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
+        files.push_back({s.preview, std::move(png)});
+    }
+    WriteOutputs(files);
+
+    if (s.output != "-")
+        std::fprintf(stderr, "%s: %d %s bands (%s) written to %s%s%s\n", s.input.c_str(), bands.GetSize(), kind.name,
+                     kind.layout(s, first).c_str(), s.output.c_str(), s.preview.empty() ? "" : ", preview in ",
+                     s.preview.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+Command ConversionCommand(const BandKind& kind) {
+    CommandSpec<ConvertSettings> spec;
+    spec.name = kind.name;
+    spec.summary = kind.summary;
+    spec.usage = kind.usage;
+    spec.about = kind.about;
+    spec.options = kind.options;
+    for (Option<ConvertSettings>& o : SharedOptions()) spec.options.push_back(std::move(o));
+    spec.positional = [](ConvertSettings& s, const Args& args) {
+        if (!s.input.empty()) args.Unknown();
+        s.input = args.Current();
+    };
+    spec.notes = std::string(kTemplateHelp) + kind.placeholders;
+    spec.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
+    spec.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
+    return MakeCommand(std::move(spec));
+}
+
+}  // namespace tool

@@ -1,0 +1,69 @@
+// raster and column: load a BMP, optionally scale it, convert it into bands,
+// and write the bands and a picture of their dots. The two commands share
+// all of this and differ only through their BandKind.
+#ifndef TOLVARIC_TOOL_CONVERSION_H
+#define TOLVARIC_TOOL_CONVERSION_H
+
+#include <string>
+#include <vector>
+
+#include <tolvaric/ByteString.h>
+#include <tolvaric/Diagnostics.h>
+
+#include "Command.h"
+#include "Preview.h"
+
+class CPtrTransBitmap;
+
+namespace tool {
+
+// The options of a conversion: the shared ones first, then each kind's own.
+// A new option adds a field here and an Option in Conversion.cpp (shared)
+// or in the kind's command file.
+struct ConvertSettings {
+    std::string input;
+    bool colourGiven = false;
+    long colour = -1;  // -1: black and white
+    bool stretch = false;
+    long stretchWidth = 0, stretchHeight = 0;
+    bool smooth = false;
+    std::string output = "-";
+    std::string preview;
+    bool showBands = false;
+    bool hex = false;
+    bool prefixGiven = false, suffixGiven = false;
+    std::string prefixText, suffixText;
+
+    long rows = 24;            // raster
+    long bytesPerColumn = 3;   // column
+    long columns = 0;
+    bool fullLastBand = false;
+};
+
+using BandShape = tolvaric::diagnostics::BandShape;
+
+// What makes one kind of band conversion.
+struct BandKind {
+    const char* name;       // the command, and the word for its bands in messages
+    const char* summary;
+    const char* operation;  // the library call, for messages
+    const char* usage;
+    const char* about;
+    std::vector<Option<ConvertSettings>> options;  // the kind's own, shown before the shared ones
+    const char* placeholders;                      // help for its template names, and an example
+
+    // The image as loaded (and scaled) against the kind's own options; a
+    // usage failure when they do not fit it. May be null.
+    void (*check)(const ConvertSettings& settings, const Args& args, long width);
+    long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, CStringArray& bands);
+    BandShape (*shape)(const ConvertSettings& settings, long width, long height, long index);
+    DotPicture (*draw)(const CStringArray& bands, const BandShape& first, bool showBands);
+    // "(72 bytes a row, up to 24 rows a band)": how the written bands are laid out.
+    std::string (*layout)(const ConvertSettings& settings, const BandShape& first);
+};
+
+Command ConversionCommand(const BandKind& kind);
+
+}  // namespace tool
+
+#endif
