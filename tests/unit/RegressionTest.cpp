@@ -1,6 +1,7 @@
-// Inputs that once made the library fail, kept under testdata/regressions/
-// <target>/: each is run as the fuzz target of that name runs it, and must
-// be refused cleanly or convert without a fault.
+// Inputs that once made the library fail, or that sit on the edge of what
+// it takes, kept under testdata/regressions/<target>/: each is run as the
+// fuzz target of that name runs it, and must be refused cleanly or convert
+// without a fault. A folder that is missing or empty fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +35,10 @@ std::vector<std::filesystem::path> Kept(const std::string& target) {
 void Replay(const std::string& target, void (*exercise)(const uint8_t*, size_t, const ExerciseOptions&)) {
     ExerciseOptions options;
     options.fail = RecordFailure;
-    for (const auto& path : Kept(target)) {
+    const std::vector<std::filesystem::path> kept = Kept(target);
+    // The rule is in effect only while there is something to replay.
+    ASSERT_FALSE(kept.empty()) << "no kept inputs in " << TestDataPath("regressions/" + target);
+    for (const auto& path : kept) {
         SCOPED_TRACE(path.string());
         std::string bytes;
         ASSERT_TRUE(ReadFileBytes(path.string(), bytes));
