@@ -11,6 +11,10 @@ namespace {
 struct OpenFont : CPtrFont {
     using CPtrFont::CPtrFont;
     CPtrLockStorage& Lock() { return m_csFont; }
+    void Set(PTR_FONT first, PTR_FONT second) {  // without the lock
+        m_Font1 = first;
+        m_Font2 = second;
+    }
 };
 
 PTR_FONT Font(long v) { return PTR_FONT{v, v, v, v, v, v}; }
@@ -57,6 +61,26 @@ TEST(FontLockThread, SetInfoWaitsForTheLock) {
     font.GetInfo(&a, &b);
     EXPECT_EQ(a.lValue1, 3);
     EXPECT_EQ(b.lValue1, 4);
+}
+
+// While the lock is held, GetInfo waits for it too, and then reads the
+// pair set under the lock.
+TEST(FontLockThread, GetInfoWaitsForTheLock) {
+    OpenFont font(Font(1), Font(2));
+    std::future<PTR_FONT> reader;
+    {
+        tolvaric::platform::LockGuard hold(font.Lock());
+        reader = std::async(std::launch::async, [&] {
+            PTR_FONT a, b;
+            font.GetInfo(&a, &b);
+            return PTR_FONT{a.lValue1, b.lValue1, 0, 0, 0, 0};
+        });
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+        font.Set(Font(7), Font(8));  // as SetInfo would, but under the lock already held
+    }
+    const PTR_FONT seen = reader.get();
+    EXPECT_EQ(seen.lValue1, 7);
+    EXPECT_EQ(seen.lValue2, 8);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,13 @@ TEST(CString, HasValueSemantics) {
     EXPECT_EQ(Bytes(c), "abc");
     c = c;  // self-assignment keeps the bytes
     EXPECT_EQ(Bytes(c), "abc");
+    // A short string over a long one, in the long one's buffer: the NUL
+    // after it is in place for a reader of the const char*.
+    CString longer("a string much longer than the next");
+    const CString shorter("ab");
+    longer = shorter;
+    EXPECT_STREQ(static_cast<const char*>(longer), "ab");
+    EXPECT_EQ(longer.GetLength(), 2);
     CString moved(std::move(c));
     EXPECT_EQ(Bytes(moved), "abc");
     EXPECT_TRUE(c.IsEmpty());  // NOLINT(bugprone-use-after-move): moved-from is empty
@@ -79,6 +87,17 @@ TEST(CString, AppendsIncludingItsOwnBytes) {
     for (int i = 0; i < 5; ++i) t.Append(t.GetString(), t.GetLength());
     EXPECT_EQ(t.GetLength(), 64);
     EXPECT_EQ(Bytes(t.Left(6)), "xyxyxy");
+    std::string pairs;
+    for (int i = 0; i < 32; ++i) pairs += "xy";
+    EXPECT_EQ(Bytes(t), pairs);
+
+    // Its own bytes when the buffer must move (a neighbour keeps it from
+    // growing in place): every byte appended is a copy of the old ones.
+    CString u("0123456789abcdef");
+    const CString neighbour('z', 64);
+    u.Append(u.GetString(), u.GetLength());
+    EXPECT_EQ(Bytes(u), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(Bytes(neighbour), std::string(64, 'z'));
 }
 
 TEST(CString, BufferAccessSetsTheLength) {
@@ -91,6 +110,13 @@ TEST(CString, BufferAccessSetsTheLength) {
     EXPECT_EQ(s.GetLength(), 2);
     s.ReleaseBuffer(-1);  // up to the first NUL
     EXPECT_EQ(s.GetLength(), 1);
+
+    // Room asked for, text written into it, the length found from its NUL.
+    CString text;
+    std::strcpy(text.GetBuffer(16), "hello");
+    text.ReleaseBuffer(-1);
+    EXPECT_EQ(text.GetLength(), 5);
+    EXPECT_EQ(Bytes(text), "hello");
 }
 
 // Written the way service code uses the names: indexing with a `long`,

@@ -95,17 +95,19 @@ TEST(Raster, OneBitPolarityFollowsTheDarkerEntry) {
     }
 }
 
-// Lightness 3 R + 6 G + B below 1280 prints, read through both entry sizes.
+// Lightness 3 R + 6 G + B below 1280 prints, read through both entry sizes;
+// entries 8 and 9 sit on the threshold, at 1279 and 1280.
 TEST(Raster, PaletteImagesPrintEntriesDarkerThanTheThreshold) {
-    const std::vector<Rgb> palette = {{128, 128, 128}, {127, 127, 127}, kRed, kGreen, kBlue, {255, 255, 0}, kBlack, kWhite};
+    const std::vector<Rgb> palette = {{128, 128, 128}, {127, 127, 127}, kRed, kGreen, kBlue, {255, 255, 0}, kBlack, kWhite,
+                                      {0, 200, 79}, {0, 200, 80}};
     for (uint16_t depth : {uint16_t{4}, uint16_t{8}})
         for (uint32_t header : {12u, 40u}) {
-            BmpBuilder b(8, 1, depth, header);
+            BmpBuilder b(10, 1, depth, header);
             std::vector<Rgb> table = palette;
             table.resize(size_t{1} << depth, kWhite);
-            Paint(b.Palette(table), {"01234567"});
+            Paint(b.Palette(table), {"0123456789"});
             Bitmap bmp(b);
-            EXPECT_EQ(Raster(bmp, 1), Strings{"01101010"}) << depth << " bits, header " << header;
+            EXPECT_EQ(Raster(bmp, 1), Strings{"01101010 10000000"}) << depth << " bits, header " << header;
         }
 }
 
