@@ -39,19 +39,12 @@ int Run(BinarySettings& s, Args& args) {
 }  // namespace
 
 const Command& DecodeCommand() {
-    static const Command command = MakeCommand<BinarySettings>({
-        "decode",
-        "BinaryConversion text on standard input to bytes",
-        "tolvaric decode --mode none|nibble|decimal < TEXT > DATA",
+    static const Command command = BinaryCommand(
+        "decode", "BinaryConversion text on standard input to bytes", "< TEXT > DATA",
         "Turns BinaryConversion text on standard input back into bytes. In the nibble\n"
         "and decimal modes a line end at the end of the input is ignored. Nothing is\n"
         "written when the text is not valid.\n",
-        {BinaryModeOption()},
-        nullptr,
-        "",
-        {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput},
-        Run,
-    });
+        Run);
     return command;
 }
 

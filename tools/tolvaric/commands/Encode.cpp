@@ -28,19 +28,12 @@ int Run(BinarySettings& s, Args& args) {
 }  // namespace
 
 const Command& EncodeCommand() {
-    static const Command command = MakeCommand<BinarySettings>({
-        "encode",
-        "bytes on standard input to BinaryConversion text",
-        "tolvaric encode --mode none|nibble|decimal < DATA > TEXT",
+    static const Command command = BinaryCommand(
+        "encode", "bytes on standard input to BinaryConversion text", "< DATA > TEXT",
         "Writes standard input as BinaryConversion text: none copies the bytes,\n"
         "nibble writes two characters 0x30 to 0x3F a byte, decimal three digits a byte.\n"
         "No newline is added.\n",
-        {BinaryModeOption()},
-        nullptr,
-        "",
-        {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput},
-        Run,
-    });
+        Run);
     return command;
 }
 
