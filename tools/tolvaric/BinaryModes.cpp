@@ -18,18 +18,18 @@ void RequireMode(const BinarySettings& settings, const Args& args) {
 
 Command BinaryCommand(const char* name, const char* summary, const char* usage, const char* about,
                       int (*run)(BinarySettings& settings, Args& args)) {
-    CommandSpec<BinarySettings> spec;
-    spec.name = name;
-    spec.summary = summary;
-    spec.usage = std::string("tolvaric ") + name + " --mode " + NameList(kBinaryModes) + " " + usage;
-    spec.about = about;
-    spec.options = {{"--mode", NameList(kBinaryModes), "the BinaryConversion mode",
+    CommandPlan<BinarySettings> plan;
+    plan.name = name;
+    plan.summary = summary;
+    plan.usage = std::string("tolvaric ") + name + " --mode " + NameList(kBinaryModes) + " " + usage;
+    plan.about = about;
+    plan.options = {{"--mode", NameList(kBinaryModes), "the BinaryConversion mode",
                      [](BinarySettings& s, const Args& args, const std::string& v) {
                          s.mode = ParseNamed(args, v, "--mode", kBinaryModes);
                      }}};
-    spec.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput};
-    spec.run = run;
-    return MakeCommand(std::move(spec));
+    plan.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput};
+    plan.run = run;
+    return MakeCommand(std::move(plan));
 }
 
 }  // namespace tool

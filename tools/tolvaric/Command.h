@@ -55,7 +55,7 @@ bool OptionMatches(Args& args, const std::string& names, const char* alias, bool
 // What a command of this kind declares; MakeCommand turns it into a Command
 // that reads its arguments in order (--help and -h included) and then runs.
 template <class Settings>
-struct CommandSpec {
+struct CommandPlan {
     std::string name;
     std::string summary;
     std::string usage;
@@ -69,18 +69,18 @@ struct CommandSpec {
 };
 
 template <class Settings>
-Command MakeCommand(CommandSpec<Settings> spec) {
+Command MakeCommand(CommandPlan<Settings> plan) {
     Command command;
-    command.name = spec.name;
-    command.summary = spec.summary;
-    command.usage = spec.usage;
-    command.about = spec.about;
-    for (const Option<Settings>& o : spec.options)
+    command.name = plan.name;
+    command.summary = plan.summary;
+    command.usage = plan.usage;
+    command.about = plan.about;
+    for (const Option<Settings>& o : plan.options)
         command.options.push_back({o.value.empty() ? o.names : o.names + " " + o.value, o.help});
-    command.notes = spec.notes;
-    command.statuses = spec.statuses;
+    command.notes = plan.notes;
+    command.statuses = plan.statuses;
     const std::string help = HelpText(command);
-    command.run = [spec = std::move(spec), help](Args& args) {
+    command.run = [plan = std::move(plan), help](Args& args) {
         Settings settings;
         while (args.Next()) {
             if (args.IsFlag("--help") || args.IsFlag("-h")) {
@@ -88,17 +88,17 @@ Command MakeCommand(CommandSpec<Settings> spec) {
                 return static_cast<int>(kExitOk);
             }
             if (args.IsPositional()) {
-                if (!spec.positional) args.Unknown();
-                spec.positional(settings, args);
+                if (!plan.positional) args.Unknown();
+                plan.positional(settings, args);
                 continue;
             }
             const Option<Settings>* found = nullptr;
-            for (const Option<Settings>& o : spec.options)
+            for (const Option<Settings>& o : plan.options)
                 if (OptionMatches(args, o.names, o.alias, !o.value.empty())) found = &o;
             if (!found) args.Unknown();
             found->apply(settings, args, found->value.empty() ? std::string() : args.Value());
         }
-        return spec.run(settings, args);
+        return plan.run(settings, args);
     };
     return command;
 }

@@ -184,21 +184,21 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
 }  // namespace
 
 Command ConversionCommand(const BandKind& kind) {
-    CommandSpec<ConvertSettings> spec;
-    spec.name = kind.name;
-    spec.summary = kind.summary;
-    spec.usage = kind.usage;
-    spec.about = kind.about;
-    spec.options = kind.options;
-    for (Option<ConvertSettings>& o : SharedOptions()) spec.options.push_back(std::move(o));
-    spec.positional = [](ConvertSettings& s, const Args& args) {
+    CommandPlan<ConvertSettings> plan;
+    plan.name = kind.name;
+    plan.summary = kind.summary;
+    plan.usage = kind.usage;
+    plan.about = kind.about;
+    plan.options = kind.options;
+    for (Option<ConvertSettings>& o : SharedOptions()) plan.options.push_back(std::move(o));
+    plan.positional = [](ConvertSettings& s, const Args& args) {
         if (!s.input.empty()) args.Unknown();
         s.input = args.Current();
     };
-    spec.notes = std::string(kTemplateHelp) + kind.placeholders;
-    spec.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
-    spec.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
-    return MakeCommand(std::move(spec));
+    plan.notes = std::string(kTemplateHelp) + kind.placeholders;
+    plan.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
+    plan.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
+    return MakeCommand(std::move(plan));
 }
 
 }  // namespace tool

@@ -44,12 +44,12 @@ int Run(const MapDirection& direction, MapSettings& s, Args& args) {
 }  // namespace
 
 Command MappingCommand(const MapDirection& direction) {
-    CommandSpec<MapSettings> spec;
-    spec.name = direction.name;
-    spec.summary = direction.summary;
-    spec.usage = std::string("tolvaric ") + direction.name + " VALUE --mode " + NameList(kMapModes) + " --dpi N";
-    spec.about = direction.about;
-    spec.options = {
+    CommandPlan<MapSettings> plan;
+    plan.name = direction.name;
+    plan.summary = direction.summary;
+    plan.usage = std::string("tolvaric ") + direction.name + " VALUE --mode " + NameList(kMapModes) + " --dpi N";
+    plan.about = direction.about;
+    plan.options = {
         {"--mode", NameList(kMapModes), "the map mode of the units",
          [](MapSettings& s, const Args& args, const std::string& v) {
              s.mode = ParseNamed(args, v, "--mode", kMapModes);
@@ -61,14 +61,14 @@ Command MappingCommand(const MapDirection& direction) {
              s.haveDpi = true;
          }},
     };
-    spec.positional = [](MapSettings& s, const Args& args) {
+    plan.positional = [](MapSettings& s, const Args& args) {
         if (s.haveValue) args.Unknown();
         s.value = ParseLong(args, args.Current(), "VALUE", -2147483647 - 1, 2147483647);
         s.haveValue = true;
     };
-    spec.statuses = {kExitOk, kExitUsage, kExitOutput};
-    spec.run = [direction](MapSettings& s, Args& args) { return Run(direction, s, args); };
-    return MakeCommand(std::move(spec));
+    plan.statuses = {kExitOk, kExitUsage, kExitOutput};
+    plan.run = [direction](MapSettings& s, Args& args) { return Run(direction, s, args); };
+    return MakeCommand(std::move(plan));
 }
 
 }  // namespace tool
