@@ -48,12 +48,13 @@ struct Command {
 // The whole help of a command, as --help prints it.
 std::string HelpText(const Command& command);
 
-// The current argument is the option spelt `names` ("-o, --output") or one
-// `alias`; an option without a value given one is a usage failure.
+// The current argument is the option spelt `names` ("-o, --output") or its
+// `alias`; a value given to an option that takes none is a usage failure.
 bool OptionMatches(Args& args, const std::string& names, const char* alias, bool takesValue);
 
-// What a command of this kind declares; MakeCommand turns it into a Command
-// that reads its arguments in order (--help and -h included) and then runs.
+// What a command declares, over the type its arguments are read into;
+// MakeCommand turns it into a Command that reads its arguments in order
+// (--help and -h included) and then runs.
 template <class Settings>
 struct CommandPlan {
     std::string name;
