@@ -44,6 +44,58 @@ inline int64_t ColumnBytes(int64_t left, int64_t bytesPerColumn, bool fullLastBa
     return (left > bandRows || fullLastBand) ? bytesPerColumn : ((left < bandRows ? left : bandRows) + 7) / 8;
 }
 
+// a * b and a + b for sizes (0 or more), held at 2^62, beyond any byte
+// string, instead of wrapping.
+constexpr int64_t kBeyondAnySize = int64_t{1} << 62;
+inline int64_t SizeProduct(int64_t a, int64_t b) {
+    if (a == 0 || b == 0) return 0;
+    return a > kBeyondAnySize / b ? kBeyondAnySize : a * b;
+}
+inline int64_t SizeSum(int64_t a, int64_t b) { return a > kBeyondAnySize - b ? kBeyondAnySize : a + b; }
+
+// What a conversion of a picture of height 1 or more would append, from
+// the header and the arguments alone: the bytes of its bands and their
+// number.
+struct BandTotals {
+    int64_t bytes = 0;
+    int64_t count = 0;
+};
+
+inline BandTotals RasterTotals(int64_t width, int64_t height, int64_t rowsPerBand) {
+    BandTotals t;
+    if (height < 1 || rowsPerBand < 1) return t;
+    t.count = BandCount(height, rowsPerBand);
+    t.bytes = SizeProduct(RasterBytesPerRow(width), height);
+    return t;
+}
+
+// `columns` as the bands have them (ColumnCount).
+inline BandTotals ColumnTotals(int64_t height, int64_t bytesPerColumn, int64_t columns, bool fullLastBand) {
+    BandTotals t;
+    if (height < 1 || bytesPerColumn < 1) return t;
+    const int64_t bandRows = ColumnBandRows(bytesPerColumn);
+    t.count = BandCount(height, bandRows);
+    const int64_t last = height - (t.count - 1) * bandRows;
+    const int64_t perColumn =
+        SizeSum(SizeProduct(bytesPerColumn, t.count - 1), ColumnBytes(last, bytesPerColumn, fullLastBand));
+    t.bytes = SizeProduct(columns > 0 ? columns : 0, perColumn);
+    return t;
+}
+
+// A truncated picture prints with a blank rest, but a tiny file can claim a
+// picture of gigabytes: past 16 bytes of bands for each byte of bit data,
+// plus 64 MiB, the claim is far beyond the data and the conversion is
+// refused. Each band is charged as many bytes as an element of the array
+// costs at least, so that millions of empty bands count too.
+constexpr int64_t kOutputAllowance = int64_t{64} << 20;
+constexpr int64_t kOutputPerDataByte = 16;
+constexpr int64_t kBandCharge = 16;
+
+inline bool WithinOutputBound(const BandTotals& totals, int64_t bitDataLength) {
+    const int64_t charged = SizeSum(totals.bytes, SizeProduct(totals.count, kBandCharge));
+    return charged <= SizeSum(SizeProduct(bitDataLength, kOutputPerDataByte), kOutputAllowance);
+}
+
 }  // namespace conv
 }  // namespace tolvaric
 

@@ -149,13 +149,8 @@ private:
     uint64_t spread_[256];
 };
 
-int64_t Product(int64_t a, int64_t b) {
-    if (a == 0 || b == 0) return 0;
-    return a > (int64_t{1} << 62) / b ? (int64_t{1} << 62) : a * b;  // beyond any byte string
-}
-
 template <class Filler>
-void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand,
+void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand, int64_t count,
            const Filler& fill) {
     const int64_t bandRows = ColumnBandRows(n);
     const int64_t width = p.width > 0 ? p.width : 0;
@@ -163,11 +158,11 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
     int64_t dotted = width < columns ? width : columns;
     if (dotted > p.PositionsPerRow()) dotted = p.PositionsPerRow();
 
-    BandSink sink(bands, BandCount(p.height, bandRows));
+    BandSink sink(bands, count);
     for (int64_t top = 0; top < p.height; top += bandRows) {
         const int64_t rows = BandRows(p.height, top, bandRows);
         const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
-        CString band = MakeBand(Product(columns, m));
+        CString band = MakeBand(SizeProduct(columns, m));
         if (!fill.Blank() && dotted > 0) {
             auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
             // The band's bottom group first: its stored rows then come in memory order.
@@ -185,14 +180,18 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
 
 }  // namespace
 
-void AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+bool AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
                        int64_t columns, bool fullLastBand) {
+    const BandTotals totals = ColumnTotals(p.height, bytesPerColumn, columns, fullLastBand);
+    if (!WithinOutputBound(totals, p.length)) return false;
+    const int64_t count = totals.count;
     switch (p.bitCount) {
-    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column8(c)); break;
-    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column4(c)); break;
-    case 1: Build(bands, p, bytesPerColumn, columns, fullLastBand, Column1(c)); break;
+    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column8(c)); break;
+    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column4(c)); break;
+    case 1: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column1(c)); break;
     default: break;
     }
+    return true;
 }
 
 }  // namespace conv

@@ -24,6 +24,7 @@ struct Picture {
     int64_t height = 0;
     int bitCount = 0;
     const unsigned char* bits = nullptr;
+    int64_t length = 0;                  // bytes of bit data
     int64_t stride = 0;                  // 0 when the height is below 1
     const unsigned char* table = nullptr;  // colour-table entries inside the held block
     int64_t entries = 0;                 // entries present; never more than the block holds
@@ -51,7 +52,8 @@ inline Picture ReadPicture(const CString& info, const CString& bitData) {
     p.height = view.height;
     p.bitCount = static_cast<int>(view.bitCount);
     p.bits = reinterpret_cast<const unsigned char*>(bitData.GetString());
-    if (p.height >= 1) p.stride = bitData.GetLength() / p.height;
+    p.length = bitData.GetLength();
+    if (p.height >= 1) p.stride = p.length / p.height;
     p.table = reinterpret_cast<const unsigned char*>(info.GetString()) + view.tableOffset;
     p.entries = view.tableEntries;
     p.entrySize = view.entrySize;
@@ -139,16 +141,18 @@ private:
 };
 
 // The band builders behind the six conversions. Callers have checked the
-// arguments and the bit count and hold an image of height 1 or more.
+// arguments and the bit count and hold an image of height 1 or more. Each
+// appends nothing and returns false when its output would pass the bound
+// (BandShape.h).
 //
 // Raster: bands of `rowsPerBand` rows, (width + 7) / 8 bytes a row. For 4-
 // and 8-bit images the dots of positions below `pixelLimit` are classified
 // (and of none beyond the row stride); 1-bit images go by whole bytes.
-void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
+bool AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
                        int64_t pixelLimit);
 // Column: bands of 8 * bytesPerColumn rows laid out column by column,
 // `columns` columns each; dots of columns at or beyond it are dropped.
-void AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+bool AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
                        int64_t columns, bool fullLastBand);
 
 }  // namespace conv

@@ -141,8 +141,9 @@ private:
 };
 
 template <class Filler>
-void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, const Filler& fill) {
-    BandSink sink(bands, BandCount(p.height, rowsPerBand));
+void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, int64_t count,
+           const Filler& fill) {
+    BandSink sink(bands, count);
     for (int64_t top = 0; top < p.height; top += rowsPerBand) {
         const int64_t rows = BandRows(p.height, top, rowsPerBand);
         if (fill.Blank() || bytesPerRow == 0) {
@@ -163,17 +164,21 @@ void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t b
 
 }  // namespace
 
-void AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
+bool AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
                        int64_t pixelLimit) {
+    const BandTotals totals = RasterTotals(p.width, p.height, rowsPerBand);
+    if (!WithinOutputBound(totals, p.length)) return false;
+    const int64_t count = totals.count;
     const int64_t bytesPerRow = RasterBytesPerRow(p.width);
     int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {
-    case 8: Build(bands, p, rowsPerBand, bytesPerRow, Raster8(c, pixels)); break;
-    case 4: Build(bands, p, rowsPerBand, bytesPerRow, Raster4(c, pixels)); break;
-    case 1: Build(bands, p, rowsPerBand, bytesPerRow, Raster1(c, p.width, bytesPerRow, p.stride)); break;
+    case 8: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster8(c, pixels)); break;
+    case 4: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster4(c, pixels)); break;
+    case 1: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster1(c, p.width, bytesPerRow, p.stride)); break;
     default: break;
     }
+    return true;
 }
 
 }  // namespace conv

@@ -55,6 +55,9 @@ static_assert(sizeof(tagBITMAPFILEHEADER) == 14, "file header is 14 bytes");
 static_assert(sizeof(tagBITMAPINFOHEADER) == 40, "info header is 40 bytes");
 #endif
 
+// Memory: every call that allocates (loading, copying, scaling, converting)
+// passes std::bad_alloc on when memory runs out; the class throws nothing
+// of its own.
 class TOLVARIC_API CPtrTransBitmap {
 public:
     CPtrTransBitmap();
@@ -87,10 +90,18 @@ protected:
     long GetRGBStructSize();
 
 public:
+    // Scales the held image to width x height. Throws std::bad_alloc, before
+    // allocating anything, when the scaled image or the scaling's working
+    // memory would pass 2 GiB.
     long StretchData(long width, long height, int smooth);
 
     // Conversions into bands, top of the picture first. `color` -1 is black
     // and white; any other value is the COLORREF whose dots are wanted.
+    // Rows the bit data lacks print blank, but a picture that claims far
+    // more than its data holds is refused: when the bands would pass 16
+    // bytes for each byte of bit data plus 64 MiB (each band counted 16
+    // bytes more, for its element), a conversion, public or protected,
+    // appends nothing and returns OPOS_E_ILLEGAL.
     long TransToColumn(CStringArray& bands, long bytesPerColumn, long columnCount, int fullLastBand,
                        long color);
 

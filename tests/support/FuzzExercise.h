@@ -106,10 +106,35 @@ inline int64_t ColumnEstimate(int64_t w, int64_t h, int64_t n, int64_t columns) 
     return (c > 0 ? c : 0) * n * bands + h + bands * kBandShare;
 }
 
+// The library's bound: bands whose bytes, with 16 for each band, pass 16
+// bytes for each byte of bit data plus 64 MiB are refused before any is made.
+inline bool BeyondBound(int64_t bytes, int64_t count, int64_t dataLength) {
+    return bytes + 16 * count > 16 * dataLength + (int64_t{64} << 20);
+}
+
+inline bool RasterBeyondBound(int64_t w, int64_t h, int64_t rows, int64_t dataLength) {
+    if (h < 1 || rows < 1) return false;
+    const int64_t bytesPerRow = w >= 1 ? (w + 7) / 8 : 0;
+    return BeyondBound(bytesPerRow * h, CeilDiv(h, rows), dataLength);
+}
+
+// `columns` as the conversion takes it: 0 for the width.
+inline bool ColumnBeyondBound(int64_t w, int64_t h, int64_t n, int64_t columns, int fullLastBand,
+                              int64_t dataLength) {
+    if (h < 1 || n < 1) return false;
+    const int64_t c = columns != 0 ? columns : (w > 0 ? w : 0);
+    const int64_t bands = CeilDiv(h, 8 * n);
+    const int64_t lastRows = h - 8 * n * (bands - 1);
+    const int64_t perColumn = n * (bands - 1) + (fullLastBand ? n : (lastRows + 7) / 8);
+    return BeyondBound((c > 0 ? c : 0) * perColumn, bands, dataLength);
+}
+
 struct Picture {
     long width, height, bitCount;
     bool held;
 };
+
+inline int64_t DataLength(BitmapProbe& bmp) { return bmp.GetBitData().GetLength(); }
 
 inline Picture Describe(BitmapProbe& bmp) {
     return {bmp.GetWidth(), bmp.GetHeight(), bmp.GetBitCount(), !bmp.GetBitData().IsEmpty()};
@@ -236,6 +261,13 @@ inline void CheckRaster(const ExerciseOptions& o, BitmapProbe& bmp, long rows, l
     const Picture p = Describe(bmp);
     const bool convertible = color == -1 ? (p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8)
                                          : (p.bitCount == 4 || p.bitCount == 8);
+    if (convertible && p.held && RasterBeyondBound(p.width, p.height, rows, DataLength(bmp))) {
+        CStringArray refused;
+        refused.Add(CString("left over"));
+        TOLVARIC_FX_CHECK(o, bmp.TransToRaster(refused, rows, color) == OPOS_E_ILLEGAL);
+        TOLVARIC_FX_CHECK(o, refused.GetSize() == 0);
+        return;
+    }
     if (convertible && RasterEstimate(p.width, p.height, rows) > o.outputCap) return;
     CStringArray bands;
     bands.Add(CString("left over"));
@@ -277,6 +309,14 @@ inline void CheckColumn(const ExerciseOptions& o, BitmapProbe& bmp, long n, long
     const Picture p = Describe(bmp);
     const bool convertible = color == -1 ? (p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8)
                                          : (p.bitCount == 4 || p.bitCount == 8);
+    if (convertible && p.held && (columns == 0 || columns >= p.width) &&
+        ColumnBeyondBound(p.width, p.height, n, columns, fullLastBand, DataLength(bmp))) {
+        CStringArray refused;
+        refused.Add(CString("left over"));
+        TOLVARIC_FX_CHECK(o, bmp.TransToColumn(refused, n, columns, fullLastBand, color) == OPOS_E_ILLEGAL);
+        TOLVARIC_FX_CHECK(o, refused.GetSize() == 0);
+        return;
+    }
     if (convertible && ColumnEstimate(p.width, p.height, n, columns) > o.outputCap) return;
     CStringArray bands;
     bands.Add(CString("left over"));
@@ -324,8 +364,27 @@ inline void CheckProtected(const ExerciseOptions& o, BitmapProbe& bmp, const Bit
     const int64_t raster = RasterEstimate(p.width, p.height, a.rowsPerBand < 1 ? 1 : a.rowsPerBand);
     const int64_t column = ColumnEstimate(p.width, p.height, a.bytesPerColumn < 1 ? 1 : a.bytesPerColumn,
                                           a.columnMode == 0 ? 0 : p.width);
-    if (raster > o.outputCap || column > o.outputCap) return;
     const CString keep("kept");
+    // Past the bound they refuse and append nothing.
+    const int64_t length = DataLength(bmp);
+    const bool mono = p.bitCount == 1 || p.bitCount == 4 || p.bitCount == 8;
+    const bool planes = p.bitCount == 4 || p.bitCount == 8;
+    const bool rasterBeyond = RasterBeyondBound(p.width, p.height, a.rowsPerBand, length);
+    const bool columnBeyond = ColumnBeyondBound(p.width, p.height, a.bytesPerColumn, 0, a.fullLastBand, length);
+    if (rasterBeyond || columnBeyond) {
+        CStringArray refused;
+        refused.Add(keep);
+        if (rasterBeyond && mono) TOLVARIC_FX_CHECK(o, bmp.TransToRasterMono(refused, a.rowsPerBand) == OPOS_E_ILLEGAL);
+        if (rasterBeyond && planes)
+            TOLVARIC_FX_CHECK(o, bmp.TransToRasterColor(refused, a.rowsPerBand, color) == OPOS_E_ILLEGAL);
+        if (columnBeyond && mono)
+            TOLVARIC_FX_CHECK(o, bmp.TransToColumnMono(refused, a.bytesPerColumn, 0, a.fullLastBand) == OPOS_E_ILLEGAL);
+        if (columnBeyond && planes)
+            TOLVARIC_FX_CHECK(o, bmp.TransToColumnColor(refused, a.bytesPerColumn, 0, a.fullLastBand, color) ==
+                                     OPOS_E_ILLEGAL);
+        TOLVARIC_FX_CHECK(o, refused.GetSize() == 1 && refused[0] == keep);
+    }
+    if (raster > o.outputCap || column > o.outputCap) return;
     CStringArray bands;
     bands.Add(keep);
     bmp.TransToRasterMono(bands, a.rowsPerBand);

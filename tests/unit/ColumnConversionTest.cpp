@@ -1,5 +1,4 @@
 #include <climits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -250,13 +249,15 @@ TEST(Column, ProtectedConversionsAppendAndRefuseWhatTheyCannotConvert) {
     EXPECT_EQ(bands.GetSize(), 4) << "nothing appended by the refused or empty calls";
 }
 
-TEST(Column, BandTooLongForAByteStringFailsAsAnAllocation) {
+// Bands of more bytes than a byte string holds are far beyond any data:
+// refused before anything is made, the protected conversion appending nothing.
+TEST(Column, BandTooLongForAByteStringIsRefused) {
     BmpBuilder b(2, 8, 8);
     Bitmap bmp(b.Palette({kBlack}));
     CStringArray bands = Prefilled();
-    EXPECT_THROW(bmp.TransToColumnMono(bands, LONG_MAX, 0, 1), std::bad_alloc) << "2 columns of LONG_MAX bytes";
+    EXPECT_EQ(bmp.TransToColumnMono(bands, LONG_MAX, 0, 1), OPOS_E_ILLEGAL) << "2 columns of LONG_MAX bytes";
     EXPECT_EQ(bands.GetSize(), 2);
-    EXPECT_THROW(bmp.TransToColumn(bands, 1, LONG_MAX, 0, -1), std::bad_alloc);
+    EXPECT_EQ(bmp.TransToColumn(bands, 1, LONG_MAX, 0, -1), OPOS_E_ILLEGAL);
     EXPECT_EQ(bands.GetSize(), 0);
     // Without the full last band the same column height is only what the rows need.
     EXPECT_EQ(Column(bmp, LONG_MAX), Strings{"11111111 11111111"});

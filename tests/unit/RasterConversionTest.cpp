@@ -1,5 +1,4 @@
 #include <climits>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -319,7 +318,9 @@ TEST(Raster, ProtectedConversionsAppendAndRefuseWhatTheyCannotConvert) {
 
 // A band too long for a byte string fails as an allocation does; the array
 // keeps what it held.
-TEST(Raster, BandTooLongForAByteStringFailsAsAnAllocation) {
+// A row of 2^28 bytes from one byte of data is far beyond it: refused
+// before anything is made, the protected conversion appending nothing.
+TEST(Raster, BandTooLongForAByteStringIsRefused) {
     BmpBuilder b(8, 8, 1);
     std::string bytes = b.Palette({kWhite, kBlack}).Bits("\1").Build();
     bytes[18] = '\xff';  // width 0x7fffffff: 0x10000000 bytes a row
@@ -328,9 +329,9 @@ TEST(Raster, BandTooLongForAByteStringFailsAsAnAllocation) {
     bytes[21] = '\x7f';
     Bitmap wide(bytes);
     CStringArray bands = Prefilled();
-    EXPECT_THROW(wide.TransToRasterMono(bands, 8), std::bad_alloc);
+    EXPECT_EQ(wide.TransToRasterMono(bands, 8), OPOS_E_ILLEGAL);
     EXPECT_EQ(bands.GetSize(), 2);
-    EXPECT_THROW(wide.TransToRaster(bands, 8, -1), std::bad_alloc);
+    EXPECT_EQ(wide.TransToRaster(bands, 8, -1), OPOS_E_ILLEGAL);
     EXPECT_EQ(bands.GetSize(), 0);
 }
 
