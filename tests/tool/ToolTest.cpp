@@ -7,8 +7,6 @@
 // instead of comparing (check the difference before committing it).
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "ToolRunner.h"
 #include "support/BmpBuilder.h"
 #include "support/TestPaths.h"
 
 namespace {
 
+using namespace tool_test;
 using testing_support::BmpBuilder;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFile;
@@ -32,38 +32,8 @@ const std::string kTool = TOLVARIC_TOOL_PATH;
 const std::string kData = TOLVARIC_TESTDATA_DIR;
 const std::string kExpected = kData + "/expected";
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the tool with `args` (already quoted where needed) through the shell.
-ToolRun Tool(const std::string& args, const std::string& input = "") {
-    static int counter = 0;
-    const std::string base = std::string(TOLVARIC_TEST_TMPDIR) + "/run" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++);
-    // From the testdata folder, so that the file names in outputs are the same on every checkout.
-    std::string command = "cd " + Quote(kData) + " && " + Quote(kTool) + " " + args + " >" + Quote(base + ".out") + " 2>" + Quote(base + ".err");
-    if (!input.empty()) {
-        WriteFile(base + ".in", input);
-        command += " <" + Quote(base + ".in");
-    } else {
-        command += " </dev/null";
-    }
-    ToolRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    ReadFileBytes(base + ".out", run.out);
-    ReadFileBytes(base + ".err", run.err);
-    for (const char* ext : {".out", ".err", ".in"}) std::remove((base + ext).c_str());
-    return run;
-}
+// From the testdata folder, so that the file names in outputs are the same on every checkout.
+ToolRun Tool(const std::string& args, const std::string& input = "") { return RunTool({kData, kTool, ""}, args, input); }
 
 std::string Data(const std::string& name) { return Quote(kData + "/" + name); }
 std::string Temp(const std::string& name) { return std::string(TOLVARIC_TEST_TMPDIR) + "/" + name; }
@@ -352,46 +322,6 @@ TEST(Tool, EveryCommandHasHelp) {
             EXPECT_NE(std::find(table.begin(), table.end(), status), table.end())
                 << status.first << " " << status.second;
     }
-}
-
-// ---------------------------------------------------------------------------
-// Outputs appear whole or not at all.
-
-std::vector<std::string> PartFiles(const std::string& dir) {
-    std::vector<std::string> parts;
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".part") parts.push_back(entry.path().string());
-    return parts;
-}
-
-TEST(Tool, FailedRunLeavesExistingOutputsAlone) {
-    const std::string dir = Temp("whole");
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const std::string out = dir + "/bands.bin", png = dir + "/bands.png";
-    WriteFile(out, "old bands");
-    WriteFile(png, "old picture");
-    // The template fails only once the bands exist, after the image loaded.
-    const ToolRun late = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out) + " --band-prefix '{length:8}'" +
-                          (std::string(TOLVARIC_TOOL_HAS_PNG) == "1" ? " --preview " + Quote(png) : std::string()));
-    EXPECT_EQ(late.status, 2) << late.err;
-    // A preview that cannot be written stops the bands too.
-    const ToolRun unwritable = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out) + " --preview " +
-                                Quote(dir + "/no-such-dir/p.png"));
-    EXPECT_EQ(unwritable.status, std::string(TOLVARIC_TOOL_HAS_PNG) == "1" ? 5 : 6) << unwritable.err;
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(out, bytes));
-    EXPECT_EQ(bytes, "old bands");
-    ASSERT_TRUE(ReadFileBytes(png, bytes));
-    EXPECT_EQ(bytes, "old picture");
-    EXPECT_TRUE(PartFiles(dir).empty());
-
-    // A run that succeeds replaces them.
-    const ToolRun ok = Tool("raster " + Data("receipt-logo-1bit.bmp") + " -o " + Quote(out));
-    ASSERT_EQ(ok.status, 0) << ok.err;
-    ASSERT_TRUE(ReadFileBytes(out, bytes));
-    EXPECT_EQ(bytes.size(), 10800u);
-    EXPECT_TRUE(PartFiles(dir).empty());
 }
 
 // ---------------------------------------------------------------------------

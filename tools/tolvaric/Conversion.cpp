@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,7 +122,13 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
             args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
                        " makes an image of more than 256 MiB");
-        const long result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
+        long result = OPOS_SUCCESS;
+        try {
+            result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
+        } catch (const std::bad_alloc&) {
+            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                                   std::to_string(s.stretchHeight) + ": not enough memory for the scaled image");
+        }
         if (result != OPOS_SUCCESS)
             Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
                                    std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));

@@ -4,40 +4,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <random>
-#include <system_error>
 
 #include "Failure.h"
+#include "OutputTarget.h"
 
 namespace tool {
 namespace {
 
-std::string TemporaryName(const std::string& path) {
-    static std::mt19937_64 random(std::random_device{}() ^
-                                  static_cast<unsigned long long>(
-                                      std::chrono::steady_clock::now().time_since_epoch().count()));
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.part", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    return path + suffix;
-}
-
 std::string LastError() { return std::strerror(errno); }
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = LastError();
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (!written) error = LastError();
-    if (std::fclose(file) != 0 && written) {
-        error = LastError();
-        return false;
-    }
-    return written;
-}
 
 void WriteStdout(const std::string& bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
@@ -46,32 +22,43 @@ void WriteStdout(const std::string& bytes) {
 
 }  // namespace
 
+std::string TemporaryName() {
+    static std::mt19937_64 random(std::random_device{}() ^
+                                  static_cast<unsigned long long>(
+                                      std::chrono::steady_clock::now().time_since_epoch().count()));
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string name = ".tolvaric-";
+    unsigned long long bits = random();
+    for (int i = 0; i < 8; ++i, bits /= 36) name += digits[bits % 36];
+    return name;
+}
+
 void WriteOutputs(const std::vector<PendingFile>& files) {
-    std::vector<std::pair<std::string, std::string>> staged;  // temporary, final
-    auto discard = [&staged] {
-        for (const auto& s : staged) std::remove(s.first.c_str());
-    };
+    // Every output is made ready before any target is touched; a failure
+    // here leaves every target as it was (the destructors remove the
+    // temporaries).
+    std::vector<std::unique_ptr<OutputTarget>> targets;
+    std::vector<const PendingFile*> named;
     for (const PendingFile& f : files) {
         if (f.path == "-") continue;
-        const std::string temporary = TemporaryName(f.path);
+        auto target = std::make_unique<OutputTarget>();
         std::string error;
-        staged.emplace_back(temporary, f.path);
-        if (!WriteFileBytes(temporary, f.bytes, error)) {
-            discard();
-            Fail(kExitOutput, f.path + ": cannot write: " + error);
-        }
+        if (!target->Stage(f.path, f.bytes, error)) Fail(kExitOutput, f.path + ": cannot write: " + error);
+        targets.push_back(std::move(target));
+        named.push_back(&f);
     }
-    for (size_t i = 0; i < staged.size(); ++i) {
-        std::error_code ec;
-        // Replaces an existing file on every platform, unlike std::rename.
-        std::filesystem::rename(staged[i].first, staged[i].second, ec);
-        if (ec) {
-            for (size_t j = i; j < staged.size(); ++j) std::remove(staged[j].first.c_str());
-            Fail(kExitOutput, staged[i].second + ": cannot write: " + ec.message());
-        }
-    }
+    // Then what cannot be taken back, first: standard output and other
+    // streams, then files rewritten in place, and last the renames, which
+    // hardly ever fail.
     for (const PendingFile& f : files)
         if (f.path == "-") WriteStdout(f.bytes);
+    for (OutputTarget::Way way : {OutputTarget::Way::kStream, OutputTarget::Way::kInPlace, OutputTarget::Way::kReplace}) {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (targets[i]->GetWay() != way) continue;
+            std::string error;
+            if (!targets[i]->Commit(error)) Fail(kExitOutput, named[i]->path + ": cannot write: " + error);
+        }
+    }
 }
 
 std::string ReadStdin() {

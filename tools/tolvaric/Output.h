@@ -1,6 +1,8 @@
-// Writing the tool's outputs so that no reader ever sees half a file: every
-// file is written to a temporary beside it and renamed into place only when
-// all of them are complete.
+// Writing the tool's outputs so that a failed run changes nothing and no
+// reader ever sees half a file: every output is made ready first (a file in
+// a temporary beside it) and put in place only when all of them are.
+// Devices and FIFOs are written as they are, never replaced; a replaced file
+// keeps its mode, owner and group.
 #ifndef TOLVARIC_TOOL_OUTPUT_H
 #define TOLVARIC_TOOL_OUTPUT_H
 
@@ -14,8 +16,8 @@ struct PendingFile {
     std::string bytes;
 };
 
-// Writes every file, or (on a failure) none of the named ones; reports a
-// failure with kExitOutput.
+// Writes every output; reports a failure with kExitOutput, and one found
+// before any output was put in place leaves every file as it was.
 void WriteOutputs(const std::vector<PendingFile>& files);
 
 std::string ReadStdin();
