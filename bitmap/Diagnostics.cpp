@@ -50,6 +50,35 @@ BandShape ColumnBandShape(long width, long height, long bytesPerColumn, long col
     return shape;
 }
 
+namespace {
+
+// Totals past any byte string are held there: beyond the bound all the same.
+int64_t Held(uint64_t v) {
+    return v < static_cast<uint64_t>(conv::kBeyondAnySize) ? static_cast<int64_t>(v) : conv::kBeyondAnySize;
+}
+
+BandTotals Exported(const conv::BandTotals& t) {
+    BandTotals out;
+    out.bytes = static_cast<uint64_t>(t.bytes);
+    out.count = static_cast<uint64_t>(t.count);
+    return out;
+}
+
+}  // namespace
+
+BandTotals RasterBandTotals(long width, long height, long rowsPerBand) {
+    return Exported(conv::RasterTotals(width, height, rowsPerBand));
+}
+
+BandTotals ColumnBandTotals(long width, long height, long bytesPerColumn, long columnCount, int fullLastBand) {
+    return Exported(
+        conv::ColumnTotals(height, bytesPerColumn, conv::ColumnCount(width, columnCount), fullLastBand != 0));
+}
+
+bool WithinConversionBound(const BandTotals& totals, long bitDataLength) {
+    return conv::WithinOutputBound({Held(totals.bytes), Held(totals.count)}, bitDataLength);
+}
+
 uint64_t ScaledBitDataBytes(long width, long height, long bitCount) {
     return bmp::RowStride(width, bitCount) * static_cast<uint64_t>(height < 0 ? 0 : height);
 }

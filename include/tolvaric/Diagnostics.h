@@ -73,6 +73,19 @@ TOLVARIC_API BandShape RasterBandShape(long width, long height, long rowsPerBand
 TOLVARIC_API BandShape ColumnBandShape(long width, long height, long bytesPerColumn, long columnCount,
                                        int fullLastBand, long index);
 
+// What a conversion of a width x height image makes in all: the bytes of
+// its bands and their number (none for a height below 1).
+struct BandTotals {
+    uint64_t bytes = 0;
+    uint64_t count = 0;
+};
+TOLVARIC_API BandTotals RasterBandTotals(long width, long height, long rowsPerBand);
+TOLVARIC_API BandTotals ColumnBandTotals(long width, long height, long bytesPerColumn, long columnCount,
+                                         int fullLastBand);
+// Whether a conversion makes bands of these totals from `bitDataLength`
+// bytes of bit data; past this bound it refuses with OPOS_E_ILLEGAL.
+TOLVARIC_API bool WithinConversionBound(const BandTotals& totals, long bitDataLength);
+
 // Bytes of the bit data that StretchData makes for a width x height image.
 TOLVARIC_API uint64_t ScaledBitDataBytes(long width, long height, long bitCount);
 

@@ -2,6 +2,8 @@
 // never replaced, files are replaced whole keeping their mode, owner and
 // group (or rewritten in place where only the file may be written), names
 // of any valid length work, and a failed run leaves every file as it was.
+// How much they may be: worked out before converting, held to --max-output,
+// and never more than the library makes of the image's data.
 //
 // Some of this shows only for an ordinary user, so the tool also runs from
 // a folder under /tmp that any user can reach, with its library and the
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "ToolRunner.h"
+#include "support/BmpBuilder.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -341,6 +344,91 @@ TEST(ToolOutput, OutOfMemoryWhileScalingIsARefusal) {
         RunTool({self.folder, self.tool, "ulimit -v 150000 && " + self.prefix}, "raster logo8.bmp --stretch 16000x16000 --hex");
     EXPECT_EQ(run.status, 4) << run.err;
     EXPECT_NE(run.err.find("cannot be scaled to 16000x16000: not enough memory"), std::string::npos) << run.err;
+}
+
+// The sizes worked out before converting are the sizes written: a cap of
+// exactly that many bytes lets the run through, one byte less refuses it
+// before anything is made.
+TEST(ToolOutput, CapOnTheOutputsHoldsToTheSizesWritten) {
+    const Sandbox& box = Sandbox::Get();
+    const std::string dir = box.Fresh("capped");
+    const std::string out = dir + "/bands", png = dir + "/bands.png";
+    const bool havePng = std::string(TOLVARIC_TOOL_HAS_PNG) == "1";
+    struct Case {
+        const char* args;
+        unsigned long long size;  // of the bands written, and the preview's dots
+        bool preview;
+    };
+    const Case cases[] = {
+        {"raster logo.bmp", 10800, false},                                    // 150 rows of 72 bytes
+        {"raster logo.bmp --hex", 2 * 10800 + 7, false},                      // 7 bands, a line each
+        {"raster logo.bmp --band-prefix '1F {length:16}' --band-suffix 0A", 10800 + 7 * 4, false},
+        {"column logo.bmp --bytes-per-column 1 --full-last-band", 576 * 19, false},  // 19 bands of 8 rows
+        {"raster logo.bmp --preview " /* png */, 10800 + 8 * 10800, true},
+    };
+    for (const Case& c : cases) {
+        if (c.preview && !havePng) continue;
+        SCOPED_TRACE(c.args);
+        const std::string args = std::string(c.args) + (c.preview ? Quote(png) : "") + " -o " + Quote(out);
+        WriteFile(out, "old bands");
+        const ToolRun over = RunTool(box.Self(), args + " --max-output " + std::to_string(c.size - 1));
+        EXPECT_EQ(over.status, 4) << over.err;
+        EXPECT_NE(over.err.find("would hold " + std::to_string(c.size) + " bytes"), std::string::npos) << over.err;
+        EXPECT_NE(over.err.find("more than --max-output " + std::to_string(c.size - 1)), std::string::npos);
+        EXPECT_EQ(Contents(out), "old bands");
+        const ToolRun within = RunTool(box.Self(), args + " --max-output " + std::to_string(c.size));
+        EXPECT_EQ(within.status, 0) << within.err;
+        if (!c.preview) {
+            EXPECT_EQ(Contents(out).size(), c.size);
+        }
+    }
+}
+
+// A picture of a megabyte that claims all the library allows of it: 83 MB
+// of bands, 166 MB in hex and 665 million dots of preview, past the
+// default cap of 256 MiB.
+TEST(ToolOutput, DefaultCapRefusesHugeOutputsOfASmallFile) {
+    const Sandbox& box = Sandbox::Get();
+    const std::string dir = box.Fresh("default-cap");
+    std::string image = testing_support::BmpBuilder(65535, 1, 1)
+                            .Palette({testing_support::kBlack, testing_support::kWhite})
+                            .Bits(std::string(1000000 - 62, '\x5a'))
+                            .Build();
+    for (int i = 0; i < 4; ++i) image[22 + i] = static_cast<char>(10144 >> (8 * i));
+    WriteFile(dir + "/claim.bmp", image);
+    const ToolRun run =
+        RunTool(box.Self(), "raster " + Quote(dir + "/claim.bmp") + " --hex --preview " + Quote(dir + "/p.png"));
+    const int refused = std::string(TOLVARIC_TOOL_HAS_PNG) == "1" ? 4 : 6;
+    EXPECT_EQ(run.status, refused) << run.err;
+    if (refused == 4) {
+        EXPECT_NE(run.err.find("more than --max-output 268435456"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_EQ(Others(dir, {"claim.bmp"}), std::vector<std::string>{});
+}
+
+// The kept inputs that once made gigabytes are refused by the tool before
+// it converts, with the library's reason, whatever the cap.
+TEST(ToolOutput, PicturesFarBeyondTheirDataAreRefusedBeforeConverting) {
+    const Sandbox& box = Sandbox::Get();
+    const std::string dir = box.Fresh("oversized");
+    for (const char* name : {"oversized-1bit-8x2147483647", "oversized-1bit-60000x60000",
+                             "oversized-core-1bit-65535x65535", "oversized-4bit-65535x65535",
+                             "oversized-8bit-0x2147483647"}) {
+        SCOPED_TRACE(name);
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(kData + "/regressions/bitmap/" + name, bytes));
+        bytes.resize(bytes.size() - 8);  // the fuzz target's argument bytes
+        const std::string image = dir + "/" + name + ".bmp";
+        WriteFile(image, bytes);
+        for (const char* kind : {"raster", "column"}) {
+            const ToolRun run = RunTool(box.Self(), std::string(kind) + " " + Quote(image) + " -o " +
+                                                        Quote(dir + "/bands") + " --max-output 4G");
+            EXPECT_EQ(run.status, 4) << run.err;
+            EXPECT_NE(run.err.find("bytes of bit data allow"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir + "/bands"));
 }
 
 }  // namespace

@@ -265,6 +265,9 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"dpi zero", "dots-to-map 5 --mode twips --dpi 0", 2, {"--dpi must lie between 1"}},
         {"32-bit overflow", "dots-to-map 2000000 --mode metric --dpi 203", 2, {"does not fit in 32 bits"}},
         {"value range", "map-to-dots 2147483648 --mode dots", 2, {"VALUE must lie between"}},
+        {"max output zero", "raster --hex --max-output 0 " + logo, 2, {"--max-output must be a number of bytes"}},
+        {"max output unit", "column --hex --max-output 12T " + logo, 2, {"whole or with K, M or G, not '12T'"}},
+        {"max output range", "raster --hex --max-output 4294967297G " + logo, 2, {"from 1 to 2^62"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
 }

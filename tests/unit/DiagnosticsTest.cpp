@@ -19,6 +19,12 @@ using testing_support::kBlack;
 using testing_support::kRed;
 using testing_support::kWhite;
 
+uint64_t TotalBytes(const CStringArray& bands) {
+    uint64_t total = 0;
+    for (int i = 0; i < bands.GetSize(); ++i) total += static_cast<uint64_t>(bands[i].GetLength());
+    return total;
+}
+
 struct Held : CPtrTransBitmap {
     explicit Held(const std::string& image) {
         long extended = 0;
@@ -58,7 +64,35 @@ TEST(Diagnostics, BandShapesAreTheShapesOfTheBands) {
             rows += s.rows;
         }
         EXPECT_EQ(rows, c.height);
+
+        const diag::BandTotals rasterTotals = diag::RasterBandTotals(c.width, c.height, c.rowsOrBytes);
+        const diag::BandTotals columnTotals = diag::ColumnBandTotals(c.width, c.height, c.rowsOrBytes, c.columns, c.full);
+        EXPECT_EQ(rasterTotals.count, static_cast<uint64_t>(raster.GetSize()));
+        EXPECT_EQ(rasterTotals.bytes, TotalBytes(raster));
+        EXPECT_EQ(columnTotals.count, static_cast<uint64_t>(column.GetSize()));
+        EXPECT_EQ(columnTotals.bytes, TotalBytes(column));
     }
+}
+
+// The tool finds a refusal before converting where the conversion would
+// refuse: one band of 1-byte rows from 4 bytes of data may reach 64 MiB + 48.
+TEST(Diagnostics, ConversionBoundIsTheBoundTheConversionsKeep) {
+    for (long height : {67108912L, 67108913L}) {
+        std::string image = BmpBuilder(8, 1, 1).Palette({kWhite, kBlack}).Bits("\x5a\x5a\x5a\x5a").Build();
+        for (int i = 0; i < 4; ++i) image[22 + i] = static_cast<char>(height >> (8 * i));
+        Held bitmap(image);
+        const diag::BandTotals totals = diag::RasterBandTotals(8, height, height);
+        EXPECT_EQ(totals.bytes, static_cast<uint64_t>(height));
+        const bool within = diag::WithinConversionBound(totals, 4);
+        EXPECT_EQ(within, height == 67108912L);
+        if (!within) {
+            CStringArray bands;
+            EXPECT_EQ(bitmap.TransToRaster(bands, height, -1), OPOS_E_ILLEGAL);
+        }
+    }
+    diag::BandTotals huge;
+    huge.bytes = ~uint64_t{0};
+    EXPECT_FALSE(diag::WithinConversionBound(huge, 2147483647));
 }
 
 TEST(Diagnostics, HeldLayoutIsTheLayoutTheConversionsRead) {

@@ -76,6 +76,28 @@ void ParseSize(const Args& args, const std::string& text, const char* what, long
     height = ParseLong(args, text.substr(x + 1), "the height", 1, max);
 }
 
+unsigned long long ParseByteCount(const Args& args, const std::string& text, const char* what) {
+    std::string digits = text;
+    unsigned long long unit = 1;
+    if (!digits.empty()) {
+        const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(digits.back())));
+        const unsigned long long units[] = {1ull << 10, 1ull << 20, 1ull << 30};
+        for (int i = 0; i < 3; ++i)
+            if (last == "KMG"[i]) {
+                unit = units[i];
+                digits.pop_back();
+            }
+    }
+    const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long long most = (1ull << 62) / unit;
+    errno = 0;
+    const unsigned long long value = whole ? std::strtoull(digits.c_str(), nullptr, 10) : 0;
+    if (!whole || errno == ERANGE || value > most || value == 0)
+        args.Usage(std::string(what) + " must be a number of bytes from 1 to 2^62, whole or with K, M or G, not '" +
+                   text + "'");
+    return value * unit;
+}
+
 long ParseColour(const Args& args, const std::string& text) {
     std::string hex = text;
     if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);

@@ -41,6 +41,9 @@ private:
 long ParseLong(const Args& args, const std::string& text, const char* what, long min, long max);
 // "WxH" with both parts within [1, max].
 void ParseSize(const Args& args, const std::string& text, const char* what, long max, long& width, long& height);
+// A number of bytes, whole or with K, M or G (1024, 1024^2, 1024^3 bytes),
+// from 1 to 2^62.
+unsigned long long ParseByteCount(const Args& args, const std::string& text, const char* what);
 // "RRGGBB" (an optional leading '#') as the colour value red + 256 green + 65536 blue.
 long ParseColour(const Args& args, const std::string& text);
 

@@ -72,6 +72,12 @@ BandTemplate::BandTemplate(const Args& args, const char* option, const std::stri
     }
 }
 
+size_t BandTemplate::Size() const {
+    size_t size = 0;
+    for (const Piece& p : pieces_) size += p.field == kLiteral ? p.literal.size() : static_cast<size_t>(p.bits / 8);
+    return size;
+}
+
 void BandTemplate::AppendTo(std::string& out, const BandNumbers& numbers, int index) const {
     for (const Piece& p : pieces_) {
         unsigned long value = 0;

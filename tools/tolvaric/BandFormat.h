@@ -33,6 +33,8 @@ public:
     BandTemplate(const Args& args, const char* option, const std::string& text, const std::string& kind);
 
     bool Empty() const { return pieces_.empty(); }
+    // Bytes the template writes for every band: its placeholders have fixed sizes.
+    size_t Size() const;
     // Appends the template's bytes for band `index`; a usage failure when a
     // number does not fit its placeholder.
     void AppendTo(std::string& out, const BandNumbers& numbers, int index) const;

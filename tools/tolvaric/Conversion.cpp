@@ -65,6 +65,10 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
          }},
         {"--show-bands", "", "in the preview, tint the paper of every second band",
          [](S& s, const Args&, const std::string&) { s.showBands = true; }},
+        {"--max-output", "SIZE",
+         "refuse an image whose outputs would pass SIZE bytes (default 256M;\nK, M and G count 1024s); "
+         "a preview counts a byte a dot",
+         [](S& s, const Args& args, const std::string& v) { s.maxOutput = ParseByteCount(args, v, "--max-output"); }},
     };
 }
 
@@ -84,6 +88,52 @@ void CheckSettings(const ConvertSettings& s, const Args& args) {
     if (!s.preview.empty() && !PngAvailable())
         Fail(kExitUnavailable, "--preview: this build of tolvaric has no PNG support (it was built without "
                                "libpng); convert without --preview");
+}
+
+// Sizes held at the largest value rather than wrapping.
+unsigned long long Plus(unsigned long long a, unsigned long long b) { return a > ~0ull - b ? ~0ull : a + b; }
+unsigned long long Times(unsigned long long a, unsigned long long b) {
+    return b != 0 && a > ~0ull / b ? ~0ull : a * b;
+}
+
+// What the outputs would hold, worked out before converting: the bands as
+// written (wrapped, and in hex when asked), and the preview as the picture
+// it draws before compressing it, a byte a dot.
+struct OutputSize {
+    unsigned long long bands = 0;
+    unsigned long long preview = 0;
+    unsigned long long Total() const { return Plus(bands, preview); }
+};
+
+OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& totals, size_t wrapping) {
+    OutputSize size;
+    size.bands = Plus(totals.bytes, Times(totals.count, wrapping));
+    if (s.hex) size.bands = Plus(Times(size.bands, 2), totals.count);  // two digits a byte, a line a band
+    if (!s.preview.empty()) size.preview = Times(totals.bytes, 8);
+    return size;
+}
+
+// The bands are worked out before anything is made: a picture that claims
+// far more than its data holds is refused as the library would refuse it,
+// and outputs past --max-output are not made.
+void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bitmap, size_t wrapping) {
+    const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    const diag::BandTotals totals = kind.totals(s, width, height);
+    const long data = bitmap.Layout().bitDataLength;
+    if (!diag::WithinConversionBound(totals, data))
+        Fail(kExitRefused, s.input + ": cannot be converted: it claims " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels, which would make " + std::to_string(totals.count) +
+                               " " + kind.name + " bands of " + std::to_string(totals.bytes) +
+                               " bytes in all, far more than its " + std::to_string(data) +
+                               " bytes of bit data allow; " + kind.operation + " refuses it");
+    const OutputSize size = EstimateOutput(s, totals, wrapping);
+    if (size.Total() > s.maxOutput)
+        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
+                               std::to_string(size.bands) + " of bands" +
+                               (s.preview.empty() ? std::string() : ", " + std::to_string(size.preview) +
+                                                                        " of preview dots") +
+                               "), more than --max-output " + std::to_string(s.maxOutput) +
+                               "; give a larger --max-output to make them");
 }
 
 std::string ColourText(long colour) {
@@ -137,6 +187,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     const long width = bitmap.GetWidth();
     const long height = bitmap.GetHeight();
     if (kind.check) kind.check(s, args, width);
+    CheckOutputSize(kind, s, bitmap, prefix.Size() + suffix.Size());
 
     CStringArray bands;
     const long result = kind.convert(bitmap, s, bands);

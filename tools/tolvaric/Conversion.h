@@ -33,6 +33,7 @@ struct ConvertSettings {
     bool hex = false;
     bool prefixGiven = false, suffixGiven = false;
     std::string prefixText, suffixText;
+    unsigned long long maxOutput = 1ull << 28;  // bytes the outputs may hold, as --stretch has its cap
 
     long rows = 24;            // raster
     long bytesPerColumn = 3;   // column
@@ -57,6 +58,8 @@ struct BandKind {
     void (*check)(const ConvertSettings& settings, const Args& args, long width);
     long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, CStringArray& bands);
     BandShape (*shape)(const ConvertSettings& settings, long width, long height, long index);
+    // All the bands the conversion would make, before it makes them.
+    tolvaric::diagnostics::BandTotals (*totals)(const ConvertSettings& settings, long width, long height);
     DotPicture (*draw)(const CStringArray& bands, const BandShape& first, bool showBands);
     // "(72 bytes a row, up to 24 rows a band)": how the written bands are laid out.
     std::string (*layout)(const ConvertSettings& settings, const BandShape& first);

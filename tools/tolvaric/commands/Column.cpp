@@ -46,6 +46,10 @@ BandKind ColumnKind() {
         return tolvaric::diagnostics::ColumnBandShape(width, height, s.bytesPerColumn, s.columns,
                                                       s.fullLastBand ? 1 : 0, index);
     };
+    k.totals = [](const ConvertSettings& s, long width, long height) {
+        return tolvaric::diagnostics::ColumnBandTotals(width, height, s.bytesPerColumn, s.columns,
+                                                       s.fullLastBand ? 1 : 0);
+    };
     k.draw = [](const CStringArray& bands, const BandShape& first, bool showBands) {
         return DrawColumns(bands, first.columns, showBands);
     };

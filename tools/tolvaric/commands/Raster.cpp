@@ -34,6 +34,9 @@ BandKind RasterKind() {
     k.shape = [](const ConvertSettings& s, long width, long height, long index) {
         return tolvaric::diagnostics::RasterBandShape(width, height, s.rows, index);
     };
+    k.totals = [](const ConvertSettings& s, long width, long height) {
+        return tolvaric::diagnostics::RasterBandTotals(width, height, s.rows);
+    };
     k.draw = [](const CStringArray& bands, const BandShape& first, bool showBands) {
         return DrawRaster(bands, first.bytesPerRow, showBands);
     };
