@@ -2,8 +2,6 @@
 // n bytes from the top down (the top row of every 8 in bit 7). Every output
 // byte gathers one column of eight consecutive rows ("a group"), so a band
 // is filled one group at a time, by tables built once per conversion.
-#include <utility>
-
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 
@@ -150,7 +148,7 @@ private:
 };
 
 template <class Filler>
-void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bool fullLastBand, int64_t count,
+void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fullLastBand, const BandTotals& totals,
            const Filler& fill) {
     const int64_t bandRows = ColumnBandRows(n);
     const int64_t width = p.width > 0 ? p.width : 0;
@@ -158,13 +156,13 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
     int64_t dotted = width < columns ? width : columns;
     if (dotted > p.PositionsPerRow()) dotted = p.PositionsPerRow();
 
-    BandSink sink(bands, count);
+    // The first band is the longest: a full one, or the only one.
+    sink.Begin(totals.count, totals.bytes, SizeProduct(columns, ColumnBytes(p.height, n, fullLastBand)));
     for (int64_t top = 0; top < p.height; top += bandRows) {
         const int64_t rows = BandRows(p.height, top, bandRows);
         const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
-        CString band = MakeBand(SizeProduct(columns, m));
+        unsigned char* out = sink.Next(SizeProduct(columns, m), true);
         if (!fill.Blank() && dotted > 0) {
-            auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
             // The band's bottom group first: its stored rows then come in memory order.
             for (int64_t k = (rows - 1) / 8; k >= 0; --k) {
                 Group g;
@@ -174,21 +172,20 @@ void Build(CStringArray& bands, const Picture& p, int64_t n, int64_t columns, bo
                 fill.Fill(g, out + k, m, dotted);
             }
         }
-        sink.Put(std::move(band));
+        sink.Done();
     }
 }
 
 }  // namespace
 
-bool AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+bool AppendColumnBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
                        int64_t columns, bool fullLastBand) {
     const BandTotals totals = ColumnTotals(p.height, bytesPerColumn, columns, fullLastBand);
     if (!WithinOutputBound(totals, p.length)) return false;
-    const int64_t count = totals.count;
     switch (p.bitCount) {
-    case 8: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column8(c)); break;
-    case 4: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column4(c)); break;
-    case 1: Build(bands, p, bytesPerColumn, columns, fullLastBand, count, Column1(c)); break;
+    case 8: Build(sink, p, bytesPerColumn, columns, fullLastBand, totals, Column8(c)); break;
+    case 4: Build(sink, p, bytesPerColumn, columns, fullLastBand, totals, Column4(c)); break;
+    case 1: Build(sink, p, bytesPerColumn, columns, fullLastBand, totals, Column1(c)); break;
     default: break;
     }
     return true;

@@ -1,8 +1,8 @@
 // The six conversion operations: argument checks and the choice of
 // classifier; the bands themselves are made by RasterBands and ColumnBands.
-#include <climits>
-#include <new>
-#include <utility>
+// Each operation is one function over a band sink, which the class and the
+// C interface both call.
+#include "bitmap/Conversion.h"
 
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
@@ -10,78 +10,48 @@
 
 using namespace tolvaric;
 
-namespace tolvaric {
-namespace conv {
-
-CString MakeBand(int64_t size) {
-    if (size > INT_MAX - 1) throw std::bad_alloc();
-    return CString('\0', static_cast<int>(size));
-}
-
-CString MakeUnclearedBand(int64_t size) {
-    if (size > INT_MAX - 1) throw std::bad_alloc();
-    CString band;
-    if (size > 0) band.GetBufferSetLength(static_cast<int>(size));
-    return band;
-}
-
-BandSink::BandSink(CStringArray& bands, int64_t count) : bands_(bands), base_(bands.GetSize()) {
-    if (count > INT_MAX - base_) throw std::bad_alloc();
-    count_ = static_cast<int>(count);
-    bands_.SetSize(base_ + count_);
-}
-
-BandSink::~BandSink() {
-    if (done_ < count_) bands_.SetSize(base_ + done_);  // a band failed: keep the finished ones only
-}
-
-void BandSink::Put(CString&& band) { bands_[base_ + done_++] = std::move(band); }
-
-}  // namespace conv
-}  // namespace tolvaric
-
 namespace {
 
 // What a conversion did; each operation turns it into its own result.
 enum class Made { kDone, kDepthNotTaken, kTooLarge };
 
-Made ColumnMono(const CString& info, const CString& bits, CStringArray& bands, long bytesPerColumn,
+Made ColumnMono(const CString& info, const CString& bits, conv::BandSink& sink, long bytesPerColumn,
                 long columnCount, int fullLastBand) {
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::Converts(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
-    return conv::AppendColumnBands(bands, p, conv::DotClassifier::BlackAndWhite(p), bytesPerColumn,
+    return conv::AppendColumnBands(sink, p, conv::DotClassifier::BlackAndWhite(p), bytesPerColumn,
                                    conv::ColumnCount(p.width, columnCount), fullLastBand != 0)
                ? Made::kDone : Made::kTooLarge;
 }
 
-Made ColumnColour(const CString& info, const CString& bits, CStringArray& bands, long bytesPerColumn,
+Made ColumnColour(const CString& info, const CString& bits, conv::BandSink& sink, long bytesPerColumn,
                   long columnCount, int fullLastBand, long color) {
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::HasColourPlanes(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
-    return conv::AppendColumnBands(bands, p, conv::DotClassifier::ColourPlane(p, color), bytesPerColumn,
+    return conv::AppendColumnBands(sink, p, conv::DotClassifier::ColourPlane(p, color), bytesPerColumn,
                                    conv::ColumnCount(p.width, columnCount), fullLastBand != 0)
                ? Made::kDone : Made::kTooLarge;
 }
 
-Made RasterMono(const CString& info, const CString& bits, CStringArray& bands, long rowsPerBand) {
+Made RasterMono(const CString& info, const CString& bits, conv::BandSink& sink, long rowsPerBand) {
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::Converts(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
     // Black and white stops at the width: the fill of a row never prints.
-    return conv::AppendRasterBands(bands, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand, p.width)
+    return conv::AppendRasterBands(sink, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand, p.width)
                ? Made::kDone : Made::kTooLarge;
 }
 
-Made RasterColour(const CString& info, const CString& bits, CStringArray& bands, long rowsPerBand, long color) {
+Made RasterColour(const CString& info, const CString& bits, conv::BandSink& sink, long rowsPerBand, long color) {
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::HasColourPlanes(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
     // A colour plane decides every dot of the last byte of a row, the ones
     // past the width included, from what the row holds there.
     const int64_t bytesPerRow = conv::RasterBytesPerRow(p.width);
-    return conv::AppendRasterBands(bands, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand, 8 * bytesPerRow)
+    return conv::AppendRasterBands(sink, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand, 8 * bytesPerRow)
                ? Made::kDone : Made::kTooLarge;
 }
 
@@ -92,47 +62,84 @@ long PublicResult(Made made) { return made == Made::kTooLarge ? OPOS_E_ILLEGAL :
 
 }  // namespace
 
+namespace tolvaric {
+namespace conv {
+
+long TransToColumn(const CString& info, const CString& bits, BandSink& sink, long bytesPerColumn,
+                   long columnCount, int fullLastBand, long color) {
+    sink.Clear();
+    if (bytesPerColumn < 1 || columnCount < 0 || bits.IsEmpty()) return OPOS_E_ILLEGAL;
+    return PublicResult(IsBlackAndWhite(color)
+                            ? ColumnMono(info, bits, sink, bytesPerColumn, columnCount, fullLastBand)
+                            : ColumnColour(info, bits, sink, bytesPerColumn, columnCount, fullLastBand, color));
+}
+
+long TransToColumnMono(const CString& info, const CString& bits, BandSink& sink, long bytesPerColumn,
+                       long columnCount, int fullLastBand) {
+    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
+    // Success for a depth it cannot take, where TransToRasterMono refuses the
+    // same depth: derived classes that call this protected conversion rely on it.
+    return ColumnMono(info, bits, sink, bytesPerColumn, columnCount, fullLastBand) == Made::kTooLarge
+               ? OPOS_E_ILLEGAL : OPOS_SUCCESS;
+}
+
+long TransToColumnColor(const CString& info, const CString& bits, BandSink& sink, long bytesPerColumn,
+                        long columnCount, int fullLastBand, long color) {
+    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
+    return ColumnColour(info, bits, sink, bytesPerColumn, columnCount, fullLastBand, color) == Made::kDone
+               ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+
+long TransToRaster(const CString& info, const CString& bits, BandSink& sink, long rowsPerBand, long color) {
+    sink.Clear();
+    if (rowsPerBand < 1 || bits.IsEmpty()) return OPOS_E_ILLEGAL;
+    return PublicResult(IsBlackAndWhite(color) ? RasterMono(info, bits, sink, rowsPerBand)
+                                               : RasterColour(info, bits, sink, rowsPerBand, color));
+}
+
+long TransToRasterMono(const CString& info, const CString& bits, BandSink& sink, long rowsPerBand) {
+    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
+    return RasterMono(info, bits, sink, rowsPerBand) == Made::kDone ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+
+long TransToRasterColor(const CString& info, const CString& bits, BandSink& sink, long rowsPerBand, long color) {
+    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
+    return RasterColour(info, bits, sink, rowsPerBand, color) == Made::kDone ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+}
+
+}  // namespace conv
+}  // namespace tolvaric
+
 long CPtrTransBitmap::TransToColumn(CStringArray& bands, long bytesPerColumn, long columnCount, int fullLastBand,
                                     long color) {
-    bands.SetSize(0);
-    if (bytesPerColumn < 1 || columnCount < 0 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
-    return PublicResult(conv::IsBlackAndWhite(color)
-                            ? ColumnMono(m_strInfo, m_strBitData, bands, bytesPerColumn, columnCount, fullLastBand)
-                            : ColumnColour(m_strInfo, m_strBitData, bands, bytesPerColumn, columnCount,
-                                           fullLastBand, color));
+    conv::ArraySink sink(bands);
+    return conv::TransToColumn(m_strInfo, m_strBitData, sink, bytesPerColumn, columnCount, fullLastBand, color);
 }
 
 long CPtrTransBitmap::TransToColumnMono(CStringArray& bands, long bytesPerColumn, long columnCount,
                                         int fullLastBand) {
-    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
-    // Success for a depth it cannot take, where TransToRasterMono refuses the
-    // same depth: derived classes that call this protected conversion rely on it.
-    return ColumnMono(m_strInfo, m_strBitData, bands, bytesPerColumn, columnCount, fullLastBand) == Made::kTooLarge
-               ? OPOS_E_ILLEGAL : OPOS_SUCCESS;
+    conv::ArraySink sink(bands);
+    return conv::TransToColumnMono(m_strInfo, m_strBitData, sink, bytesPerColumn, columnCount, fullLastBand);
 }
 
 long CPtrTransBitmap::TransToColumnColor(CStringArray& bands, long bytesPerColumn, long columnCount,
                                          int fullLastBand, long color) {
-    if (bytesPerColumn < 1 || columnCount < 0) return OPOS_E_ILLEGAL;
-    return ColumnColour(m_strInfo, m_strBitData, bands, bytesPerColumn, columnCount, fullLastBand, color) ==
-                   Made::kDone
-               ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+    conv::ArraySink sink(bands);
+    return conv::TransToColumnColor(m_strInfo, m_strBitData, sink, bytesPerColumn, columnCount, fullLastBand,
+                                    color);
 }
 
 long CPtrTransBitmap::TransToRaster(CStringArray& bands, long rowsPerBand, long color) {
-    bands.SetSize(0);
-    if (rowsPerBand < 1 || m_strBitData.IsEmpty()) return OPOS_E_ILLEGAL;
-    return PublicResult(conv::IsBlackAndWhite(color) ? RasterMono(m_strInfo, m_strBitData, bands, rowsPerBand)
-                                                     : RasterColour(m_strInfo, m_strBitData, bands, rowsPerBand, color));
+    conv::ArraySink sink(bands);
+    return conv::TransToRaster(m_strInfo, m_strBitData, sink, rowsPerBand, color);
 }
 
 long CPtrTransBitmap::TransToRasterMono(CStringArray& bands, long rowsPerBand) {
-    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
-    return RasterMono(m_strInfo, m_strBitData, bands, rowsPerBand) == Made::kDone ? OPOS_SUCCESS : OPOS_E_ILLEGAL;
+    conv::ArraySink sink(bands);
+    return conv::TransToRasterMono(m_strInfo, m_strBitData, sink, rowsPerBand);
 }
 
 long CPtrTransBitmap::TransToRasterColor(CStringArray& bands, long rowsPerBand, long color) {
-    if (rowsPerBand < 1) return OPOS_E_ILLEGAL;
-    return RasterColour(m_strInfo, m_strBitData, bands, rowsPerBand, color) == Made::kDone ? OPOS_SUCCESS
-                                                                                           : OPOS_E_ILLEGAL;
+    conv::ArraySink sink(bands);
+    return conv::TransToRasterColor(m_strInfo, m_strBitData, sink, rowsPerBand, color);
 }

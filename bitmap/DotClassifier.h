@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/BmpLayout.h"
+#include "bitmap/BandSink.h"
 #include "tolvaric/ByteString.h"
 
 namespace tolvaric {
@@ -116,30 +117,6 @@ struct DotBits {
     }
 };
 
-// A band of `size` zero bytes. A size that cannot be a byte string fails as
-// an allocation does, never as a shorter band.
-CString MakeBand(int64_t size);
-// The same without clearing, for a band whose every byte the caller writes.
-CString MakeUnclearedBand(int64_t size);
-
-// Appends `count` bands to an array: sized once, each band moved in when
-// done. If making a band fails, the array keeps only the finished ones.
-class BandSink {
-public:
-    BandSink(CStringArray& bands, int64_t count);
-    ~BandSink();
-    BandSink(const BandSink&) = delete;
-    BandSink& operator=(const BandSink&) = delete;
-
-    void Put(CString&& band);
-
-private:
-    CStringArray& bands_;
-    int base_;
-    int done_ = 0;
-    int count_;
-};
-
 // The band builders behind the six conversions. Callers have checked the
 // arguments and the bit count and hold an image of height 1 or more. Each
 // appends nothing and returns false when its output would pass the bound
@@ -148,11 +125,11 @@ private:
 // Raster: bands of `rowsPerBand` rows, (width + 7) / 8 bytes a row. For 4-
 // and 8-bit images the dots of positions below `pixelLimit` are classified
 // (and of none beyond the row stride); 1-bit images go by whole bytes.
-bool AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
+bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
                        int64_t pixelLimit);
 // Column: bands of 8 * bytesPerColumn rows laid out column by column,
 // `columns` columns each; dots of columns at or beyond it are dropped.
-bool AppendColumnBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
+bool AppendColumnBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,
                        int64_t columns, bool fullLastBand);
 
 }  // namespace conv

@@ -2,7 +2,6 @@
 // picture first. One band loop; the per-depth row fillers only look up
 // tables built once per conversion.
 #include <cstring>
-#include <utility>
 
 #include "base/LittleEndian.h"
 #include "bitmap/BandShape.h"
@@ -141,41 +140,39 @@ private:
 };
 
 template <class Filler>
-void Build(CStringArray& bands, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, int64_t count,
+void Build(BandSink& sink, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, const BandTotals& totals,
            const Filler& fill) {
-    BandSink sink(bands, count);
+    sink.Begin(totals.count, totals.bytes, bytesPerRow * BandRows(p.height, 0, rowsPerBand));
     for (int64_t top = 0; top < p.height; top += rowsPerBand) {
         const int64_t rows = BandRows(p.height, top, rowsPerBand);
         if (fill.Blank() || bytesPerRow == 0) {
-            sink.Put(MakeBand(bytesPerRow * rows));
+            sink.Next(bytesPerRow * rows, true);
+            sink.Done();
             continue;
         }
         // Rows that the stride leaves short keep the cleared band's zeros;
         // clearing a band that is then written whole would be wasted.
-        CString band = fill.Written() < bytesPerRow ? MakeBand(bytesPerRow * rows)
-                                                    : MakeUnclearedBand(bytesPerRow * rows);
-        auto* out = reinterpret_cast<unsigned char*>(band.GetBuffer());
+        unsigned char* out = sink.Next(bytesPerRow * rows, fill.Written() < bytesPerRow);
         // The band's bottom row first: its stored rows then come in memory
         // order, which the processor's prefetching follows.
         for (int64_t r = rows - 1; r >= 0; --r) fill.Row(p.Row(top + r), out + r * bytesPerRow);
-        sink.Put(std::move(band));
+        sink.Done();
     }
 }
 
 }  // namespace
 
-bool AppendRasterBands(CStringArray& bands, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
+bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
                        int64_t pixelLimit) {
     const BandTotals totals = RasterTotals(p.width, p.height, rowsPerBand);
     if (!WithinOutputBound(totals, p.length)) return false;
-    const int64_t count = totals.count;
     const int64_t bytesPerRow = RasterBytesPerRow(p.width);
     int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {
-    case 8: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster8(c, pixels)); break;
-    case 4: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster4(c, pixels)); break;
-    case 1: Build(bands, p, rowsPerBand, bytesPerRow, count, Raster1(c, p.width, bytesPerRow, p.stride)); break;
+    case 8: Build(sink, p, rowsPerBand, bytesPerRow, totals, Raster8(c, pixels)); break;
+    case 4: Build(sink, p, rowsPerBand, bytesPerRow, totals, Raster4(c, pixels)); break;
+    case 1: Build(sink, p, rowsPerBand, bytesPerRow, totals, Raster1(c, p.width, bytesPerRow, p.stride)); break;
     default: break;
     }
     return true;
