@@ -7,8 +7,8 @@
 
 #include "base/BmpLayout.h"
 #include "base/LittleEndian.h"
+#include "bitmap/FileRead.h"
 #include "bitmap/LoadRules.h"
-#include "platform/File.h"
 
 using namespace tolvaric;
 
@@ -36,16 +36,7 @@ long CPtrTransBitmap::SetBitmap(const char* fileName, long& extended) {
 
 long CPtrTransBitmap::ReadFile(const char* fileName, CString& data, long& extended) {
     extended = 0;
-    switch (platform::ReadWholeFile(fileName, data)) {
-    case platform::FileReadResult::Ok:
-        return OPOS_SUCCESS;
-    case platform::FileReadResult::CannotOpen:
-        return OPOS_E_NOEXIST;
-    case platform::FileReadResult::ShortRead:
-        break;
-    }
-    extended = OPOS_EPTR_BADFORMAT;
-    return OPOS_E_EXTENDED;
+    return bmp::FileReadCode(platform::ReadWholeFile(fileName, data), extended);
 }
 
 long CPtrTransBitmap::SetBitmap(const char* data, long length, long& extended) {

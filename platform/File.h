@@ -22,6 +22,10 @@ enum class FileReadResult {
 // Opens `path` read-only through the system, takes its length, and reads
 // that many bytes. A failure to allocate the buffer throws std::bad_alloc.
 FileReadResult ReadWholeFile(const char* path, CString& data);
+// The same for a UTF-8 path, whatever the system's code page: Windows
+// opens it through the wide-character calls. A path that is not UTF-8
+// cannot be opened.
+FileReadResult ReadWholeFileUtf8(const char* path, CString& data);
 
 // The reading itself. An open file of the platform type gives:
 //   bool Open(const char* path)      read-only; false when it cannot be opened

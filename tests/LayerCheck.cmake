@@ -17,6 +17,10 @@ if(SYSTEM_PLACES)  # a test of this script gives its own
   set(system_places ${SYSTEM_PLACES})
 endif()
 
+# The headers of the C standard library (C89 and C99).
+set(c_library assert.h ctype.h errno.h float.h limits.h locale.h math.h setjmp.h signal.h stdarg.h stddef.h
+    stdio.h stdlib.h string.h time.h stdbool.h stdint.h inttypes.h)
+
 set(rank 0)
 set(folders "")
 file(STRINGS "${ROOT}/layers.txt" lines)
@@ -96,9 +100,12 @@ foreach(folder IN LISTS folders)
         set(name "${CMAKE_MATCH_1}")
         set(shown "<${name}>")
         if(NOT name MATCHES "^tolvaric/")
-          # The C++ library's headers are bare lower-case names; anything
-          # else (windows.h, unistd.h, sys/stat.h, png.h) is the system's.
-          if(NOT name MATCHES "^[a-z_]+$" AND NOT may_use_system)
+          # The C++ library's headers are bare lower-case names, and a C
+          # header (tolvaric.h) takes the C library's own (stddef.h);
+          # anything else (windows.h, unistd.h, sys/stat.h, png.h) is the
+          # system's.
+          list(FIND c_library "${name}" c_header)
+          if(NOT name MATCHES "^[a-z_]+$" AND c_header LESS 0 AND NOT may_use_system)
             fault("${source}: includes the system header ${shown} (only the platform layer's files may)")
           endif()
           continue()

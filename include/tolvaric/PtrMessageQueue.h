@@ -12,11 +12,14 @@
 #include "tolvaric/Export.h"
 
 // The same values as the system's wait constants, under names that cannot
-// collide with its macros.
+// collide with its macros. The C header has them as macros of the same
+// values; included first, it gives them.
+#ifndef TOLVARIC_WAIT_TIMEOUT
 constexpr unsigned long TOLVARIC_WAIT_OBJECT_0 = 0;
 constexpr unsigned long TOLVARIC_WAIT_TIMEOUT = 258;
 constexpr unsigned long TOLVARIC_WAIT_FAILED = 0xFFFFFFFFul;
 constexpr unsigned long TOLVARIC_INFINITE = 0xFFFFFFFFul;
+#endif
 
 #if !TOLVARIC_WIN32
 namespace tolvaric {

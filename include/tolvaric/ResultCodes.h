@@ -8,6 +8,7 @@
 constexpr long OPOS_SUCCESS = 0;
 constexpr long OPOS_E_ILLEGAL = 106;
 constexpr long OPOS_E_NOEXIST = 109;
+constexpr long OPOS_E_FAILURE = 111;  // the C interface's answer to exhausted memory
 constexpr long OPOS_E_EXTENDED = 114;
 constexpr long OPOS_EPTR_BADFORMAT = 207;  // extended code, never a return value
 #endif
@@ -26,6 +27,7 @@ inline ResultText DescribeResult(long code) {
     case 0: return {"OPOS_SUCCESS", "the operation did what was asked"};
     case 106: return {"OPOS_E_ILLEGAL", "an argument or the held data does not allow the operation"};
     case 109: return {"OPOS_E_NOEXIST", "the file cannot be opened"};
+    case 111: return {"OPOS_E_FAILURE", "the platform failed underneath: out of memory"};
     case 114: return {"OPOS_E_EXTENDED", "failed for the reason given by the extended code"};
     default: return {nullptr, nullptr};
     }

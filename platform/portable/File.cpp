@@ -52,5 +52,8 @@ FileReadResult ReadWholeFile(const char* path, CString& data) {
     return ReadWhole(file, path, data);
 }
 
+// File names are bytes here; UTF-8 is what the system shows them as.
+FileReadResult ReadWholeFileUtf8(const char* path, CString& data) { return ReadWholeFile(path, data); }
+
 }  // namespace platform
 }  // namespace tolvaric

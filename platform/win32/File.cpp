@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace tolvaric {
 namespace platform {
 
@@ -9,14 +11,27 @@ namespace {
 
 class Win32File {
 public:
+    // `utf8`: the path is UTF-8 and opens through the wide-character call,
+    // whatever the system's code page; otherwise it is in that code page.
+    explicit Win32File(bool utf8) : utf8_(utf8) {}
     ~Win32File() {
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
 
     bool Open(const char* path) {
         // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
-        handle_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+        if (!utf8_) {
+            handle_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+            return handle_ != INVALID_HANDLE_VALUE;
+        }
+        // A path that is not UTF-8 names no file.
+        const int chars = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+        if (chars <= 0) return false;
+        std::vector<wchar_t> wide(static_cast<size_t>(chars));
+        if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), chars) != chars) return false;
+        handle_ = CreateFileW(wide.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle_ != INVALID_HANDLE_VALUE;
     }
 
@@ -37,13 +52,19 @@ public:
     }
 
 private:
+    bool utf8_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 }  // namespace
 
 FileReadResult ReadWholeFile(const char* path, CString& data) {
-    Win32File file;
+    Win32File file(false);
+    return ReadWhole(file, path, data);
+}
+
+FileReadResult ReadWholeFileUtf8(const char* path, CString& data) {
+    Win32File file(true);
     return ReadWhole(file, path, data);
 }
 
