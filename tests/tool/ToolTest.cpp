@@ -90,6 +90,7 @@ const OutputCase kOutputs[] = {
     {"two-colour-8bit.raster-red.hex", "raster {data}/two-colour-8bit.bmp --color FF0000 --hex"},
     {"two-colour-8bit.raster-black.hex", "raster {data}/two-colour-8bit.bmp --color 000000 --hex"},
     // Column bands: single and triple density, a full last band, a wider page.
+    {"receipt-logo-1bit.column.bin", "column {data}/receipt-logo-1bit.bmp -o -"},
     {"receipt-logo-1bit.column-wrapped.bin",
      "column {data}/receipt-logo-1bit.bmp -o - --band-prefix '1F 43 {bytes-per-column:8} {columns:16}' --band-suffix '0A'"},
     {"receipt-logo-4bit.column1.hex", "column {data}/receipt-logo-4bit.bmp --bytes-per-column 1 --hex"},
