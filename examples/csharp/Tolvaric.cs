@@ -1,0 +1,125 @@
+// P/Invoke declarations of the Tolvaric C interface, and a small wrapper.
+// Runs on Mono (Linux) and on .NET under Windows, in a 32-bit process there:
+// the DLL is 32-bit.
+//
+// C's long is as wide as a pointer on every target the library is built for
+// (LP64 Linux, 32-bit Windows), so it travels as IntPtr; size_t as UIntPtr.
+using System;
+using System.Runtime.InteropServices;
+
+namespace Tolvaric
+{
+    public static class Native
+    {
+        const string Library = "tolvaric";  // libtolvaric.so, tolvaric.dll
+        const CallingConvention Cdecl = CallingConvention.Cdecl;
+
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(IntPtr result);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_version();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bitmap_free(IntPtr bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bitmap_load_file(IntPtr bitmap, byte[] pathUtf8, out IntPtr extended);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bitmap_load_memory(IntPtr bitmap, byte[] data, UIntPtr length, out IntPtr extended);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(IntPtr bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(IntPtr bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(IntPtr bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bitmap_stretch(IntPtr bitmap, IntPtr width, IntPtr height, int smooth);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bitmap_raster(IntPtr bitmap, IntPtr rowsPerBand, IntPtr color, IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bitmap_column(IntPtr bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
+                                                           int fullLastBand, IntPtr color, IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bands_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bands_free(IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_bands_at(IntPtr bands, UIntPtr index, out UIntPtr length);
+    }
+
+    public class TolvaricException : Exception
+    {
+        public readonly long Code, Extended;
+
+        public TolvaricException(long code, long extended)
+            : base(Text(code) + (extended != 0 ? "; " + Text(extended) : ""))
+        {
+            Code = code;
+            Extended = extended;
+        }
+
+        public static string Text(long code)
+        {
+            return Marshal.PtrToStringAnsi(Native.tolvaric_result_text(new IntPtr(code)));
+        }
+    }
+
+    // One BMP image, and the bands of its last conversion, which every
+    // conversion reuses. One thread at a time.
+    public sealed class Bitmap : IDisposable
+    {
+        IntPtr bitmap = Native.tolvaric_bitmap_new();
+        IntPtr bands = Native.tolvaric_bands_new();
+
+        public static Bitmap Load(string path)
+        {
+            var b = new Bitmap();
+            IntPtr extended;
+            byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
+            Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
+            return b;
+        }
+
+        public long Width { get { return (long)Native.tolvaric_bitmap_width(bitmap); } }
+        public long Height { get { return (long)Native.tolvaric_bitmap_height(bitmap); } }
+        public long BitCount { get { return (long)Native.tolvaric_bitmap_bit_count(bitmap); } }
+
+        public void Stretch(long width, long height, bool smooth)
+        {
+            Check(Native.tolvaric_bitmap_stretch(bitmap, new IntPtr(width), new IntPtr(height), smooth ? 1 : 0), IntPtr.Zero);
+        }
+
+        // color -1: every dark dot; otherwise red + 256 * green + 65536 * blue.
+        public byte[][] Raster(long rowsPerBand, long color = -1)
+        {
+            Check(Native.tolvaric_bitmap_raster(bitmap, new IntPtr(rowsPerBand), new IntPtr(color), bands), IntPtr.Zero);
+            return Bands();
+        }
+
+        public byte[][] Column(long bytesPerColumn, long columnCount = 0, bool fullLastBand = false, long color = -1)
+        {
+            Check(Native.tolvaric_bitmap_column(bitmap, new IntPtr(bytesPerColumn), new IntPtr(columnCount),
+                                                fullLastBand ? 1 : 0, new IntPtr(color), bands), IntPtr.Zero);
+            return Bands();
+        }
+
+        byte[][] Bands()
+        {
+            var all = new byte[(int)(ulong)Native.tolvaric_bands_count(bands)][];
+            for (int i = 0; i < all.Length; ++i) {
+                UIntPtr length;
+                IntPtr at = Native.tolvaric_bands_at(bands, new UIntPtr((uint)i), out length);
+                all[i] = new byte[(int)(ulong)length];
+                if (all[i].Length > 0) Marshal.Copy(at, all[i], 0, all[i].Length);
+            }
+            return all;
+        }
+
+        static void Check(IntPtr result, IntPtr extended)
+        {
+            if (result != IntPtr.Zero) throw new TolvaricException((long)result, (long)extended);
+        }
+
+        public void Dispose()
+        {
+            Native.tolvaric_bands_free(bands);
+            Native.tolvaric_bitmap_free(bitmap);
+            bands = bitmap = IntPtr.Zero;
+            GC.SuppressFinalize(this);
+        }
+
+        ~Bitmap() { Dispose(); }
+    }
+}
