@@ -2,7 +2,7 @@
 # Line and branch coverage of the library reached by saved fuzz inputs:
 # builds the replay programs with clang's source coverage, runs each over
 # its folders and prints llvm-cov's report of the library sources.
-# Usage: fuzz/coverage.sh [bitmap=DIR...] [binary=DIR...] [commalist=DIR...]
+# Usage: fuzz/coverage.sh [bitmap=DIR...] [binary=DIR...] [commalist=DIR...] [capi=DIR...]
 # Without arguments every target runs over its committed corpus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +20,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=cl
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 runs=("$@")
-[ ${#runs[@]} -eq 0 ] && runs=(bitmap="fuzz/corpus/bitmap" binary="fuzz/corpus/binary" commalist="fuzz/corpus/commalist")
+[ ${#runs[@]} -eq 0 ] && runs=(bitmap="fuzz/corpus/bitmap" binary="fuzz/corpus/binary" commalist="fuzz/corpus/commalist" capi="fuzz/corpus/bitmap")
 profiles="$build/profiles"
 rm -rf "$profiles"
 mkdir -p "$profiles"

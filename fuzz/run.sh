@@ -2,7 +2,8 @@
 # Builds the fuzz preset and runs every fuzz target for SECONDS from its
 # committed corpus (into a scratch corpus, so the committed one stays as it
 # is). Fails on any finding; the failing input is kept under build/fuzz-out.
-# Usage: fuzz/run.sh SECONDS [target...]   targets: bitmap binary commalist
+# Usage: fuzz/run.sh SECONDS [target...]   targets: bitmap binary commalist capi
+# capi takes the inputs of bitmap, so it starts from bitmap's corpus and dictionary.
 # TOLVARIC_FUZZ_JOBS=N runs N workers a target (default 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bitmap binary commalist)
+[ ${#targets[@]} -eq 0 ] && targets=(bitmap binary commalist capi)
 workers=${TOLVARIC_FUZZ_JOBS:-1}
 
 cmake --preset fuzz >/dev/null
@@ -25,7 +26,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=()
 for t in "${targets[@]}"; do
-  corpus="$root/fuzz/corpus/$t"
+  seeds=$t
+  [ "$t" = capi ] && seeds=bitmap
+  corpus="$root/fuzz/corpus/$seeds"
   regressions="$root/testdata/regressions/$t"
   work="$out/$t/corpus"
   mkdir -p "$work" "$out/$t/artifacts"
@@ -41,7 +44,7 @@ for t in "${targets[@]}"; do
   printf -- '--- %s: fuzzing for %s s\n' "$t" "$seconds"
   # New inputs go to the first folder; the committed ones are only read.
   args=(-max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -max_len=4096
-        -dict="$root/fuzz/dict/$t.dict" -artifact_prefix="$out/$t/artifacts/" -print_final_stats=1)
+        -dict="$root/fuzz/dict/$seeds.dict" -artifact_prefix="$out/$t/artifacts/" -print_final_stats=1)
   if [ "$workers" -gt 1 ]; then args+=(-fork="$workers" -ignore_crashes=0); fi
   if "$bin/fuzz_$t" "${args[@]}" "$work" "$corpus" >"$out/$t/fuzz.log" 2>&1; then
     grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|#[0-9]+ +DONE)' "$out/$t/fuzz.log" || true

@@ -7,6 +7,10 @@ set -euo pipefail
 packages=(cmake ninja-build g++ googletest libbenchmark-dev libpng-dev)
 if [ "${1:-all}" != linux ]; then
   packages+=(clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386)
+  # The MSVC-ABI caller and tolvaric.lib: clang in its cl mode, lld-link, llvm-dlltool.
+  packages+=(lld-14 llvm-14)
+  # The packages and their callers: the .deb, pkg-config, Python, C#.
+  packages+=(dpkg-dev pkg-config python3-venv python3-pytest mono-mcs)
 fi
 
 sudo_cmd=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan for the threaded
-# tests), the 32-bit Windows DLL under Wine, the installed package with a
-# caller project on both, and the fuzz targets for a bounded time.
+# tests), the 32-bit Windows DLL under Wine, the packages (.deb and zip) with
+# the callers in C, C++, Python, C# and an MSVC-ABI program, and the fuzz
+# targets for a bounded time.
 # Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 package fuzz
+# TOLVARIC_JOBS=N builds with N jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,11 +12,20 @@ cd "$root"
 
 stages=("$@")
 [ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 package fuzz)
-jobs=$(nproc)
+jobs=${TOLVARIC_JOBS:-$(nproc)}
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 failed=()
 passed=()
 
 banner() { printf '\n=== %s ===\n' "$1"; }
+
+# Commands to run when a stage ends, however it ends.
+cleanups=()
+at_exit() {
+  cleanups+=("$1")
+  trap 'for c in "${cleanups[@]}"; do eval "$c"; done' EXIT
+}
 
 wine_up() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wineprefix"
@@ -26,7 +37,7 @@ wine_up() {
   # Start the prefix's services here too (they outlive this run's first
   # program): started by a test, they would hold its output pipe open.
   wineboot </dev/null >/dev/null 2>&1 || true
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  at_exit 'wineserver -k >/dev/null 2>&1 || true'
 }
 
 preset() {  # configure, build and test one preset
@@ -43,25 +54,75 @@ stage_asan() {
 stage_tsan() { TSAN_OPTIONS=halt_on_error=1 preset tsan; }
 stage_win32() { wine_up; preset win32; }
 
+# The packages as a caller gets them. Linux: the .deb installed on this
+# machine (and removed again if it was not there before), the C example
+# built against it with find_package and with pkg-config, the C++ caller,
+# the Python package in a virtual environment and the C# example. Windows:
+# the zip unpacked, the C example and the C++ caller built with mingw, and
+# the MSVC-ABI caller built against its tolvaric.lib, all run under Wine.
 stage_package() {
   local stage="$root/build/stage"
-  rm -rf "$stage" "$root/build/consumer" "$root/build/consumer-win32"
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$jobs"
-  cmake --install build/dev --prefix "$stage/linux" >/dev/null
-  cmake -S examples/find-package -B build/consumer -G Ninja -DCMAKE_PREFIX_PATH="$stage/linux" >/dev/null
-  cmake --build build/consumer
-  build/consumer/tolvaric_consumer "$root/testdata/receipt-logo-1bit.bmp"
+  rm -rf "$stage"
+  mkdir -p "$stage"
+
+  cmake --preset deb >/dev/null
+  cmake --build --preset deb -j "$jobs"
+  (cd build/deb && rm -rf packages && cpack >/dev/null)
+  local deb
+  deb=$(ls build/deb/packages/tolvaric_*.deb)
+  local installed_before=0
+  dpkg-query -W -f='${Status}' tolvaric 2>/dev/null | grep -q "install ok installed" && installed_before=1
+  "${sudo_cmd[@]}" dpkg -i "$deb" >/dev/null
+  [ $installed_before -eq 1 ] || at_exit "${sudo_cmd[*]} dpkg --purge tolvaric >/dev/null"
+  local expected="$root/testdata/expected/receipt-logo-1bit.raster.bin"
+  local logo="$root/testdata/receipt-logo-1bit.bmp"
+
+  cmake -S examples/c -B "$stage/c" -G Ninja >/dev/null
+  cmake --build "$stage/c"
+  "$stage/c/tolvaric_c_example" "$logo" "$stage/c/bands.bin"
+  cmp "$stage/c/bands.bin" "$expected"
+  # shellcheck disable=SC2046
+  gcc -std=c99 -pedantic -Wall -Wextra -Werror examples/c/main.c $(pkg-config --cflags --libs tolvaric) \
+    -o "$stage/c/pkg-config-example"
+  "$stage/c/pkg-config-example" "$logo" "$stage/c/bands-pkg-config.bin"
+  cmp "$stage/c/bands-pkg-config.bin" "$expected"
+  cmake -S examples/find-package -B "$stage/cxx" -G Ninja >/dev/null
+  cmake --build "$stage/cxx"
+  "$stage/cxx/tolvaric_consumer" "$logo"
+
+  /usr/bin/python3 -m venv --system-site-packages "$stage/venv"
+  "$stage/venv/bin/pip" install --quiet --no-index ./python
+  (cd "$stage" && PYTHONDONTWRITEBYTECODE=1 "$stage/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
+
+  mkdir -p "$stage/csharp"
+  mcs -warnaserror -out:"$stage/csharp/TolvaricExample.exe" examples/csharp/*.cs
+  cmake "-DRUN=mono;$stage/csharp/TolvaricExample.exe" -DDATA="$root/testdata" -DOUT="$stage/csharp" \
+    -P tests/RunBandWriter.cmake
 
   wine_up
-  cmake --preset win32 >/dev/null
-  cmake --build --preset win32 -j "$jobs"
-  cmake --install build/win32 --prefix "$stage/win32" >/dev/null
-  cmake -S examples/find-package -B build/consumer-win32 -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
-    -DTolvaric_DIR="$stage/win32/lib/cmake/Tolvaric" >/dev/null
-  cmake --build build/consumer-win32
-  WINEPATH="Z:$stage/win32/bin" wine build/consumer-win32/tolvaric_consumer.exe "Z:$root/testdata/receipt-logo-1bit.bmp"
+  cmake --preset zip >/dev/null
+  cmake --build --preset zip -j "$jobs"
+  (cd build/zip && rm -rf packages && cpack >/dev/null)
+  (cd "$stage" && cmake -E tar xf "$root"/build/zip/packages/tolvaric-*-win32.zip)
+  local zip
+  zip=$(ls -d "$stage"/tolvaric-*-win32)
+  local toolchain="$root/cmake/i686-w64-mingw32.cmake"
+  for example in c find-package; do
+    cmake -S "examples/$example" -B "$stage/win32-$example" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+      -DTolvaric_DIR="$zip/lib/cmake/Tolvaric" >/dev/null
+    cmake --build "$stage/win32-$example"
+  done
+  WINEPATH="Z:$zip/bin" wine "$stage/win32-c/tolvaric_c_example.exe" "Z:$logo" "Z:$stage/win32-c/bands.bin"
+  cmp "$stage/win32-c/bands.bin" "$expected"
+  WINEPATH="Z:$zip/bin" wine "$stage/win32-find-package/tolvaric_consumer.exe" "Z:$logo"
+
+  local clang_cl=(clang-cl) linker=lld-link dlltool=llvm-dlltool
+  command -v clang-cl >/dev/null || clang_cl=(clang --driver-mode=cl)
+  cmake -DCL="${clang_cl[0]}" -DCL_MODE="${clang_cl[1]:-}" -DLINKER=$linker -DDLLTOOL=$dlltool \
+    -DINCLUDE="$zip/include" -DIMPORT_LIBRARY="$zip/lib/tolvaric.lib" -DOUT="$stage/msvc/msvc_caller.exe" \
+    -P tests/msvc/BuildMsvcCaller.cmake
+  WINEPATH="Z:$zip/bin" cmake "-DRUN=wine;$stage/msvc/msvc_caller.exe" -DPREFIX=Z: -DDATA="$root/testdata" \
+    -DOUT="$stage/msvc" -P tests/RunBandWriter.cmake
 }
 
 stage_fuzz() {
