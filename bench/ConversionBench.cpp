@@ -1,6 +1,8 @@
 // Band conversions of a receipt-width picture (576 dots), against memcpy of
-// its bit data in the same run. Arguments: bit count, rows, band height in
-// dots (raster rows per band; 8 * bytes per column).
+// its bit data in the same run, through the classes and through the C
+// interface (one bands object reused, as a service would). Arguments: bit
+// count, rows, band height in dots (raster rows per band; 8 * bytes per
+// column).
 //   build/release/bin/tolvaric_bench --benchmark_filter=Conversion
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 #include "BenchSupport.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
+#include "tolvaric/tolvaric.h"
 
 namespace {
 
@@ -67,6 +70,40 @@ void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
     bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
 }
 
+// The same through the C interface, converting into one bands object again
+// and again.
+void ConvertC(benchmark::State& state, Kind kind, long color, bool inkFirst) {
+    const auto depth = static_cast<uint16_t>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const long dots = static_cast<long>(state.range(2));
+    const std::string image = Picture(depth, rows, inkFirst);
+    tolvaric_bitmap* bmp = tolvaric_bitmap_new();
+    tolvaric_bands* bands = tolvaric_bands_new();
+    if (tolvaric_bitmap_load_memory(bmp, image.data(), image.size(), nullptr) != TOLVARIC_SUCCESS) {
+        state.SkipWithError("picture did not load");
+        return;
+    }
+    CPtrTransBitmap held;
+    long extended = 0;
+    held.SetBitmap(image.data(), static_cast<long>(image.size()), extended);
+    const size_t bitBytes = static_cast<size_t>(held.GetBitData().GetLength());
+
+    bench_support::IterationTimer timer;
+    for (auto _ : state) {
+        const long result = kind == Kind::Raster ? tolvaric_bitmap_raster(bmp, dots, color, bands)
+                                                 : tolvaric_bitmap_column(bmp, dots / 8, 0, 1, color, bands);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(tolvaric_bands_at(bands, 0, nullptr));
+    }
+    const double perIteration = timer.SecondsPer(state);
+    if (tolvaric_bands_count(bands) == 0) state.SkipWithError("no bands");
+    state.counters["pixels/s"] =
+        benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
+    bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
+    tolvaric_bands_free(bands);
+    tolvaric_bitmap_free(bmp);
+}
+
 // The floor under every raster case: the same bands made as zeroed byte
 // strings and stored, with nothing converted.
 void ConversionBandsOnly(benchmark::State& state) {
@@ -101,11 +138,22 @@ void ConversionRasterColour(benchmark::State& s) { Convert(s, Kind::Raster, kPla
 void ConversionColumnMono(benchmark::State& s) { Convert(s, Kind::Column, -1, true); }
 void ConversionColumnColour(benchmark::State& s) { Convert(s, Kind::Column, kPlaneColour, true); }
 
+void ConversionCapiRasterMono(benchmark::State& s) { ConvertC(s, Kind::Raster, -1, true); }
+void ConversionCapiRasterMonoCopy(benchmark::State& s) { ConvertC(s, Kind::Raster, -1, false); }
+void ConversionCapiRasterColour(benchmark::State& s) { ConvertC(s, Kind::Raster, kPlaneColour, true); }
+void ConversionCapiColumnMono(benchmark::State& s) { ConvertC(s, Kind::Column, -1, true); }
+void ConversionCapiColumnColour(benchmark::State& s) { ConvertC(s, Kind::Column, kPlaneColour, true); }
+
 BENCHMARK(ConversionBandsOnly)->Apply([](auto* b) { Arguments(b, {1}); });
 BENCHMARK(ConversionRasterMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
 BENCHMARK(ConversionRasterMonoCopy)->Apply([](auto* b) { Arguments(b, {1}); });
 BENCHMARK(ConversionRasterColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
 BENCHMARK(ConversionColumnMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
 BENCHMARK(ConversionColumnColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
+BENCHMARK(ConversionCapiRasterMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
+BENCHMARK(ConversionCapiRasterMonoCopy)->Apply([](auto* b) { Arguments(b, {1}); });
+BENCHMARK(ConversionCapiRasterColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
+BENCHMARK(ConversionCapiColumnMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
+BENCHMARK(ConversionCapiColumnColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
 
 }  // namespace
