@@ -20,6 +20,16 @@ namespace {
 // The class operations count bytes in 32 bits.
 constexpr size_t kLongestInput = 0x7FFFFFFF;
 
+// Bytes in: a pointer, which may be null only for none, and a length the
+// classes take. Otherwise `result` is OPOS_E_ILLEGAL.
+bool TakenInput(const void* bytes, size_t length, size_t longest, long& result) {
+    if ((!bytes && length > 0) || length > longest) {
+        result = OPOS_E_ILLEGAL;
+        return false;
+    }
+    return true;
+}
+
 // Copies `bytes` out when they fit; the size needed either way.
 size_t Deliver(const CString& bytes, void* buffer, size_t capacity) {
     const auto n = static_cast<size_t>(bytes.GetLength());
@@ -64,10 +74,7 @@ TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_binary_encode(long mode, const void
                                                           size_t capacity, long* result) {
     long spare = 0;
     long& r = Out(result, spare);
-    if ((!data && length > 0) || length > kLongestInput) {
-        r = OPOS_E_ILLEGAL;
-        return 0;
-    }
+    if (!TakenInput(data, length, kLongestInput, r)) return 0;
     const char* bytes = length > 0 ? static_cast<const char*>(data) : "";
     return Bytes(r, text, capacity, [&](CString& out) {
         CPtrMisc::ConvertToASCII(mode, bytes, static_cast<long>(length), out);
@@ -79,10 +86,7 @@ TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_binary_decode(long mode, const char
                                                           size_t capacity, long* result) {
     long spare = 0;
     long& r = Out(result, spare);
-    if ((!text && length > 0) || length > kLongestInput) {
-        r = OPOS_E_ILLEGAL;
-        return 0;
-    }
+    if (!TakenInput(text, length, kLongestInput, r)) return 0;
     const char* chars = length > 0 ? text : "";
     return Bytes(r, data, capacity,
                  [&](CString& out) { return CPtrMisc::ConvertToBinary(mode, chars, static_cast<long>(length), out); });
@@ -106,10 +110,7 @@ TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_parse_list(const char* list, size_t
                                                        size_t capacity, long* result) {
     long spare = 0;
     long& r = Out(result, spare);
-    if ((!list && length > 0) || length > static_cast<size_t>(INT_MAX - 1)) {
-        r = OPOS_E_ILLEGAL;
-        return 0;
-    }
+    if (!TakenInput(list, length, static_cast<size_t>(INT_MAX - 1), r)) return 0;
     const long count = values ? static_cast<long>(std::min(capacity, static_cast<size_t>(LONG_MAX))) : 0;
     try {
         const CString text(length > 0 ? list : "", static_cast<int>(length));

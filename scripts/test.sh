@@ -91,7 +91,9 @@ stage_package() {
   "$stage/cxx/tolvaric_consumer" "$logo"
 
   /usr/bin/python3 -m venv --system-site-packages "$stage/venv"
-  "$stage/venv/bin/pip" install --quiet --no-index ./python
+  # From a copy: the build writes its work folders beside the sources.
+  cp -r python "$stage/python-src"
+  "$stage/venv/bin/pip" install --quiet --no-index "$stage/python-src"
   (cd "$stage" && PYTHONDONTWRITEBYTECODE=1 "$stage/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
 
   mkdir -p "$stage/csharp"

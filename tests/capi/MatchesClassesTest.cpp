@@ -15,21 +15,14 @@
 
 #include "support/BmpBuilder.h"
 #include "support/CapiExercise.h"
+#include "support/RecordedChecks.h"
 #include "support/TestPaths.h"
 
 using namespace testing_support;
 
 namespace {
 
-void RecordFailure(const char* what, const char* file, int line) {
-    ADD_FAILURE_AT(file, line) << "check failed: " << what;
-}
-
-ExerciseOptions Options() {
-    ExerciseOptions o;
-    o.fail = RecordFailure;
-    return o;
-}
+ExerciseOptions Options() { return RecordingOptions(); }
 
 void Exercise(const std::string& image, const std::string& args) {
     const std::string input = image + args;
@@ -101,31 +94,18 @@ TEST(CapiMatchesClasses, OddPicturesAndRefusals) {
     }
 }
 
-std::vector<std::filesystem::path> Files(const std::string& folder) {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) return files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// The bitmap fuzz target's corpus and the kept inputs of this one: every
-// header form and depth, each with its own arguments.
-TEST(CapiMatchesClasses, FuzzCorpusAndKeptInputs) {
-    size_t ran = 0;
-    for (const std::string& folder :
-         {HostPath(std::string(TOLVARIC_SOURCE_DIR) + "/fuzz/corpus/bitmap"), TestDataPath("regressions/capi")}) {
-        for (const auto& path : Files(folder)) {
-            SCOPED_TRACE(path.string());
-            std::string bytes;
-            ASSERT_TRUE(ReadFileBytes(path.string(), bytes));
-            ExerciseCapi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Options());
-            ++ran;
-        }
+// The bitmap fuzz target's corpus: every header form and depth, each with
+// its own arguments. (The capi target's kept inputs run with the others'
+// in RegressionTest.)
+TEST(CapiMatchesClasses, FuzzCorpus) {
+    const auto files = FilesIn(HostPath(std::string(TOLVARIC_SOURCE_DIR) + "/fuzz/corpus/bitmap"));
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.string());
+        std::string bytes;
+        ASSERT_TRUE(ReadFileBytes(path.string(), bytes));
+        ExerciseCapi(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), Options());
     }
-    EXPECT_GT(ran, 50u);
+    EXPECT_GT(files.size(), 50u);
 }
 
 // Loading from a file: the same result as the class's, for the BMP Suite,
@@ -134,7 +114,7 @@ TEST(CapiMatchesClasses, FileLoads) {
     std::vector<std::string> paths = {TestDataPath("receipt-logo-1bit.bmp"), TestDataPath("core-header-1bit.bmp"),
                                       TestDataPath("expected"), TestDataPath("no-such-file.bmp")};
     for (const char* folder : {"g", "q", "b"})
-        for (const auto& path : Files(BmpSuitePath(folder))) paths.push_back(path.string());
+        for (const auto& path : FilesIn(BmpSuitePath(folder))) paths.push_back(path.string());
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         fuzz_detail::BitmapProbe cls;

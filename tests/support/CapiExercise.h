@@ -94,14 +94,8 @@ inline void CompareConversions(const ExerciseOptions& o, BitmapProbe& cls, tolva
 inline void ExerciseCapi(const uint8_t* data, size_t size, const ExerciseOptions& o) {
     using namespace capi_detail;
     using namespace fuzz_detail;
-    static const uint8_t kNoArgs[kArgBytes] = {3, 1, 0, 0, 0, 0, 0, 0};
-    const uint8_t* argBytes = kNoArgs;
-    size_t length = size;
-    if (size > kArgBytes) {
-        length = size - kArgBytes;
-        argBytes = data + length;
-    }
-    const BitmapArgs a = ParseArgs(argBytes);
+    size_t length = 0;
+    const BitmapArgs a = SplitInput(data, size, length);
 
     BitmapHandle c(tolvaric_bitmap_new());
     BandsHandle out(tolvaric_bands_new());
@@ -123,13 +117,7 @@ inline void ExerciseCapi(const uint8_t* data, size_t size, const ExerciseOptions
     TOLVARIC_FX_CHECK(o, extended == classExtended);
     CompareHeader(o, cls, c.get());
 
-    long columns = 0;
-    switch (a.columnMode) {
-    case 1: columns = cls.GetWidth() + a.columnArg; break;
-    case 2: columns = cls.GetWidth() - a.columnArg; break;
-    case 3: columns = a.columnArg; break;
-    default: break;
-    }
+    const long columns = ColumnCount(a, cls.GetWidth());
     const long color = EntryColor(cls, a.entry, a.rawColor);
     for (long col : {-1L, color}) CompareConversions(o, cls, c.get(), out.get(), a, columns, col);
 

@@ -93,6 +93,16 @@ inline BitmapArgs ParseArgs(const uint8_t* a) {
 
 inline int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
+// The column count that the arguments ask for, for a picture of this width.
+inline long ColumnCount(const BitmapArgs& a, long width) {
+    switch (a.columnMode) {
+    case 1: return width + a.columnArg;
+    case 2: return width - a.columnArg;
+    case 3: return a.columnArg;
+    default: return 0;
+    }
+}
+
 inline int64_t RasterEstimate(int64_t w, int64_t h, int64_t rows) {
     if (h < 1 || rows < 1) return 0;
     const int64_t bytesPerRow = w >= 1 ? (w + 7) / 8 : 0;
@@ -435,6 +445,18 @@ inline const std::string& GoodImage() {
 
 }  // namespace fuzz_detail
 
+namespace fuzz_detail {
+
+// The image's length and the arguments of an input: its last eight bytes,
+// when it has more than eight.
+inline BitmapArgs SplitInput(const uint8_t* data, size_t size, size_t& imageLength) {
+    static const uint8_t kNoArgs[kArgBytes] = {3, 1, 0, 0, 0, 0, 0, 0};
+    imageLength = size > kArgBytes ? size - kArgBytes : size;
+    return ParseArgs(size > kArgBytes ? data + imageLength : kNoArgs);
+}
+
+}  // namespace fuzz_detail
+
 // The eight argument bytes that follow the image in a bitmap input.
 // columnMode: 0 the width, 1 the width + columnArg, 2 the width - columnArg,
 // 3 columnArg itself (-128 .. 127). entry: the palette entry whose colour is
@@ -458,14 +480,8 @@ inline std::string EncodeBitmapArgs(int rowsPerBand, int bytesPerColumn, int col
 // bytes or fewer is an image alone).
 inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptions& o) {
     using namespace fuzz_detail;
-    static const uint8_t kNoArgs[kArgBytes] = {3, 1, 0, 0, 0, 0, 0, 0};
-    const uint8_t* argBytes = kNoArgs;
-    size_t length = size;
-    if (size > kArgBytes) {
-        length = size - kArgBytes;
-        argBytes = data + length;
-    }
-    const BitmapArgs a = ParseArgs(argBytes);
+    size_t length = 0;
+    const BitmapArgs a = SplitInput(data, size, length);
     const char* image = reinterpret_cast<const char*>(data);
 
     // A refused load keeps the image held before.
@@ -491,13 +507,7 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
     CheckAccessors(o, bmp, data, length, true);
 
     const long color = EntryColor(bmp, a.entry, a.rawColor);
-    long columns = 0;
-    switch (a.columnMode) {
-    case 1: columns = bmp.GetWidth() + a.columnArg; break;
-    case 2: columns = bmp.GetWidth() - a.columnArg; break;
-    case 3: columns = a.columnArg; break;
-    default: break;
-    }
+    const long columns = ColumnCount(a, bmp.GetWidth());
     for (long c : {-1L, color}) {
         CheckRaster(o, bmp, a.rowsPerBand, c);
         CheckColumn(o, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);

@@ -9,21 +9,14 @@
 
 #include "support/BmpBuilder.h"
 #include "support/FuzzExercise.h"
+#include "support/RecordedChecks.h"
 #include "tolvaric/PtrTransBitmap.h"
 
 using namespace testing_support;
 
 namespace {
 
-void RecordFailure(const char* what, const char* file, int line) {
-    ADD_FAILURE_AT(file, line) << "check failed: " << what;
-}
-
-ExerciseOptions TestOptions() {
-    ExerciseOptions o;
-    o.fail = RecordFailure;
-    return o;
-}
+ExerciseOptions TestOptions() { return RecordingOptions(); }
 
 struct Sample {
     const char* name;
