@@ -2,7 +2,7 @@
 // its bit data in the same run, through the classes and through the C
 // interface (one bands object reused, as a service would). Arguments: bit
 // count, rows, band height in dots (raster rows per band; 8 * bytes per
-// column).
+// column), and c:1 for the C interface.
 //   build/release/bin/tolvaric_bench --benchmark_filter=Conversion
 #include <cstdint>
 #include <string>
@@ -42,14 +42,22 @@ std::string Picture(uint16_t depth, int rows, bool inkFirst) {
 
 enum class Kind { Raster, Column };
 
+// Converts through the classes (argument c:0) or through the C interface
+// (c:1), which converts into one bands object again and again. The two run
+// one after the other for each case, so that they meet the same load on the
+// machine.
 void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
     const auto depth = static_cast<uint16_t>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
     const long dots = static_cast<long>(state.range(2));
+    const bool throughC = state.range(3) != 0;
     const std::string image = Picture(depth, rows, inkFirst);
     CPtrTransBitmap bmp;
     long extended = 0;
-    if (bmp.SetBitmap(image.data(), static_cast<long>(image.size()), extended) != OPOS_SUCCESS) {
+    tolvaric_bitmap* c = tolvaric_bitmap_new();
+    tolvaric_bands* out = tolvaric_bands_new();
+    if (bmp.SetBitmap(image.data(), static_cast<long>(image.size()), extended) != OPOS_SUCCESS ||
+        tolvaric_bitmap_load_memory(c, image.data(), image.size(), nullptr) != TOLVARIC_SUCCESS) {
         state.SkipWithError("picture did not load");
         return;
     }
@@ -57,51 +65,29 @@ void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
 
     CStringArray bands;
     bench_support::IterationTimer timer;
-    for (auto _ : state) {
-        const long result = kind == Kind::Raster ? bmp.TransToRaster(bands, dots, color)
-                                                 : bmp.TransToColumn(bands, dots / 8, 0, 1, color);
-        benchmark::DoNotOptimize(result);
-        benchmark::DoNotOptimize(bands.GetSize());
+    if (throughC) {
+        for (auto _ : state) {
+            const long result = kind == Kind::Raster ? tolvaric_bitmap_raster(c, dots, color, out)
+                                                     : tolvaric_bitmap_column(c, dots / 8, 0, 1, color, out);
+            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(tolvaric_bands_at(out, 0, nullptr));
+        }
+    } else {
+        for (auto _ : state) {
+            const long result = kind == Kind::Raster ? bmp.TransToRaster(bands, dots, color)
+                                                     : bmp.TransToColumn(bands, dots / 8, 0, 1, color);
+            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(bands.GetSize());
+        }
     }
     const double perIteration = timer.SecondsPer(state);
-    if (bands.GetSize() == 0) state.SkipWithError("no bands");
+    if ((throughC ? tolvaric_bands_count(out) : static_cast<size_t>(bands.GetSize())) == 0)
+        state.SkipWithError("no bands");
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
     bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
-}
-
-// The same through the C interface, converting into one bands object again
-// and again.
-void ConvertC(benchmark::State& state, Kind kind, long color, bool inkFirst) {
-    const auto depth = static_cast<uint16_t>(state.range(0));
-    const int rows = static_cast<int>(state.range(1));
-    const long dots = static_cast<long>(state.range(2));
-    const std::string image = Picture(depth, rows, inkFirst);
-    tolvaric_bitmap* bmp = tolvaric_bitmap_new();
-    tolvaric_bands* bands = tolvaric_bands_new();
-    if (tolvaric_bitmap_load_memory(bmp, image.data(), image.size(), nullptr) != TOLVARIC_SUCCESS) {
-        state.SkipWithError("picture did not load");
-        return;
-    }
-    CPtrTransBitmap held;
-    long extended = 0;
-    held.SetBitmap(image.data(), static_cast<long>(image.size()), extended);
-    const size_t bitBytes = static_cast<size_t>(held.GetBitData().GetLength());
-
-    bench_support::IterationTimer timer;
-    for (auto _ : state) {
-        const long result = kind == Kind::Raster ? tolvaric_bitmap_raster(bmp, dots, color, bands)
-                                                 : tolvaric_bitmap_column(bmp, dots / 8, 0, 1, color, bands);
-        benchmark::DoNotOptimize(result);
-        benchmark::DoNotOptimize(tolvaric_bands_at(bands, 0, nullptr));
-    }
-    const double perIteration = timer.SecondsPer(state);
-    if (tolvaric_bands_count(bands) == 0) state.SkipWithError("no bands");
-    state.counters["pixels/s"] =
-        benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
-    bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
-    tolvaric_bands_free(bands);
-    tolvaric_bitmap_free(bmp);
+    tolvaric_bands_free(out);
+    tolvaric_bitmap_free(c);
 }
 
 // The floor under every raster case: the same bands made as zeroed byte
@@ -125,11 +111,18 @@ void ConversionBandsOnly(benchmark::State& state) {
     bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
 }
 
-void Arguments(benchmark::internal::Benchmark* b, std::vector<int64_t> depths) {
+void Arguments(benchmark::internal::Benchmark* b, std::vector<int64_t> depths, bool bothInterfaces = true) {
     for (int64_t depth : depths)
         for (int64_t rows : {512, 8192})
-            for (int64_t dots : {8, 24}) b->Args({depth, rows, dots});
-    b->ArgNames({"bits", "rows", "dots"});
+            for (int64_t dots : {8, 24}) {
+                if (!bothInterfaces) b->Args({depth, rows, dots});
+                else
+                    for (int64_t c : {0, 1}) b->Args({depth, rows, dots, c});
+            }
+    if (bothInterfaces)
+        b->ArgNames({"bits", "rows", "dots", "c"});
+    else
+        b->ArgNames({"bits", "rows", "dots"});
 }
 
 void ConversionRasterMono(benchmark::State& s) { Convert(s, Kind::Raster, -1, true); }
@@ -138,22 +131,11 @@ void ConversionRasterColour(benchmark::State& s) { Convert(s, Kind::Raster, kPla
 void ConversionColumnMono(benchmark::State& s) { Convert(s, Kind::Column, -1, true); }
 void ConversionColumnColour(benchmark::State& s) { Convert(s, Kind::Column, kPlaneColour, true); }
 
-void ConversionCapiRasterMono(benchmark::State& s) { ConvertC(s, Kind::Raster, -1, true); }
-void ConversionCapiRasterMonoCopy(benchmark::State& s) { ConvertC(s, Kind::Raster, -1, false); }
-void ConversionCapiRasterColour(benchmark::State& s) { ConvertC(s, Kind::Raster, kPlaneColour, true); }
-void ConversionCapiColumnMono(benchmark::State& s) { ConvertC(s, Kind::Column, -1, true); }
-void ConversionCapiColumnColour(benchmark::State& s) { ConvertC(s, Kind::Column, kPlaneColour, true); }
-
-BENCHMARK(ConversionBandsOnly)->Apply([](auto* b) { Arguments(b, {1}); });
+BENCHMARK(ConversionBandsOnly)->Apply([](auto* b) { Arguments(b, {1}, false); });
 BENCHMARK(ConversionRasterMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
 BENCHMARK(ConversionRasterMonoCopy)->Apply([](auto* b) { Arguments(b, {1}); });
 BENCHMARK(ConversionRasterColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
 BENCHMARK(ConversionColumnMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
 BENCHMARK(ConversionColumnColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
-BENCHMARK(ConversionCapiRasterMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
-BENCHMARK(ConversionCapiRasterMonoCopy)->Apply([](auto* b) { Arguments(b, {1}); });
-BENCHMARK(ConversionCapiRasterColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
-BENCHMARK(ConversionCapiColumnMono)->Apply([](auto* b) { Arguments(b, {1, 4, 8}); });
-BENCHMARK(ConversionCapiColumnColour)->Apply([](auto* b) { Arguments(b, {4, 8}); });
 
 }  // namespace

@@ -5,10 +5,10 @@
    Conventions, shared by the headers of libraries built on this one:
    - Every entry is TOLVARIC_CALL (__cdecl on Windows), exported under its
      plain name. Lengths are size_t; values and result codes are long.
-   - Results are the OPOS codes below. An entry that takes an object or a
-     required pointer gives TOLVARIC_E_ILLEGAL for a null one and leaves
-     everything as it was. Exhausted memory gives TOLVARIC_E_FAILURE; no
-     exception ever leaves an entry.
+   - Results are the OPOS codes below. An entry that gives a code gives
+     TOLVARIC_E_ILLEGAL for a null object or required pointer and leaves
+     everything as it was; one that gives a value gives 0 or null. Exhausted
+     memory gives TOLVARIC_E_FAILURE; no exception ever leaves an entry.
    - A pointer to input bytes may be null when their length is 0.
    - Bytes out go into the caller's buffer: size_t f(..., void* buffer,
      size_t capacity) returns the size needed and writes only when it fits
@@ -143,7 +143,8 @@ TOLVARIC_API long TOLVARIC_CALL tolvaric_map_to_dots(long value, long map_mode, 
 /* ---- Comma lists ----
    The numbers of a list like "1,2,3" (as atol reads each entry) and a
    closing 0; returns the elements needed, entries + 1, and fills `values`
-   only when `capacity` holds them all. */
+   only when `capacity` holds them all. *result: TOLVARIC_SUCCESS, or
+   TOLVARIC_E_ILLEGAL for a null list of some length. */
 TOLVARIC_API size_t TOLVARIC_CALL tolvaric_parse_list(const char* list, size_t length, long* values,
                                                       size_t capacity, long* result);
 
