@@ -5,12 +5,11 @@
 // size allocates nothing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/BmpBuilder.h"
@@ -130,6 +129,45 @@ TEST(CapiMatchesClasses, FileLoads) {
             Exercise(file, EncodeBitmapArgs(24, 3, 0, 0, 0, 1));
         }
     }
+}
+
+// Different objects on different threads need no lock, and a font holder
+// may be shared: each thread converts its own picture into its own bands
+// while all of them set and read one holder, whose pairs never mix.
+TEST(CapiThreads, ObjectsOnTheirOwnThreadsAndASharedFont) {
+    capi_detail::BitmapHandle reference(tolvaric_bitmap_new());
+    const std::string image = Picture(64, 40, 4, 40);
+    ASSERT_EQ(tolvaric_bitmap_load_memory(reference.get(), image.data(), image.size(), nullptr), OPOS_SUCCESS);
+    capi_detail::BandsHandle expected(tolvaric_bands_new());
+    ASSERT_EQ(tolvaric_bitmap_raster(reference.get(), 8, -1, expected.get()), OPOS_SUCCESS);
+    tolvaric_font* font = tolvaric_font_new();
+    ASSERT_NE(font, nullptr);
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (long t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            capi_detail::BitmapHandle mine(tolvaric_bitmap_new());
+            capi_detail::BandsHandle bands(tolvaric_bands_new());
+            tolvaric_bitmap_load_memory(mine.get(), image.data(), image.size(), nullptr);
+            const tolvaric_font_record record = {{t, t, t, t, t, t}};
+            for (int i = 0; i < 50; ++i) {
+                if (tolvaric_bitmap_raster(mine.get(), 8, -1, bands.get()) != OPOS_SUCCESS) ++mismatches;
+                if (tolvaric_bands_count(bands.get()) != tolvaric_bands_count(expected.get())) ++mismatches;
+                if (std::string(tolvaric_result_text(OPOS_E_ILLEGAL)).rfind("OPOS_E_ILLEGAL", 0) != 0) ++mismatches;
+                tolvaric_font_set(font, &record, &record);
+                tolvaric_font_record a, b;
+                tolvaric_font_get(font, &a, &b);
+                if (a.value[0] != b.value[5]) ++mismatches;
+            }
+            size_t n = 0, m = 0;
+            const unsigned char* got = tolvaric_bands_at(bands.get(), 0, &n);
+            const unsigned char* want = tolvaric_bands_at(expected.get(), 0, &m);
+            if (n != m || std::memcmp(got, want, n) != 0) ++mismatches;
+        });
+    for (auto& thread : threads) thread.join();
+    tolvaric_font_free(font);
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 // Counts what this program allocates with operator new. The shared
