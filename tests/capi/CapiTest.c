@@ -304,6 +304,27 @@ static void TestStretch(void) {
     tolvaric_bitmap_free(bitmap);
 }
 
+/* A file of 70 bytes that claims 60000 x 60000 dots: its bands would be far
+   beyond its data, and no conversion makes them. */
+static void TestClaimBeyondTheData(void) {
+    static const unsigned char kClaim[] = {
+        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
+        40, 0, 0, 0, 0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 255, 255, 255, 0,
+        0x80, 0, 0, 0, 0x40, 0, 0, 0};
+    tolvaric_bitmap* bitmap = tolvaric_bitmap_new();
+    tolvaric_bands* bands = tolvaric_bands_new();
+    CHECK(tolvaric_bitmap_load_memory(bitmap, kCore1bit, sizeof kCore1bit, NULL) == TOLVARIC_SUCCESS);
+    CHECK(tolvaric_bitmap_raster(bitmap, 1, -1, bands) == TOLVARIC_SUCCESS && tolvaric_bands_count(bands) == 3);
+    CHECK(tolvaric_bitmap_load_memory(bitmap, kClaim, sizeof kClaim, NULL) == TOLVARIC_SUCCESS);
+    CHECK(tolvaric_bitmap_width(bitmap) == 60000 && tolvaric_bitmap_height(bitmap) == 60000);
+    CHECK(tolvaric_bitmap_raster(bitmap, 24, -1, bands) == TOLVARIC_E_ILLEGAL && tolvaric_bands_count(bands) == 0);
+    CHECK(tolvaric_bitmap_column(bitmap, 3, 0, 1, -1, bands) == TOLVARIC_E_ILLEGAL && tolvaric_bands_count(bands) == 0);
+    tolvaric_bands_free(bands);
+    tolvaric_bitmap_free(bitmap);
+}
+
 static void TestBinary(void) {
     static const unsigned char bytes[] = {0x00, 0xAF, 0xFF};
     char text[16];
@@ -422,6 +443,7 @@ int main(void) {
     TestBandsReused();
     TestUtf8Path();
     TestStretch();
+    TestClaimBeyondTheData();
     TestBinary();
     TestStationsAndMaps();
     TestLists();
