@@ -72,6 +72,14 @@ static unsigned char* Joined(const tolvaric_bands* bands, size_t* total) {
     return all;
 }
 
+/* A 1-bit image, 2 x 2, with the 40-byte info header: black, white. */
+static const unsigned char kInfo1bit[] = {
+    'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,                            /* 70 bytes, bits at 62 */
+    40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,  /* width 2 at 18, height 2 at 22 */
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 255, 255, 255, 0,
+    0x80, 0, 0, 0, 0x40, 0, 0, 0};
+
 /* A 1-bit image, 10 x 3, with the 12-byte core header: black, white. */
 static const unsigned char kCore1bit[] = {
     'B', 'M', 44, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,              /* file header: 44 bytes, bits at 32 */
@@ -279,13 +287,6 @@ static void TestStretch(void) {
     unsigned char saved[256];
     size_t length;
     /* An info-header image may ask for 2 x 10^9 pixels each way: more than any memory holds. */
-    static const unsigned char kInfo1bit[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-        40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 255, 255, 255, 0,
-        0x80, 0, 0, 0, 0x40, 0, 0, 0};
-
     CHECK(tolvaric_bitmap_load_memory(bitmap, kInfo1bit, sizeof kInfo1bit, NULL) == TOLVARIC_SUCCESS);
     CHECK(tolvaric_bitmap_stretch(bitmap, 2000000000L, 2000000000L, 0) == TOLVARIC_E_FAILURE);
     CHECK(tolvaric_bitmap_width(bitmap) == 2 && tolvaric_bitmap_height(bitmap) == 2);
@@ -304,20 +305,18 @@ static void TestStretch(void) {
     tolvaric_bitmap_free(bitmap);
 }
 
-/* A file of 70 bytes that claims 60000 x 60000 dots: its bands would be far
-   beyond its data, and no conversion makes them. */
+/* The 2 x 2 image's 70 bytes claiming 60000 x 60000 dots: its bands would
+   be far beyond its data, and no conversion makes them. */
 static void TestClaimBeyondTheData(void) {
-    static const unsigned char kClaim[] = {
-        'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-        40, 0, 0, 0, 0x60, 0xEA, 0, 0, 0x60, 0xEA, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0, 0, 0, 0, 255, 255, 255, 0,
-        0x80, 0, 0, 0, 0x40, 0, 0, 0};
+    unsigned char claim[sizeof kInfo1bit];
+    memcpy(claim, kInfo1bit, sizeof claim);
+    claim[18] = claim[22] = 0x60; /* 60000 = 0xEA60 */
+    claim[19] = claim[23] = 0xEA;
     tolvaric_bitmap* bitmap = tolvaric_bitmap_new();
     tolvaric_bands* bands = tolvaric_bands_new();
     CHECK(tolvaric_bitmap_load_memory(bitmap, kCore1bit, sizeof kCore1bit, NULL) == TOLVARIC_SUCCESS);
     CHECK(tolvaric_bitmap_raster(bitmap, 1, -1, bands) == TOLVARIC_SUCCESS && tolvaric_bands_count(bands) == 3);
-    CHECK(tolvaric_bitmap_load_memory(bitmap, kClaim, sizeof kClaim, NULL) == TOLVARIC_SUCCESS);
+    CHECK(tolvaric_bitmap_load_memory(bitmap, claim, sizeof claim, NULL) == TOLVARIC_SUCCESS);
     CHECK(tolvaric_bitmap_width(bitmap) == 60000 && tolvaric_bitmap_height(bitmap) == 60000);
     CHECK(tolvaric_bitmap_raster(bitmap, 24, -1, bands) == TOLVARIC_E_ILLEGAL && tolvaric_bands_count(bands) == 0);
     CHECK(tolvaric_bitmap_column(bitmap, 3, 0, 1, -1, bands) == TOLVARIC_E_ILLEGAL && tolvaric_bands_count(bands) == 0);
