@@ -1,0 +1,100 @@
+// Framing: the bands of a conversion wrapped in the bytes of a whole print
+// job, with every size field taken from the band it stands before, so that
+// a header can never disagree with its data.
+//
+// Presets, by their bytes (numbers little-endian, 16 bits):
+//
+//   raster  per band:  1D 76 30 00 xL xH yL yH, then the band
+//                      x = bytes per row, y = rows of that band
+//
+//   column  at start:  1B 33 n            line spacing n = band height, 8 or 24 dots
+//           per band:  1B 2A m nL nH, then the band, then 0A
+//                      m = 1 (8-dot bands) or 33 (24-dot bands), or 0 and 32
+//                      with single density; n = dot columns of that band
+//           at end:    1B 32              default line spacing
+//
+// The job prefix comes first and the job suffix last (for example 1B 40
+// before, to initialise the printer, and feed and cut bytes after).
+//
+// Band heights come from the printer's buffer: with maxBandBytes set, a
+// band's header and data never exceed it. Raster bands take the most rows
+// that fit, never more than asked; column bands are 24 dots high when asked
+// and they fit, else 8. Column bands are always whole (the last one too),
+// since the command takes whole bands only.
+#ifndef TOLVARIC_FRAMING_H
+#define TOLVARIC_FRAMING_H
+
+#include "tolvaric/ByteString.h"
+#include "tolvaric/Export.h"
+
+class CPtrTransBitmap;
+
+namespace tolvaric {
+
+enum class FramePreset { Raster, Column };
+
+// Column images: double density prints one dot per column; single density
+// prints every column two dots wide.
+enum class ColumnDensity { Double, Single };
+
+struct FrameOptions {
+    FramePreset preset = FramePreset::Raster;
+    long rowsPerBand = 24;     // raster: the most image rows in a band
+    long bytesPerColumn = 3;   // column: 3 (24-dot bands) or 1 (8-dot bands)
+    long columnCount = 0;      // column: dot columns a band, 0 for the image width
+    ColumnDensity density = ColumnDensity::Double;
+    long color = -1;           // -1 black and white, else the colour value of a plane
+    long maxBandBytes = 0;     // the most bytes of one band's header and data; 0 for no limit
+    CString jobPrefix;
+    CString jobSuffix;
+};
+
+// One code per failure; FrameStatusText says what each means.
+enum class FrameStatus {
+    Ok = 0,
+    NoImage,            // no image is held
+    BadRowsPerBand,     // raster rows a band below 1
+    BadBytesPerColumn,  // column preset with other than 1 or 3 bytes a column
+    BadColumnCount,     // column count negative, or narrower than the image
+    BadMaxBandBytes,    // maxBandBytes negative
+    NoDots,             // the image is less than one dot wide
+    TooWide,            // more than 65535 bytes a row (raster) or columns (column)
+    BandTooTall,        // a raster band of more than 65535 rows
+    BufferTooSmall,     // maxBandBytes leaves no room for one row, or one 8-dot band
+    BandTooLarge,       // a band given to FrameBands does not fit maxBandBytes
+    BandMismatch,       // a band given to FrameBands is not whole rows or columns
+    ConversionFailed,   // the conversion refused (its result is passed out)
+    NoBands,            // the conversion gave no band (bit depth, or no rows)
+    JobTooLarge,        // the job would pass 2 GiB
+};
+
+// The text of a code, for messages; never null.
+TOLVARIC_API const char* FrameStatusText(FrameStatus status);
+
+// The band geometry chosen for an image, before converting.
+struct FramePlan {
+    long bytesPerRow = 0;     // raster
+    long rowsPerBand = 0;     // rows a band holds: raster as chosen, column 8 x bytesPerColumn
+    long bytesPerColumn = 0;  // column: 1 or 3, as chosen
+    long columns = 0;         // column: dot columns a band
+};
+
+// Chooses the band geometry of a width x height image for `options`.
+TOLVARIC_API FrameStatus PlanFrame(long width, long height, const FrameOptions& options, FramePlan& plan);
+
+// The whole job for bands made by the plan's conversion (raster rows of
+// plan.bytesPerRow bytes, or full column bands of plan.bytesPerColumn bytes
+// a column). `job` is emptied first and holds the job only on Ok.
+TOLVARIC_API FrameStatus FrameBands(const CStringArray& bands, const FrameOptions& options, const FramePlan& plan,
+                                    CString& job);
+
+// Plans, converts the held image and frames its bands. `bands`, when given,
+// receives the bands framed (for a preview); `conversionResult`, when given,
+// the conversion's result code. May throw std::bad_alloc, as the
+// conversions do.
+TOLVARIC_API FrameStatus FrameJob(CPtrTransBitmap& bitmap, const FrameOptions& options, CString& job,
+                                  CStringArray* bands = nullptr, long* conversionResult = nullptr);
+
+}  // namespace tolvaric
+
+#endif

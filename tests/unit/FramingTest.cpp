@@ -1,0 +1,328 @@
+// Framing of bands into jobs: bytes of small cases by hand, every header
+// read back against the data that follows it over a table of sizes,
+// refusals, and the shipped images pinned byte for byte.
+//
+// TOLVARIC_UPDATE_EXPECTED=1 rewrites the pinned files from this build.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/BmpBuilder.h"
+#include "support/TestPaths.h"
+#include "tolvaric/Framing.h"
+#include "tolvaric/PtrTransBitmap.h"
+
+namespace {
+
+using namespace tolvaric;
+using testing_support::BmpBuilder;
+using testing_support::kBlack;
+using testing_support::kWhite;
+
+std::string Bytes(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : bytes) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+CString FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return CString(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// A 1-bit image whose pixel (x, y) prints when (x + y) % 3 == 0.
+std::string Diagonal(int width, int height) {
+    BmpBuilder b(width, height, 1);
+    b.Palette({kWhite, kBlack});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) b.Pixel(x, y, (x + y) % 3 == 0);
+    return b.Build();
+}
+
+struct Held : CPtrTransBitmap {
+    explicit Held(const std::string& bytes) {
+        long extended = 0;
+        EXPECT_EQ(SetBitmap(bytes.data(), static_cast<long>(bytes.size()), extended), OPOS_SUCCESS);
+    }
+};
+
+FrameOptions Raster(long rows, long maxBandBytes = 0) {
+    FrameOptions o;
+    o.rowsPerBand = rows;
+    o.maxBandBytes = maxBandBytes;
+    return o;
+}
+
+FrameOptions Column(long bytesPerColumn, long maxBandBytes = 0) {
+    FrameOptions o;
+    o.preset = FramePreset::Column;
+    o.bytesPerColumn = bytesPerColumn;
+    o.maxBandBytes = maxBandBytes;
+    return o;
+}
+
+// One framed band as read back from a job.
+struct ReadBand {
+    long first, second;  // raster: x and y; column: mode and columns
+    std::string data;
+};
+
+// Reads a job back by its own header fields; any byte out of place is a
+// failure. `spacing` receives the column preset's line spacing.
+std::vector<ReadBand> ReadJob(const std::string& job, const FrameOptions& o, int* spacing = nullptr) {
+    std::vector<ReadBand> bands;
+    const std::string prefix = Bytes(o.jobPrefix), suffix = Bytes(o.jobSuffix);
+    size_t at = 0;
+    auto take = [&](size_t n) {
+        if (job.size() - at < n) {
+            ADD_FAILURE() << "job ends inside a command at byte " << at;
+            at = job.size();
+            return std::string(n, '\0');
+        }
+        at += n;
+        return job.substr(at - n, n);
+    };
+    auto u16 = [](const std::string& s, size_t i) {
+        return static_cast<long>(static_cast<unsigned char>(s[i]) | static_cast<unsigned char>(s[i + 1]) << 8);
+    };
+    EXPECT_EQ(take(prefix.size()), prefix);
+    const bool raster = o.preset == FramePreset::Raster;
+    const size_t end = job.size() - suffix.size() - (raster ? 0 : 2);
+    if (!raster) {
+        const std::string start = take(3);
+        EXPECT_EQ(start.substr(0, 2), "\x1B\x33");
+        if (spacing) *spacing = static_cast<unsigned char>(start[2]);
+    }
+    while (at < end) {
+        if (raster) {
+            const std::string h = take(8);
+            EXPECT_EQ(h.substr(0, 4), std::string("\x1D\x76\x30\x00", 4)) << "at byte " << at - 8;
+            const long x = u16(h, 4), y = u16(h, 6);
+            bands.push_back({x, y, take(static_cast<size_t>(x * y))});
+        } else {
+            const std::string h = take(5);
+            EXPECT_EQ(h.substr(0, 2), "\x1B\x2A") << "at byte " << at - 5;
+            const long mode = static_cast<unsigned char>(h[2]), columns = u16(h, 3);
+            const long perColumn = mode >= 32 ? 3 : 1;
+            bands.push_back({mode, columns, take(static_cast<size_t>(columns * perColumn))});
+            EXPECT_EQ(take(1), "\x0A");
+        }
+    }
+    EXPECT_EQ(at, end) << "a band's data runs into the end of the job";
+    if (!raster) EXPECT_EQ(take(2), "\x1B\x32");
+    EXPECT_EQ(take(suffix.size()), suffix);
+    return bands;
+}
+
+TEST(Framing, SmallJobsByHand) {
+    // 10 x 3: two bytes a row, dots where (x + y) % 3 == 0.
+    Held image(Diagonal(10, 3));
+    CString job;
+    ASSERT_EQ(FrameJob(image, Raster(2), job), FrameStatus::Ok);
+    EXPECT_EQ(Hex(Bytes(job)), "1d 76 30 00 02 00 02 00 92 40 24 80 "
+                               "1d 76 30 00 02 00 01 00 49 00");
+
+    FrameOptions column = Column(1);
+    column.jobPrefix = FromHex("1b 40");
+    column.jobSuffix = FromHex("1b 64 03");
+    ASSERT_EQ(FrameJob(image, column, job), FrameStatus::Ok);
+    EXPECT_EQ(Hex(Bytes(job)), "1b 40 1b 33 08 "
+                               "1b 2a 01 0a 00 80 20 40 80 20 40 80 20 40 80 0a "
+                               "1b 32 1b 64 03");
+
+    column.bytesPerColumn = 3;
+    column.density = ColumnDensity::Single;
+    column.jobPrefix = CString();
+    column.jobSuffix = CString();
+    column.columnCount = 11;
+    ASSERT_EQ(FrameJob(image, column, job), FrameStatus::Ok);
+    EXPECT_EQ(Hex(Bytes(job)), "1b 33 18 1b 2a 20 0b 00 "
+                               "80 00 00 20 00 00 40 00 00 80 00 00 20 00 00 40 00 00 "
+                               "80 00 00 20 00 00 40 00 00 80 00 00 00 00 00 0a 1b 32");
+}
+
+// Every band's header against the data after it, and the data against the
+// conversion's own bands, over odd widths, single rows and bands that the
+// buffer size splits.
+TEST(Framing, HeadersMatchTheirData) {
+    struct Case {
+        int width, height;
+        FrameOptions options;
+        std::vector<long> rows;  // rows of each band, as framed
+    } cases[] = {
+        {9, 1, Raster(24), {1}},
+        {7, 23, Raster(24), {23}},
+        {577, 100, Raster(24, 4096), {24, 24, 24, 24, 4}},
+        {577, 100, Raster(255, 4096), {56, 44}},      // (4096 - 8) / 73 rows fit
+        {4000, 30, Raster(24, 4096), {8, 8, 8, 6}},   // 500 bytes a row
+        {1, 3, Raster(24, 9), {1, 1, 1}},             // room for one row exactly
+        {17, 5, Raster(2, 8 + 3 * 2), {2, 2, 1}},
+        {10, 50, Column(3), {24, 24, 24}},            // the last band full
+        {10, 8, Column(1), {8}},
+        {576, 50, Column(3, 1733), {24, 24, 24}},     // 5 + 576 x 3 fits exactly
+        {576, 50, Column(3, 1732), {8, 8, 8, 8, 8, 8, 8}},
+        {577, 9, Column(1, 582), {8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Held image(Diagonal(c.width, c.height));
+        CString job;
+        CStringArray bands;
+        ASSERT_EQ(FrameJob(image, c.options, job, &bands), FrameStatus::Ok);
+        int spacing = 0;
+        const std::vector<ReadBand> read = ReadJob(Bytes(job), c.options, &spacing);
+        ASSERT_EQ(read.size(), c.rows.size());
+        ASSERT_EQ(bands.GetSize(), static_cast<int>(read.size()));
+        const bool raster = c.options.preset == FramePreset::Raster;
+        for (size_t b = 0; b < read.size(); ++b) {
+            SCOPED_TRACE("band " + std::to_string(b));
+            EXPECT_EQ(read[b].data, Bytes(bands[static_cast<int>(b)]));
+            if (raster) {
+                EXPECT_EQ(read[b].first, (c.width + 7) / 8);
+                EXPECT_EQ(read[b].second, c.rows[b]);
+                if (c.options.maxBandBytes) EXPECT_LE(8 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+            } else {
+                EXPECT_EQ(read[b].first, c.rows[b] == 24 ? 33 : 1);
+                EXPECT_EQ(read[b].second, c.width);
+                EXPECT_EQ(spacing, c.rows[b]);
+                if (c.options.maxBandBytes) EXPECT_LE(5 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+            }
+        }
+    }
+}
+
+TEST(Framing, WidestImageFitsTheSizeField) {
+    CString job;
+    Held widest(Diagonal(8 * 65535, 2));
+    ASSERT_EQ(FrameJob(widest, Raster(1), job), FrameStatus::Ok);
+    const std::vector<ReadBand> read = ReadJob(Bytes(job), Raster(1));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1].first, 65535);
+    Held wider(Diagonal(8 * 65535 + 1, 1));
+    EXPECT_EQ(FrameJob(wider, Raster(1), job), FrameStatus::TooWide);
+    Held columns(Diagonal(65536, 1));
+    EXPECT_EQ(FrameJob(columns, Column(1), job), FrameStatus::TooWide);
+}
+
+TEST(Framing, Refusals) {
+    Held diagonal(Diagonal(100, 30));
+    Held tall(Diagonal(1, 70000));
+    Held deep(BmpBuilder(4, 4, 24).Build());
+    FrameOptions colour = Raster(24);
+    colour.color = 0x0000FF;  // a 1-bit image has no colour planes
+    FrameOptions narrow = Column(3);
+    narrow.columnCount = 99;
+    struct Case {
+        const char* name;
+        CPtrTransBitmap* image;
+        FrameOptions options;
+        FrameStatus want;
+    } cases[] = {
+        {"rows 0", &diagonal, Raster(0), FrameStatus::BadRowsPerBand},
+        {"2 bytes a column", &diagonal, Column(2), FrameStatus::BadBytesPerColumn},
+        {"4 bytes a column", &diagonal, Column(4), FrameStatus::BadBytesPerColumn},
+        {"narrow column count", &diagonal, narrow, FrameStatus::BadColumnCount},
+        {"negative buffer", &diagonal, Raster(24, -1), FrameStatus::BadMaxBandBytes},
+        {"no room for a row", &diagonal, Raster(24, 8 + 12), FrameStatus::BufferTooSmall},
+        {"no room for an 8-dot band", &diagonal, Column(3, 5 + 99), FrameStatus::BufferTooSmall},
+        {"band above 65535 rows", &tall, Raster(70000), FrameStatus::BandTooTall},
+        {"24 bits", &deep, Raster(24), FrameStatus::NoBands},
+        {"colour of a 1-bit image", &diagonal, colour, FrameStatus::NoBands},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CString job("old");
+        CStringArray bands;
+        bands.Add(CString("old"));
+        EXPECT_EQ(FrameJob(*c.image, c.options, job, &bands), c.want);
+        EXPECT_TRUE(job.IsEmpty());
+        EXPECT_EQ(bands.GetSize(), 0);
+        EXPECT_STRNE(FrameStatusText(c.want), FrameStatusText(FrameStatus::Ok));
+    }
+    // The same tall image in bands the field holds.
+    CString job;
+    EXPECT_EQ(FrameJob(tall, Raster(65535), job), FrameStatus::Ok);
+
+    CPtrTransBitmap empty;
+    EXPECT_EQ(FrameJob(empty, Raster(24), job), FrameStatus::NoImage);
+    long result = -1;
+    EXPECT_EQ(FrameJob(diagonal, Raster(24), job, nullptr, &result), FrameStatus::Ok);
+    EXPECT_EQ(result, OPOS_SUCCESS);
+}
+
+// Bands that were not made by the plan are refused, never framed with a
+// header that would disagree with them.
+TEST(Framing, BandsOfAnotherShapeAreRefused) {
+    FramePlan raster;
+    ASSERT_EQ(PlanFrame(20, 10, Raster(4, 8 + 3 * 4), raster), FrameStatus::Ok);
+    EXPECT_EQ(raster.bytesPerRow, 3);
+    EXPECT_EQ(raster.rowsPerBand, 4);
+    FramePlan column;
+    ASSERT_EQ(PlanFrame(4, 10, Column(3), column), FrameStatus::Ok);
+
+    auto frame = [](std::vector<int> lengths, const FrameOptions& o, const FramePlan& plan) {
+        CStringArray bands;
+        for (int n : lengths) bands.Add(CString('\x55', n));
+        CString job("old");
+        const FrameStatus status = FrameBands(bands, o, plan, job);
+        EXPECT_EQ(job.IsEmpty(), status != FrameStatus::Ok);
+        return status;
+    };
+    EXPECT_EQ(frame({12, 12, 6}, Raster(4, 8 + 3 * 4), raster), FrameStatus::Ok);
+    EXPECT_EQ(frame({12, 13}, Raster(4), raster), FrameStatus::BandMismatch);
+    EXPECT_EQ(frame({12, 0}, Raster(4), raster), FrameStatus::BandMismatch);
+    EXPECT_EQ(frame({15}, Raster(4, 8 + 3 * 4), raster), FrameStatus::BandTooLarge);
+    EXPECT_EQ(frame({}, Raster(4), raster), FrameStatus::NoBands);
+    EXPECT_EQ(frame({12, 12}, Column(3), column), FrameStatus::Ok);
+    EXPECT_EQ(frame({12, 6}, Column(3), column), FrameStatus::BandMismatch);  // a last band not full
+    EXPECT_EQ(frame({12}, Column(3, 16), column), FrameStatus::BandTooLarge);
+}
+
+// The shipped images, framed as the tool frames them.
+TEST(Framing, ShippedImagesPinned) {
+    FrameOptions red = Raster(24, 4096);
+    red.color = 0x0000FF;
+    red.jobPrefix = FromHex("1b 40");
+    red.jobSuffix = FromHex("1b 64 03 1d 56 01");
+    FrameOptions single = Column(3, 1000);  // 24-dot bands do not fit: 8-dot ones
+    single.density = ColumnDensity::Single;
+    struct Case {
+        const char* image;
+        const char* expected;
+        FrameOptions options;
+    } cases[] = {
+        {"receipt-logo-1bit.bmp", "receipt-logo-1bit.frame-raster.bin", Raster(255, 4096)},
+        {"receipt-logo-8bit.bmp", "receipt-logo-8bit.frame-column.bin", Column(3, 4096)},
+        {"receipt-logo-4bit.bmp", "receipt-logo-4bit.frame-column8-single.bin", single},
+        {"two-colour-8bit.bmp", "two-colour-8bit.frame-raster-red.bin", red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        CPtrTransBitmap image;
+        long extended = 0;
+        ASSERT_EQ(image.SetBitmap(testing_support::TestDataPath(c.image).c_str(), extended), OPOS_SUCCESS);
+        CString job;
+        ASSERT_EQ(FrameJob(image, c.options, job), FrameStatus::Ok);
+        const std::string path = testing_support::TestDataPath(std::string("expected/") + c.expected);
+        if (std::getenv("TOLVARIC_UPDATE_EXPECTED")) {
+            ASSERT_TRUE(testing_support::WriteFile(path, Bytes(job)));
+            continue;
+        }
+        std::string pinned;
+        ASSERT_TRUE(testing_support::ReadFileBytes(path, pinned)) << "missing " << path;
+        EXPECT_TRUE(pinned == Bytes(job)) << "differs from the pinned file";
+        ReadJob(pinned, c.options);
+    }
+}
+
+}  // namespace
