@@ -169,6 +169,44 @@ void CommaListSeeds() {
     }
 }
 
+// "1b 40": bytes from hex pairs.
+std::string FromHex(const char* hex) {
+    std::string bytes;
+    for (const char* p = hex; *p;) {
+        if (*p == ' ') {
+            ++p;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(std::strtol(std::string(p, 2).c_str(), nullptr, 16)));
+        p += 2;
+    }
+    return bytes;
+}
+
+// Streams of every command the render reader knows, whole and cut short,
+// each followed by two bytes of paper width.
+void RenderSeeds() {
+    const std::string raster = FromHex("1d 76 30 00 02 00 03 00 81 42 24 18 ff 00");
+    const std::string column = FromHex("1b 2a 21 03 00 80 01 00 40 02 00 20 04 00");
+    const struct { const char* name; std::string stream; int dots; } seeds[] = {
+        {"raster-job", FromHex("1b 40") + raster + raster, 16},
+        {"raster-modes", FromHex("1d 76 30 03 01 00 02 00 90 09 1d 76 30 32 01 00 01 00 55"), 8},
+        {"column-job", FromHex("1b 33 18") + column + FromHex("0a") + column + FromHex("0a 1b 32"), 4},
+        {"column-8dot-single", FromHex("1b 33 08 1b 2a 00 02 00 f0 0f 0a"), 8},
+        {"feeds-and-cuts", FromHex("1b 4a 05 1b 64 02 1d 56 41 03 1d 56 01 0a"), 32},
+        {"text-and-unknown", "Receipt" + FromHex("1b 70 00 19 fa 0a"), 576},
+        {"raster-cut-short", raster.substr(0, 11), 16},
+        {"column-cut-short", column.substr(0, 4), 16},
+        {"raster-huge-claim", FromHex("1d 76 30 00 ff ff ff ff 01"), 576},
+        {"clipped", raster, 3},
+        {"empty", "", 1},
+    };
+    for (const auto& s : seeds) {
+        const std::string width{static_cast<char>(s.dots & 0xFF), static_cast<char>(s.dots >> 8)};
+        Write("render", s.name, s.stream + width);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +218,7 @@ int main(int argc, char** argv) {
     BitmapSeeds();
     BinarySeeds();
     CommaListSeeds();
+    RenderSeeds();
     std::printf("wrote %d seeds under %s\n", g_written, g_root.string().c_str());
     return 0;
 }

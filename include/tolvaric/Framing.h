@@ -2,14 +2,14 @@
 // job, with every size field taken from the band it stands before, so that
 // a header can never disagree with its data.
 //
-// Presets, by their bytes (numbers little-endian, 16 bits):
+// Presets, by their bytes (in hex; numbers little-endian, 16 bits):
 //
 //   raster  per band:  1D 76 30 00 xL xH yL yH, then the band
 //                      x = bytes per row, y = rows of that band
 //
 //   column  at start:  1B 33 n            line spacing n = band height, 8 or 24 dots
 //           per band:  1B 2A m nL nH, then the band, then 0A
-//                      m = 1 (8-dot bands) or 33 (24-dot bands), or 0 and 32
+//                      m = 01 (8-dot bands) or 21 (24-dot bands), or 00 and 20
 //                      with single density; n = dot columns of that band
 //           at end:    1B 32              default line spacing
 //

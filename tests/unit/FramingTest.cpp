@@ -119,7 +119,9 @@ std::vector<ReadBand> ReadJob(const std::string& job, const FrameOptions& o, int
         }
     }
     EXPECT_EQ(at, end) << "a band's data runs into the end of the job";
-    if (!raster) EXPECT_EQ(take(2), "\x1B\x32");
+    if (!raster) {
+        EXPECT_EQ(take(2), "\x1B\x32");
+    }
     EXPECT_EQ(take(suffix.size()), suffix);
     return bands;
 }
@@ -190,12 +192,16 @@ TEST(Framing, HeadersMatchTheirData) {
             if (raster) {
                 EXPECT_EQ(read[b].first, (c.width + 7) / 8);
                 EXPECT_EQ(read[b].second, c.rows[b]);
-                if (c.options.maxBandBytes) EXPECT_LE(8 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+                if (c.options.maxBandBytes) {
+                    EXPECT_LE(8 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+                }
             } else {
                 EXPECT_EQ(read[b].first, c.rows[b] == 24 ? 33 : 1);
                 EXPECT_EQ(read[b].second, c.width);
                 EXPECT_EQ(spacing, c.rows[b]);
-                if (c.options.maxBandBytes) EXPECT_LE(5 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+                if (c.options.maxBandBytes) {
+                    EXPECT_LE(5 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
+                }
             }
         }
     }

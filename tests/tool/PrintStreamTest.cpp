@@ -1,0 +1,193 @@
+// The stream reader and the paper drawn from it, on hand-made streams:
+// commands and their offsets, streams cut short, and the dots, seams and
+// feeds a printer makes of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/StreamExercise.h"
+#include "support/TestPaths.h"
+#include "tools/tolvaric/PrintStream.h"
+
+namespace {
+
+using namespace tool;
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i < hex.size();) {
+        if (hex[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
+const unsigned char* Data(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// "raster(0 2x3)@0+14": kind, arguments, offset and length of each command.
+std::string Describe(const std::string& stream) {
+    StreamReader reader(Data(stream), stream.size());
+    StreamCommand c;
+    std::string out;
+    while (reader.Next(c)) {
+        if (!out.empty()) out += ' ';
+        switch (c.kind) {
+        case Command::LineFeed: out += "lf"; break;
+        case Command::Initialise: out += "init"; break;
+        case Command::LineSpacing: out += "spacing(" + std::to_string(c.value) + ")"; break;
+        case Command::DefaultSpacing: out += "default-spacing"; break;
+        case Command::FeedDots: out += "feed(" + std::to_string(c.value) + ")"; break;
+        case Command::FeedLines: out += "feed-lines(" + std::to_string(c.value) + ")"; break;
+        case Command::ColumnImage:
+            out += "column(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
+            break;
+        case Command::RasterImage:
+            out += "raster(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
+            break;
+        case Command::Cut: out += "cut(" + std::to_string(c.value) + " " + std::to_string(c.down) + ")"; break;
+        case Command::Unknown: out += "unknown"; break;
+        case Command::Truncated: out += "truncated(needs " + std::to_string(c.needed) + ")"; break;
+        }
+        out += "@" + std::to_string(c.offset) + "+" + std::to_string(c.length);
+    }
+    return out;
+}
+
+TEST(PrintStream, ReadsEachCommandAndSkipsTheRest) {
+    struct Case {
+        const char* stream;
+        const char* want;
+    } cases[] = {
+        {"", ""},
+        {"0a 1b 40 1b 33 18 1b 32 1b 4a 05 1b 64 02",
+         "lf@0+1 init@1+2 spacing(24)@3+3 default-spacing@6+2 feed(5)@8+3 feed-lines(2)@11+3"},
+        {"1d 76 30 00 02 00 03 00 11 22 33 44 55 66 0a", "raster(0 2x3)@0+14 lf@14+1"},
+        {"1d 76 30 33 00 00 05 00", "raster(51 0x5)@0+8"},
+        {"1b 2a 21 02 00 01 02 03 04 05 06 1b 2a 00 01 00 ff", "column(33 2x3)@0+11 column(0 1x1)@11+6"},
+        {"1d 56 01 1d 56 41 10 1d 56 30", "cut(1 0)@0+3 cut(65 16)@3+4 cut(48 0)@7+3"},
+        // Text and commands of other kinds: skipped in runs, up to the next known command.
+        {"48 69 1b 70 00 0a 1b", "unknown@0+5 lf@5+1 unknown@6+1"},
+        {"1b 2a 02 00 00 0a", "unknown@0+5 lf@5+1"},      // no column mode 02
+        {"1d 76 30 04 01 00 01 00 ff", "unknown@0+9"},    // no raster mode 04
+        {"1d 56 02 0a", "unknown@0+3 lf@3+1"},
+        // Cut short: the rest of the stream, with what the command needed.
+        {"1d 76 30 00 02 00 03 00 11 22", "truncated(needs 14)@0+10"},
+        {"1d 76 30 00 ff ff ff ff", "truncated(needs 4294836233)@0+8"},
+        {"0a 1d 76 30", "lf@0+1 truncated(needs 8)@1+3"},
+        {"1b 2a 21 02 00 01", "truncated(needs 11)@0+6"},
+        {"1b 2a 21 02", "truncated(needs 5)@0+4"},
+        {"1b 33", "truncated(needs 3)@0+2"},
+        {"1d 56 41", "truncated(needs 4)@0+3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Describe(FromHex(c.stream)), c.want) << c.stream;
+}
+
+// The paper as rows of '.' (blank), '#' (a dot) and '-' (a cut line).
+std::vector<std::string> Paper(const std::string& hex, long width, Rendered* result = nullptr) {
+    const std::string stream = FromHex(hex);
+    RenderOptions options;
+    options.width = width;
+    options.defaultSpacing = 4;
+    Rendered r = RenderStream(Data(stream), stream.size(), options);
+    std::vector<std::string> rows;
+    for (long y = 0; y < r.picture.height; ++y) {
+        std::string row;
+        for (long x = 0; x < width; ++x) row += ".-#"[r.picture.pixels[static_cast<size_t>(y * width + x)]];
+        rows.push_back(row);
+    }
+    if (result) *result = std::move(r);
+    return rows;
+}
+
+using Rows = std::vector<std::string>;
+
+TEST(PrintStream, RasterImagesStackDownThePaper) {
+    EXPECT_EQ(Paper("1d 76 30 00 01 00 02 00 81 42 1d 76 30 00 01 00 01 00 3c", 8),
+              (Rows{"#......#", ".#....#.", "..####.."}));
+    // Double width and double height.
+    EXPECT_EQ(Paper("1d 76 30 01 01 00 01 00 90", 8), (Rows{"##....##"}));
+    EXPECT_EQ(Paper("1d 76 30 32 01 00 01 00 90", 8), (Rows{"#..#....", "#..#...."}));
+    EXPECT_EQ(Paper("1d 76 30 33 01 00 01 00 90", 8), (Rows{"##....##", "##....##"}));
+}
+
+TEST(PrintStream, ColumnImagesFillALineAndTheLineFeedMovesBySpacing) {
+    // 8-dot columns, spacing 8: bands meet without a seam.
+    const std::string band = "1b 2a 01 02 00 80 01 ";
+    EXPECT_EQ(Paper("1b 33 08 " + band + "0a " + band + "0a", 2),
+              (Rows{"#.", "..", "..", "..", "..", "..", "..", ".#", "#.", "..", "..", "..", "..", "..", "..", ".#"}));
+    // Spacing 10 leaves a seam of two blank rows; spacing 6 overlaps.
+    EXPECT_EQ(Paper("1b 33 0a " + band + "0a " + band + "0a", 2).size(), 20u);
+    EXPECT_EQ(Paper("1b 33 0a " + band + "0a " + band + "0a", 2)[8], "..");
+    const Rows overlap = Paper("1b 33 06 " + band + "0a " + band + "0a", 2);
+    ASSERT_EQ(overlap.size(), 14u);
+    EXPECT_EQ(overlap[6], "#.");
+    // Two images in one line stand side by side; single density is two dots wide.
+    EXPECT_EQ(Paper("1b 2a 01 01 00 c0 1b 2a 00 01 00 c0 0a", 4), (Rows{"###.", "###.", "....", "...."}));
+    // 24-dot columns: three bytes a column, top byte first.
+    const Rows tall = Paper("1b 33 18 1b 2a 21 01 00 80 00 01 0a", 1);
+    ASSERT_EQ(tall.size(), 24u);
+    EXPECT_EQ(std::count(tall.begin(), tall.end(), "#"), 2);
+    EXPECT_EQ(tall[0], "#");
+    EXPECT_EQ(tall[23], "#");
+}
+
+TEST(PrintStream, FeedsCutsAndSpacingReset) {
+    // Default spacing (4 here) after 1B 32 and 1B 40; feeds by dots and lines.
+    EXPECT_EQ(Paper("1b 33 01 0a 1b 32 0a 1b 33 01 1b 40 0a", 2).size(), 9u);
+    EXPECT_EQ(Paper("1b 4a 03 1b 64 02", 2).size(), 11u);
+    EXPECT_EQ(Paper("1d 56 41 02", 8), (Rows{"........", "........", "----...."}));
+}
+
+TEST(PrintStream, ReportsWhatItSkipsAndWhatDoesNotFit) {
+    Rendered r;
+    // Text, an unknown escape, an image wider than the paper, a command cut short.
+    Paper("41 42 1d 76 30 00 02 00 01 00 ff ff 1b 70 1d 76 30 00 01 00 05 00 ff", 8, &r);
+    EXPECT_EQ(r.images, 1);
+    EXPECT_EQ(r.clippedDots, 8);
+    ASSERT_EQ(r.skipped.size(), 3u);
+    EXPECT_EQ(r.skipped[0].offset, 0u);
+    EXPECT_EQ(r.skipped[0].count, 2u);
+    EXPECT_EQ(r.skipped[1].offset, 12u);
+    EXPECT_EQ(r.skipped[1].count, 2u);
+    EXPECT_EQ(r.skipped[2].offset, 14u);
+    EXPECT_EQ(r.skipped[2].count, 9u);
+    EXPECT_EQ(r.skipped[2].needed, 13u);
+    EXPECT_EQ(r.skippedBytes, 13u);
+
+    // A stream that feeds past the most paper drawn stops there.
+    RenderOptions small;
+    small.width = 8;
+    small.maxDots = 8 * 100;
+    const std::string feeds(1000, '\x0A');
+    const Rendered long_ = RenderStream(Data(feeds), feeds.size(), small);
+    EXPECT_TRUE(long_.paperEnded);
+    EXPECT_EQ(long_.picture.height, 100);
+}
+
+// Every kept input of the fuzz target reads and draws without a fault.
+TEST(PrintStream, KeptInputs) {
+    testing_support::ExerciseOptions options;
+    options.fail = [](const char* what, const char* file, int line) { ADD_FAILURE_AT(file, line) << what; };
+    for (const char* folder : {"fuzz-corpus", "regressions"}) {
+        const std::filesystem::path dir = folder == std::string("regressions")
+                                              ? testing_support::TestDataPath("regressions/render")
+                                              : testing_support::HostPath(TOLVARIC_FUZZ_CORPUS_DIR "/render");
+        std::error_code error;
+        if (!std::filesystem::is_directory(dir, error)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            std::string bytes;
+            ASSERT_TRUE(testing_support::ReadFileBytes(entry.path().string(), bytes));
+            SCOPED_TRACE(entry.path().string());
+            testing_support::ExerciseStream(Data(bytes), bytes.size(), options);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "PrintStream.h"
+
+#include <algorithm>
+
+namespace tool {
+namespace {
+
+unsigned U16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
+
+bool RasterMode(unsigned m) { return m <= 3 || (m >= 0x30 && m <= 0x33); }
+bool ColumnMode(unsigned m) { return m == 0x00 || m == 0x01 || m == 0x20 || m == 0x21; }
+bool CutMode(unsigned m) { return m == 0x00 || m == 0x01 || m == 0x30 || m == 0x31; }
+bool FeedCutMode(unsigned m) { return m == 0x41 || m == 0x42; }
+
+}  // namespace
+
+bool StreamReader::Recognise(size_t at, StreamCommand& c) const {
+    const unsigned char* p = bytes_ + at;
+    const size_t left = size_ - at;
+    c = StreamCommand();
+    c.offset = at;
+    // A command of `length` bytes (64-bit: image sizes reach 2^32), or the
+    // rest of the stream when it ends inside it.
+    auto fits = [&](Command kind, uint64_t length) {
+        if (length > left) {
+            c.kind = Command::Truncated;
+            c.length = left;
+            c.needed = length;
+        } else {
+            c.kind = kind;
+            c.length = static_cast<size_t>(length);
+        }
+        return true;
+    };
+    if (p[0] == 0x0A) return fits(Command::LineFeed, 1);
+    if (left < 2) return false;
+    if (p[0] == 0x1B) {
+        switch (p[1]) {
+        case 0x40: return fits(Command::Initialise, 2);
+        case 0x32: return fits(Command::DefaultSpacing, 2);
+        case 0x33:
+        case 0x4A:
+        case 0x64:
+            if (left >= 3) c.value = p[2];
+            return fits(p[1] == 0x33 ? Command::LineSpacing : p[1] == 0x4A ? Command::FeedDots : Command::FeedLines, 3);
+        case 0x2A:
+            if (left < 3) return fits(Command::ColumnImage, 5);
+            if (!ColumnMode(p[2])) return false;
+            c.value = p[2];
+            if (left < 5) return fits(Command::ColumnImage, 5);
+            c.across = static_cast<long>(U16(p + 3));
+            c.down = p[2] >= 0x20 ? 3 : 1;
+            c.data = p + 5;
+            return fits(Command::ColumnImage, 5 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
+        default: return false;
+        }
+    }
+    if (p[0] == 0x1D && p[1] == 0x56) {
+        if (left < 3) return fits(Command::Cut, 3);
+        c.value = p[2];
+        if (CutMode(p[2])) return fits(Command::Cut, 3);
+        if (!FeedCutMode(p[2])) return false;
+        if (left >= 4) c.down = p[3];
+        return fits(Command::Cut, 4);
+    }
+    if (p[0] == 0x1D && p[1] == 0x76) {
+        if (left < 3) return fits(Command::RasterImage, 8);
+        if (p[2] != 0x30) return false;
+        if (left < 4) return fits(Command::RasterImage, 8);
+        if (!RasterMode(p[3])) return false;
+        c.value = p[3];
+        if (left < 8) return fits(Command::RasterImage, 8);
+        c.across = static_cast<long>(U16(p + 4));
+        c.down = static_cast<long>(U16(p + 6));
+        c.data = p + 8;
+        return fits(Command::RasterImage, 8 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
+    }
+    return false;
+}
+
+bool StreamReader::Next(StreamCommand& c) {
+    if (at_ >= size_) return false;
+    if (!Recognise(at_, c)) {
+        const size_t start = at_;
+        StreamCommand after;
+        do ++at_;
+        while (at_ < size_ && !Recognise(at_, after));
+        c = StreamCommand();
+        c.kind = Command::Unknown;
+        c.offset = start;
+        c.length = at_ - start;
+        return true;
+    }
+    at_ += c.length;
+    return true;
+}
+
+namespace {
+
+// The paper as it comes out: rows are added as dots or feeds reach them,
+// up to the most paper allowed.
+class Paper {
+public:
+    Paper(long width, int64_t maxDots, Rendered& out)
+        : width_(width), maxRows_(width > 0 ? maxDots / width : 0), out_(out) {
+        out_.picture.width = width;
+    }
+
+    void Dot(int64_t x, int64_t y) {
+        if (x < 0 || x >= width_) {
+            ++out_.clippedDots;
+            return;
+        }
+        if (Row(y)) Pixel(x, y) = 2;
+    }
+    // A dashed line across, under no dot.
+    void CutLine(int64_t y) {
+        if (!Row(y)) return;
+        for (long x = 0; x < width_; ++x)
+            if (x % 8 < 4 && Pixel(x, y) == 0) Pixel(x, y) = 1;
+    }
+    // Paper fed to `rows` rows, blank where nothing is drawn.
+    void Reach(int64_t rows) {
+        if (rows > maxRows_) {
+            out_.paperEnded = true;
+            rows = maxRows_;
+        }
+        if (rows > out_.picture.height) {
+            out_.picture.height = static_cast<long>(rows);
+            out_.picture.pixels.resize(static_cast<size_t>(rows) * static_cast<size_t>(width_), 0);
+        }
+    }
+
+private:
+    bool Row(int64_t y) {
+        Reach(y + 1);
+        return y < out_.picture.height;
+    }
+    uint8_t& Pixel(int64_t x, int64_t y) {
+        return out_.picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+    }
+
+    long width_;
+    int64_t maxRows_;
+    Rendered& out_;
+};
+
+void Skip(Rendered& out, const StreamCommand& c) {
+    ++out.skippedRuns;
+    out.skippedBytes += c.length;
+    if (out.skipped.size() < kMaxListed) out.skipped.push_back({c.offset, c.length, c.needed});
+}
+
+}  // namespace
+
+Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptions& options) {
+    Rendered out;
+    Paper paper(options.width, options.maxDots, out);
+    int64_t y = 0;  // top of the current line
+    int64_t x = 0;  // where the next column image of the line begins
+    int64_t spacing = options.defaultSpacing;
+    auto feed = [&](int64_t dots) {
+        y += dots;
+        x = 0;
+        paper.Reach(y);
+    };
+
+    StreamReader reader(bytes, size);
+    StreamCommand c;
+    while (reader.Next(c) && !out.paperEnded) {
+        switch (c.kind) {
+        case Command::LineFeed: feed(spacing); break;
+        case Command::Initialise:
+            spacing = options.defaultSpacing;
+            x = 0;
+            break;
+        case Command::LineSpacing: spacing = c.value; break;
+        case Command::DefaultSpacing: spacing = options.defaultSpacing; break;
+        case Command::FeedDots: feed(c.value); break;
+        case Command::FeedLines: feed(spacing * c.value); break;
+        case Command::ColumnImage: {
+            ++out.images;
+            const int64_t wide = c.value == 0x00 || c.value == 0x20 ? 2 : 1;
+            for (long col = 0; col < c.across; ++col)
+                for (long r = 0; r < 8 * c.down; ++r)
+                    if ((c.data[col * c.down + r / 8] >> (7 - r % 8)) & 1)
+                        for (int64_t k = 0; k < wide; ++k) paper.Dot(x + col * wide + k, y + r);
+            x += c.across * wide;
+            break;
+        }
+        case Command::RasterImage: {
+            ++out.images;
+            const unsigned mode = c.value & 3;
+            const int64_t wide = mode & 1 ? 2 : 1, tall = mode & 2 ? 2 : 1;
+            for (long r = 0; r < c.down; ++r)
+                for (long b = 0; b < c.across; ++b) {
+                    const unsigned byte = c.data[static_cast<size_t>(r) * static_cast<size_t>(c.across) + static_cast<size_t>(b)];
+                    for (int bit = 0; bit < 8; ++bit)
+                        if ((byte >> (7 - bit)) & 1)
+                            for (int64_t j = 0; j < tall; ++j)
+                                for (int64_t k = 0; k < wide; ++k) paper.Dot((8 * b + bit) * wide + k, y + r * tall + j);
+                }
+            feed(c.down * tall);
+            break;
+        }
+        case Command::Cut:
+            ++out.cuts;
+            feed(c.down);
+            paper.CutLine(y);
+            break;
+        case Command::Unknown:
+        case Command::Truncated: Skip(out, c); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace tool
