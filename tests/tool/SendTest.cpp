@@ -1,0 +1,322 @@
+// Sending: destinations as written, the pieces and pauses through a fake
+// platform, and the real system side against a listener of the test's own
+// on 127.0.0.1 and against device paths.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestPaths.h"
+#include "tools/tolvaric/Send.h"
+
+namespace {
+
+using namespace tool;
+
+TEST(Send, Destinations) {
+    struct Case {
+        const char* text;
+        bool ok;
+        bool network;
+        const char* where;  // path or host
+        unsigned port;
+    } cases[] = {
+        {"tcp://printer", true, true, "printer", 9100},
+        {"tcp://10.0.0.5:9101", true, true, "10.0.0.5", 9101},
+        {"tcp://[::1]:515", true, true, "::1", 515},
+        {"tcp://[fe80::1]", true, true, "fe80::1", 9100},
+        {"/dev/usb/lp0", true, false, "/dev/usb/lp0", 9100},
+        {"COM3", true, false, "COM3", 9100},
+        {"", false, false, "", 0},
+        {"tcp://", false, false, "", 0},
+        {"tcp://:9100", false, false, "", 0},
+        {"tcp://printer:0", false, false, "", 0},
+        {"tcp://printer:65536", false, false, "", 0},
+        {"tcp://printer:91x", false, false, "", 0},
+        {"tcp://printer:", false, false, "", 0},
+        {"tcp://::1", false, false, "", 0},
+        {"tcp://[::1", false, false, "", 0},
+        {"tcp://printer/queue", false, false, "", 0},
+        {"lpd://printer", false, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Destination to;
+        std::string error;
+        ASSERT_EQ(ParseDestination(c.text, to, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(to.network, c.network);
+        EXPECT_EQ(c.network ? to.host : to.path, c.where);
+        if (c.network) {
+            EXPECT_EQ(to.port, c.port);
+        }
+    }
+}
+
+// A connection that takes at most `most` bytes a write and fails on the
+// write that would pass `failAt`.
+struct FakeLog {
+    std::string received;
+    std::vector<std::string> events;
+};
+
+class FakeConnection : public Connection {
+public:
+    FakeConnection(FakeLog& log, size_t most, size_t failAt, bool failClose)
+        : log_(log), most_(most), failAt_(failAt), failClose_(failClose) {}
+    size_t Write(const char* data, size_t size, SendError& error) override {
+        if (log_.received.size() >= failAt_) {
+            error.failure = SendFailure::Reset;
+            return 0;
+        }
+        const size_t n = size < most_ ? size : most_;
+        log_.received.append(data, n);
+        log_.events.push_back("write " + std::to_string(n));
+        return n;
+    }
+    bool Close(SendError& error) override {
+        log_.events.push_back("close");
+        if (failClose_) error.failure = SendFailure::Reset;
+        return !failClose_;
+    }
+
+private:
+    FakeLog& log_;
+    size_t most_, failAt_;
+    bool failClose_;
+};
+
+SendPlatform Fake(FakeLog& log, size_t most, size_t failAt = SIZE_MAX, bool failClose = false, bool refuse = false) {
+    SendPlatform p;
+    p.open = [&log, most, failAt, failClose, refuse](const Destination&, SendError& error) -> std::unique_ptr<Connection> {
+        if (refuse) {
+            error.failure = SendFailure::Refused;
+            return nullptr;
+        }
+        return std::make_unique<FakeConnection>(log, most, failAt, failClose);
+    };
+    p.pause = [&log](long ms) { log.events.push_back("pause " + std::to_string(ms)); };
+    return p;
+}
+
+Destination Printer() {
+    Destination to;
+    std::string error;
+    EXPECT_TRUE(ParseDestination("tcp://printer", to, error));
+    return to;
+}
+
+TEST(Send, WholePiecesWithPausesBetween) {
+    const std::string job = "AAAABBBCC";
+    FakeLog log;
+    const SendReport r = Send(Printer(), job, {4, 7, 9}, 50, Fake(log, 3));
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.sent, 9u);
+    EXPECT_EQ(log.received, job);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"write 3", "write 1", "pause 50", "write 3", "pause 50",
+                                                    "write 2", "close"}));
+}
+
+TEST(Send, FailuresSayWhatAndHowMuch) {
+    const std::string job(100, 'x');
+    struct Case {
+        const char* name;
+        SendPlatform platform;
+        uint64_t sent;
+        const char* says;
+    };
+    FakeLog a, b, c;
+    Case cases[] = {
+        {"refused", Fake(a, 10, SIZE_MAX, false, true), 0, "connection refused: nothing listens on that port; nothing was sent"},
+        {"reset midway", Fake(b, 10, 40), 40, "the printer closed or reset the connection; 40 of 100 bytes were sent"},
+        {"reset at the end", Fake(c, 10, SIZE_MAX, true), 100,
+         "the printer closed or reset the connection; after all 100 bytes were sent; the printer may not have taken them all"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const SendReport r = Send(Printer(), job, {50, 100}, 0, k.platform);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.sent, k.sent);
+        EXPECT_EQ(r.message, std::string("tcp://printer: ") + k.says);
+    }
+    EXPECT_EQ(b.events.back(), "close");  // closed after the failure too
+}
+
+// A listener on 127.0.0.1 that reads up to `limit` bytes (or to the end),
+// then closes.
+class Listener {
+public:
+    explicit Listener(size_t limit) : limit_(limit) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 1), 0);
+        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            while (received_.size() < limit_) {
+                const size_t want = std::min(sizeof buffer, limit_ - received_.size());
+                const ssize_t n = ::recv(c, buffer, want, 0);
+                if (n <= 0) break;
+                received_.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(c);
+        });
+    }
+    ~Listener() {
+        if (thread_.joinable()) thread_.join();
+        ::close(fd_);
+    }
+    unsigned Port() const { return port_; }
+    const std::string& Received() {
+        thread_.join();
+        return received_;
+    }
+
+private:
+    size_t limit_;
+    int fd_ = -1;
+    unsigned port_ = 0;
+    std::thread thread_;
+    std::string received_;
+};
+
+Destination Local(unsigned port) {
+    Destination to;
+    std::string error;
+    EXPECT_TRUE(ParseDestination("tcp://127.0.0.1:" + std::to_string(port), to, error));
+    return to;
+}
+
+std::string Job(size_t size) {
+    std::string job;
+    for (size_t i = 0; i < size; ++i) job.push_back(static_cast<char>(i * 7 + i / 256));
+    return job;
+}
+
+TEST(Send, ToAListenerOnThisMachine) {
+    const std::string job = Job(300000);
+    Listener listener(SIZE_MAX);
+    const SendReport r = Send(Local(listener.Port()), job, {1000, 150000, job.size()}, 1,
+                              SystemSendPlatform(SendTimeouts()));
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.sent, job.size());
+    EXPECT_TRUE(listener.Received() == job);
+}
+
+TEST(Send, AListenerThatClosesEarly) {
+    // More than the loopback buffers hold, so the reset comes while sending;
+    // a smaller job would meet it when closing.
+    for (size_t size : {size_t{64} << 20, size_t{5000}}) {
+        SCOPED_TRACE(size);
+        const std::string job = Job(size);
+        Listener listener(100);
+        const SendReport r = Send(Local(listener.Port()), job, {job.size()}, 0, SystemSendPlatform(SendTimeouts()));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(listener.Received().size(), 100u);
+        EXPECT_GE(r.sent, 100u);
+        EXPECT_NE(r.message.find("the printer closed or reset the connection"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(std::to_string(r.sent)), std::string::npos) << r.message;
+    }
+}
+
+// A port that was free a moment ago, with nothing listening on it.
+unsigned FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(Send, NoListener) {
+    const unsigned port = FreePort();
+    const SendReport r = Send(Local(port), "x", {1}, 0, SystemSendPlatform(SendTimeouts()));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.sent, 0u);
+    EXPECT_NE(r.message.find("connection refused"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("nothing was sent"), std::string::npos) << r.message;
+
+    Destination nowhere;
+    std::string error;
+    ASSERT_TRUE(ParseDestination("tcp://no-such-host.invalid", nowhere, error));
+    const SendReport unknown = Send(nowhere, "x", {1}, 0, SystemSendPlatform(SendTimeouts()));
+    EXPECT_NE(unknown.message.find("host not found"), std::string::npos) << unknown.message;
+}
+
+TEST(Send, DevicePaths) {
+    const std::string dir = testing_support::TempPath("send-devices");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing_support::WriteFile(dir + "/file", "old");
+    struct Case {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {dir + "/missing", "no such device"},
+        {dir, "is a directory"},
+        {dir + "/file", "is a regular file, not a device (-o writes files)"},
+    };
+    for (const Case& c : cases) {
+        Destination to;
+        std::string error;
+        ASSERT_TRUE(ParseDestination(c.path, to, error));
+        const SendReport r = Send(to, "job", {3}, 0, SystemSendPlatform(SendTimeouts()));
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message.find(c.path + ": " + c.says), 0u) << r.message;
+        EXPECT_NE(r.message.find("nothing was sent"), std::string::npos) << r.message;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));  // never created
+    std::string kept;
+    testing_support::ReadFileBytes(dir + "/file", kept);
+    EXPECT_EQ(kept, "old");
+
+    // A pipe stands in for a printer's device: no reader, then a reader.
+    const std::string fifo = dir + "/printer";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Destination to;
+    std::string error;
+    ASSERT_TRUE(ParseDestination(fifo, to, error));
+    const SendReport alone = Send(to, "job", {3}, 0, SystemSendPlatform(SendTimeouts()));
+    EXPECT_NE(alone.message.find("no program reads this pipe"), std::string::npos) << alone.message;
+
+    const std::string job = Job(200000);
+    std::string read;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    SendReport r;
+    for (int tries = 0; tries < 400; ++tries) {  // until the reader is waiting in its open
+        r = Send(to, job, {100000, job.size()}, 0, SystemSendPlatform(SendTimeouts()));
+        if (r.ok || r.message.find("no program reads") == std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(read == job);
+}
+
+}  // namespace
