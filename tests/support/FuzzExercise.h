@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "support/BmpBuilder.h"
+#include "support/FramedJob.h"
 #include "tolvaric/AutomationString.h"
 #include "tolvaric/ByteString.h"
+#include "tolvaric/Framing.h"
 #include "tolvaric/PtrMisc.h"
 #include "tolvaric/PtrTransBitmap.h"
 
@@ -404,6 +406,54 @@ inline void CheckProtected(const ExerciseOptions& o, BitmapProbe& bmp, const Bit
     TOLVARIC_FX_CHECK(o, bands.GetSize() >= 1 && bands[0] == keep);
 }
 
+// Framing the held image (the column preset when the argument asks for a
+// full last band): every header agrees with the band after it, the bands
+// are the conversion's own at the planned height and fit the buffer; or a
+// refusal leaves nothing.
+inline void CheckFrame(const ExerciseOptions& o, BitmapProbe& bmp, const BitmapArgs& a, long color) {
+    using tolvaric::FrameStatus;
+    const Picture p = Describe(bmp);
+    tolvaric::FrameOptions f;
+    const bool raster = a.fullLastBand == 0;
+    f.preset = raster ? tolvaric::FramePreset::Raster : tolvaric::FramePreset::Column;
+    f.rowsPerBand = a.rowsPerBand;
+    f.bytesPerColumn = a.bytesPerColumn;  // framed only when 1 or 3
+    f.color = color;
+    f.maxBandBytes = 16 * a.columnArg;    // 0 for no limit; negative is refused
+    f.jobPrefix = CString("\x1B\x40");
+    if (raster ? RasterEstimate(p.width, p.height, a.rowsPerBand < 1 ? 1 : a.rowsPerBand) > o.outputCap
+               : ColumnEstimate(p.width, p.height, 3, 0) > o.outputCap)
+        return;
+    CString job("old");
+    CStringArray bands;
+    const FrameStatus s = tolvaric::FrameJob(bmp, f, job, &bands);
+    TOLVARIC_FX_CHECK(o, tolvaric::FrameStatusText(s) != nullptr);
+    if (s != FrameStatus::Ok) {
+        TOLVARIC_FX_CHECK(o, job.IsEmpty());
+        if (f.maxBandBytes >= 0 && raster && a.rowsPerBand < 1) TOLVARIC_FX_CHECK(o, s == FrameStatus::BadRowsPerBand);
+        if (f.maxBandBytes >= 0 && !raster && a.bytesPerColumn != 1 && a.bytesPerColumn != 3)
+            TOLVARIC_FX_CHECK(o, s == FrameStatus::BadBytesPerColumn);
+        return;
+    }
+    FramedJob read;
+    TOLVARIC_FX_CHECK(o, ReadFramedJob(Bytes(job), f, read));
+    TOLVARIC_FX_CHECK(o, static_cast<int>(read.bands.size()) == bands.GetSize());
+    tolvaric::FramePlan plan;
+    TOLVARIC_FX_CHECK(o, tolvaric::PlanFrame(p.width, p.height, f, plan) == FrameStatus::Ok);
+    CStringArray direct;
+    if (raster) bmp.TransToRaster(direct, plan.rowsPerBand, color);
+    else bmp.TransToColumn(direct, plan.bytesPerColumn, 0, 1, color);
+    TOLVARIC_FX_CHECK(o, direct.GetSize() == bands.GetSize());
+    const int64_t header = raster ? 8 : 5;
+    for (int i = 0; i < bands.GetSize() && i < direct.GetSize() && i < static_cast<int>(read.bands.size()); ++i) {
+        const FramedBand& b = read.bands[static_cast<size_t>(i)];
+        TOLVARIC_FX_CHECK(o, b.data == Bytes(bands[i]) && bands[i] == direct[i]);
+        TOLVARIC_FX_CHECK(o, f.maxBandBytes == 0 || header + bands[i].GetLength() <= f.maxBandBytes);
+        if (raster) TOLVARIC_FX_CHECK(o, b.first == (p.width + 7) / 8 && b.second <= plan.rowsPerBand);
+        else TOLVARIC_FX_CHECK(o, b.second == p.width && b.first == (plan.bytesPerColumn == 3 ? 33 : 1));
+    }
+}
+
 inline void CheckAccessors(const ExerciseOptions& o, BitmapProbe& bmp, const uint8_t* image, size_t length,
                            bool loaded) {
     const Picture p = Describe(bmp);
@@ -513,6 +563,7 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
         CheckColumn(o, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);
     }
     CheckProtected(o, bmp, a, color);
+    for (long c : {-1L, color}) CheckFrame(o, bmp, a, c);
 
     BitmapProbe copy(bmp);
     TOLVARIC_FX_CHECK(o, copy.GetBitData() == bmp.GetBitData());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/BmpBuilder.h"
+#include "support/FramedJob.h"
 #include "support/TestPaths.h"
 #include "tolvaric/Framing.h"
 #include "tolvaric/PtrTransBitmap.h"
@@ -18,6 +19,8 @@ namespace {
 
 using namespace tolvaric;
 using testing_support::BmpBuilder;
+using testing_support::FramedJob;
+using testing_support::ReadFramedJob;
 using testing_support::kBlack;
 using testing_support::kWhite;
 
@@ -69,61 +72,6 @@ FrameOptions Column(long bytesPerColumn, long maxBandBytes = 0) {
     o.bytesPerColumn = bytesPerColumn;
     o.maxBandBytes = maxBandBytes;
     return o;
-}
-
-// One framed band as read back from a job.
-struct ReadBand {
-    long first, second;  // raster: x and y; column: mode and columns
-    std::string data;
-};
-
-// Reads a job back by its own header fields; any byte out of place is a
-// failure. `spacing` receives the column preset's line spacing.
-std::vector<ReadBand> ReadJob(const std::string& job, const FrameOptions& o, int* spacing = nullptr) {
-    std::vector<ReadBand> bands;
-    const std::string prefix = Bytes(o.jobPrefix), suffix = Bytes(o.jobSuffix);
-    size_t at = 0;
-    auto take = [&](size_t n) {
-        if (job.size() - at < n) {
-            ADD_FAILURE() << "job ends inside a command at byte " << at;
-            at = job.size();
-            return std::string(n, '\0');
-        }
-        at += n;
-        return job.substr(at - n, n);
-    };
-    auto u16 = [](const std::string& s, size_t i) {
-        return static_cast<long>(static_cast<unsigned char>(s[i]) | static_cast<unsigned char>(s[i + 1]) << 8);
-    };
-    EXPECT_EQ(take(prefix.size()), prefix);
-    const bool raster = o.preset == FramePreset::Raster;
-    const size_t end = job.size() - suffix.size() - (raster ? 0 : 2);
-    if (!raster) {
-        const std::string start = take(3);
-        EXPECT_EQ(start.substr(0, 2), "\x1B\x33");
-        if (spacing) *spacing = static_cast<unsigned char>(start[2]);
-    }
-    while (at < end) {
-        if (raster) {
-            const std::string h = take(8);
-            EXPECT_EQ(h.substr(0, 4), std::string("\x1D\x76\x30\x00", 4)) << "at byte " << at - 8;
-            const long x = u16(h, 4), y = u16(h, 6);
-            bands.push_back({x, y, take(static_cast<size_t>(x * y))});
-        } else {
-            const std::string h = take(5);
-            EXPECT_EQ(h.substr(0, 2), "\x1B\x2A") << "at byte " << at - 5;
-            const long mode = static_cast<unsigned char>(h[2]), columns = u16(h, 3);
-            const long perColumn = mode >= 32 ? 3 : 1;
-            bands.push_back({mode, columns, take(static_cast<size_t>(columns * perColumn))});
-            EXPECT_EQ(take(1), "\x0A");
-        }
-    }
-    EXPECT_EQ(at, end) << "a band's data runs into the end of the job";
-    if (!raster) {
-        EXPECT_EQ(take(2), "\x1B\x32");
-    }
-    EXPECT_EQ(take(suffix.size()), suffix);
-    return bands;
 }
 
 TEST(Framing, SmallJobsByHand) {
@@ -181,8 +129,9 @@ TEST(Framing, HeadersMatchTheirData) {
         CString job;
         CStringArray bands;
         ASSERT_EQ(FrameJob(image, c.options, job, &bands), FrameStatus::Ok);
-        int spacing = 0;
-        const std::vector<ReadBand> read = ReadJob(Bytes(job), c.options, &spacing);
+        FramedJob framed;
+        ASSERT_TRUE(ReadFramedJob(Bytes(job), c.options, framed));
+        const std::vector<testing_support::FramedBand>& read = framed.bands;
         ASSERT_EQ(read.size(), c.rows.size());
         ASSERT_EQ(bands.GetSize(), static_cast<int>(read.size()));
         const bool raster = c.options.preset == FramePreset::Raster;
@@ -198,7 +147,7 @@ TEST(Framing, HeadersMatchTheirData) {
             } else {
                 EXPECT_EQ(read[b].first, c.rows[b] == 24 ? 33 : 1);
                 EXPECT_EQ(read[b].second, c.width);
-                EXPECT_EQ(spacing, c.rows[b]);
+                EXPECT_EQ(framed.spacing, c.rows[b]);
                 if (c.options.maxBandBytes) {
                     EXPECT_LE(5 + static_cast<long>(read[b].data.size()), c.options.maxBandBytes);
                 }
@@ -211,9 +160,10 @@ TEST(Framing, WidestImageFitsTheSizeField) {
     CString job;
     Held widest(Diagonal(8 * 65535, 2));
     ASSERT_EQ(FrameJob(widest, Raster(1), job), FrameStatus::Ok);
-    const std::vector<ReadBand> read = ReadJob(Bytes(job), Raster(1));
-    ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[1].first, 65535);
+    FramedJob read;
+    ASSERT_TRUE(ReadFramedJob(Bytes(job), Raster(1), read));
+    ASSERT_EQ(read.bands.size(), 2u);
+    EXPECT_EQ(read.bands[1].first, 65535);
     Held wider(Diagonal(8 * 65535 + 1, 1));
     EXPECT_EQ(FrameJob(wider, Raster(1), job), FrameStatus::TooWide);
     Held columns(Diagonal(65536, 1));
@@ -327,7 +277,8 @@ TEST(Framing, ShippedImagesPinned) {
         std::string pinned;
         ASSERT_TRUE(testing_support::ReadFileBytes(path, pinned)) << "missing " << path;
         EXPECT_TRUE(pinned == Bytes(job)) << "differs from the pinned file";
-        ReadJob(pinned, c.options);
+        FramedJob read;
+        EXPECT_TRUE(ReadFramedJob(pinned, c.options, read));
     }
 }
 
