@@ -29,17 +29,17 @@ inline void ExerciseStream(const uint8_t* data, size_t size, const ExerciseOptio
     while (reader.Next(c)) {
         TOLVARIC_FX_CHECK(o, !ended);
         TOLVARIC_FX_CHECK(o, c.offset == at && c.length > 0 && c.length <= length - at);
-        const bool unknown = c.kind == tool::Command::Unknown;
+        const bool unknown = c.kind == tool::CommandKind::Unknown;
         TOLVARIC_FX_CHECK(o, !(unknown && lastUnknown));
-        if (c.kind == tool::Command::Truncated) {
+        if (c.kind == tool::CommandKind::Truncated) {
             TOLVARIC_FX_CHECK(o, c.offset + c.length == length && c.needed > c.length);
             ended = true;
         }
-        if (unknown || c.kind == tool::Command::Truncated) {
+        if (unknown || c.kind == tool::CommandKind::Truncated) {
             ++runs;
             skippedBytes += c.length;
         }
-        if (c.kind == tool::Command::RasterImage || c.kind == tool::Command::ColumnImage) {
+        if (c.kind == tool::CommandKind::RasterImage || c.kind == tool::CommandKind::ColumnImage) {
             const uint64_t bytes = static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down);
             TOLVARIC_FX_CHECK(o, c.data >= data + c.offset && c.data <= data + c.offset + c.length);
             TOLVARIC_FX_CHECK(o, bytes == static_cast<uint64_t>(data + c.offset + c.length - c.data));

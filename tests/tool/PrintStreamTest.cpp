@@ -39,21 +39,21 @@ std::string Describe(const std::string& stream) {
     while (reader.Next(c)) {
         if (!out.empty()) out += ' ';
         switch (c.kind) {
-        case Command::LineFeed: out += "lf"; break;
-        case Command::Initialise: out += "init"; break;
-        case Command::LineSpacing: out += "spacing(" + std::to_string(c.value) + ")"; break;
-        case Command::DefaultSpacing: out += "default-spacing"; break;
-        case Command::FeedDots: out += "feed(" + std::to_string(c.value) + ")"; break;
-        case Command::FeedLines: out += "feed-lines(" + std::to_string(c.value) + ")"; break;
-        case Command::ColumnImage:
+        case CommandKind::LineFeed: out += "lf"; break;
+        case CommandKind::Initialise: out += "init"; break;
+        case CommandKind::LineSpacing: out += "spacing(" + std::to_string(c.value) + ")"; break;
+        case CommandKind::DefaultSpacing: out += "default-spacing"; break;
+        case CommandKind::FeedDots: out += "feed(" + std::to_string(c.value) + ")"; break;
+        case CommandKind::FeedLines: out += "feed-lines(" + std::to_string(c.value) + ")"; break;
+        case CommandKind::ColumnImage:
             out += "column(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
             break;
-        case Command::RasterImage:
+        case CommandKind::RasterImage:
             out += "raster(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
             break;
-        case Command::Cut: out += "cut(" + std::to_string(c.value) + " " + std::to_string(c.down) + ")"; break;
-        case Command::Unknown: out += "unknown"; break;
-        case Command::Truncated: out += "truncated(needs " + std::to_string(c.needed) + ")"; break;
+        case CommandKind::Cut: out += "cut(" + std::to_string(c.value) + " " + std::to_string(c.down) + ")"; break;
+        case CommandKind::Unknown: out += "unknown"; break;
+        case CommandKind::Truncated: out += "truncated(needs " + std::to_string(c.needed) + ")"; break;
         }
         out += "@" + std::to_string(c.offset) + "+" + std::to_string(c.length);
     }

@@ -21,9 +21,9 @@ bool StreamReader::Recognise(size_t at, StreamCommand& c) const {
     c.offset = at;
     // A command of `length` bytes (64-bit: image sizes reach 2^32), or the
     // rest of the stream when it ends inside it.
-    auto fits = [&](Command kind, uint64_t length) {
+    auto fits = [&](CommandKind kind, uint64_t length) {
         if (length > left) {
-            c.kind = Command::Truncated;
+            c.kind = CommandKind::Truncated;
             c.length = left;
             c.needed = length;
         } else {
@@ -32,48 +32,48 @@ bool StreamReader::Recognise(size_t at, StreamCommand& c) const {
         }
         return true;
     };
-    if (p[0] == 0x0A) return fits(Command::LineFeed, 1);
+    if (p[0] == 0x0A) return fits(CommandKind::LineFeed, 1);
     if (left < 2) return false;
     if (p[0] == 0x1B) {
         switch (p[1]) {
-        case 0x40: return fits(Command::Initialise, 2);
-        case 0x32: return fits(Command::DefaultSpacing, 2);
+        case 0x40: return fits(CommandKind::Initialise, 2);
+        case 0x32: return fits(CommandKind::DefaultSpacing, 2);
         case 0x33:
         case 0x4A:
         case 0x64:
             if (left >= 3) c.value = p[2];
-            return fits(p[1] == 0x33 ? Command::LineSpacing : p[1] == 0x4A ? Command::FeedDots : Command::FeedLines, 3);
+            return fits(p[1] == 0x33 ? CommandKind::LineSpacing : p[1] == 0x4A ? CommandKind::FeedDots : CommandKind::FeedLines, 3);
         case 0x2A:
-            if (left < 3) return fits(Command::ColumnImage, 5);
+            if (left < 3) return fits(CommandKind::ColumnImage, 5);
             if (!ColumnMode(p[2])) return false;
             c.value = p[2];
-            if (left < 5) return fits(Command::ColumnImage, 5);
+            if (left < 5) return fits(CommandKind::ColumnImage, 5);
             c.across = static_cast<long>(U16(p + 3));
             c.down = p[2] >= 0x20 ? 3 : 1;
             c.data = p + 5;
-            return fits(Command::ColumnImage, 5 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
+            return fits(CommandKind::ColumnImage, 5 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
         default: return false;
         }
     }
     if (p[0] == 0x1D && p[1] == 0x56) {
-        if (left < 3) return fits(Command::Cut, 3);
+        if (left < 3) return fits(CommandKind::Cut, 3);
         c.value = p[2];
-        if (CutMode(p[2])) return fits(Command::Cut, 3);
+        if (CutMode(p[2])) return fits(CommandKind::Cut, 3);
         if (!FeedCutMode(p[2])) return false;
         if (left >= 4) c.down = p[3];
-        return fits(Command::Cut, 4);
+        return fits(CommandKind::Cut, 4);
     }
     if (p[0] == 0x1D && p[1] == 0x76) {
-        if (left < 3) return fits(Command::RasterImage, 8);
+        if (left < 3) return fits(CommandKind::RasterImage, 8);
         if (p[2] != 0x30) return false;
-        if (left < 4) return fits(Command::RasterImage, 8);
+        if (left < 4) return fits(CommandKind::RasterImage, 8);
         if (!RasterMode(p[3])) return false;
         c.value = p[3];
-        if (left < 8) return fits(Command::RasterImage, 8);
+        if (left < 8) return fits(CommandKind::RasterImage, 8);
         c.across = static_cast<long>(U16(p + 4));
         c.down = static_cast<long>(U16(p + 6));
         c.data = p + 8;
-        return fits(Command::RasterImage, 8 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
+        return fits(CommandKind::RasterImage, 8 + static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down));
     }
     return false;
 }
@@ -86,7 +86,7 @@ bool StreamReader::Next(StreamCommand& c) {
         do ++at_;
         while (at_ < size_ && !Recognise(at_, after));
         c = StreamCommand();
-        c.kind = Command::Unknown;
+        c.kind = CommandKind::Unknown;
         c.offset = start;
         c.length = at_ - start;
         return true;
@@ -169,16 +169,16 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
     StreamCommand c;
     while (reader.Next(c) && !out.paperEnded) {
         switch (c.kind) {
-        case Command::LineFeed: feed(spacing); break;
-        case Command::Initialise:
+        case CommandKind::LineFeed: feed(spacing); break;
+        case CommandKind::Initialise:
             spacing = options.defaultSpacing;
             x = 0;
             break;
-        case Command::LineSpacing: spacing = c.value; break;
-        case Command::DefaultSpacing: spacing = options.defaultSpacing; break;
-        case Command::FeedDots: feed(c.value); break;
-        case Command::FeedLines: feed(spacing * c.value); break;
-        case Command::ColumnImage: {
+        case CommandKind::LineSpacing: spacing = c.value; break;
+        case CommandKind::DefaultSpacing: spacing = options.defaultSpacing; break;
+        case CommandKind::FeedDots: feed(c.value); break;
+        case CommandKind::FeedLines: feed(spacing * c.value); break;
+        case CommandKind::ColumnImage: {
             ++out.images;
             const int64_t wide = c.value == 0x00 || c.value == 0x20 ? 2 : 1;
             for (long col = 0; col < c.across; ++col)
@@ -188,7 +188,7 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
             x += c.across * wide;
             break;
         }
-        case Command::RasterImage: {
+        case CommandKind::RasterImage: {
             ++out.images;
             const unsigned mode = c.value & 3;
             const int64_t wide = mode & 1 ? 2 : 1, tall = mode & 2 ? 2 : 1;
@@ -203,13 +203,13 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
             feed(c.down * tall);
             break;
         }
-        case Command::Cut:
+        case CommandKind::Cut:
             ++out.cuts;
             feed(c.down);
             paper.CutLine(y);
             break;
-        case Command::Unknown:
-        case Command::Truncated: Skip(out, c); break;
+        case CommandKind::Unknown:
+        case CommandKind::Truncated: Skip(out, c); break;
         }
     }
     return out;

@@ -28,7 +28,7 @@
 
 namespace tool {
 
-enum class Command {
+enum class CommandKind {
     LineFeed,
     Initialise,
     LineSpacing,
@@ -43,7 +43,7 @@ enum class Command {
 };
 
 struct StreamCommand {
-    Command kind = Command::Unknown;
+    CommandKind kind = CommandKind::Unknown;
     size_t offset = 0;    // of its first byte
     size_t length = 0;    // its bytes, image data included
     unsigned value = 0;   // spacing or feed n; the mode byte m of an image or a cut
