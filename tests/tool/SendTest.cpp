@@ -1,11 +1,17 @@
 // Sending: destinations as written, the pieces and pauses through a fake
-// platform, and the real system side against a listener of the test's own
-// on 127.0.0.1 and against device paths.
+// platform, and the real system side (POSIX, or Winsock under Wine) against
+// a listener of the test's own on 127.0.0.1 and against device paths.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +27,34 @@
 namespace {
 
 using namespace tool;
+
+// The few socket calls of the test's own listener, on either system.
+#if defined(_WIN32)
+using Socket = SOCKET;
+void CloseSocket(Socket s) { closesocket(s); }
+using ReceiveSize = int;
+const bool kSocketsStarted = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+void CloseSocket(Socket s) { ::close(s); }
+using ReceiveSize = size_t;
+#endif
+
+// A loopback socket bound to a port of the system's choice.
+Socket BoundSocket(unsigned& port) {
+    const Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    port = ntohs(a.sin_port);
+    return fd;
+}
 
 TEST(Send, Destinations) {
     struct Case {
@@ -159,31 +193,24 @@ TEST(Send, FailuresSayWhatAndHowMuch) {
 class Listener {
 public:
     explicit Listener(size_t limit) : limit_(limit) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        fd_ = BoundSocket(port_);
         EXPECT_EQ(::listen(fd_, 1), 0);
-        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length), 0);
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
+            const Socket c = ::accept(fd_, nullptr, nullptr);
+            if (c == static_cast<Socket>(-1)) return;
             char buffer[4096];
             while (received_.size() < limit_) {
                 const size_t want = std::min(sizeof buffer, limit_ - received_.size());
-                const ssize_t n = ::recv(c, buffer, want, 0);
+                const auto n = ::recv(c, buffer, static_cast<ReceiveSize>(want), 0);
                 if (n <= 0) break;
                 received_.append(buffer, static_cast<size_t>(n));
             }
-            ::close(c);
+            CloseSocket(c);
         });
     }
     ~Listener() {
         if (thread_.joinable()) thread_.join();
-        ::close(fd_);
+        CloseSocket(fd_);
     }
     unsigned Port() const { return port_; }
     const std::string& Received() {
@@ -193,7 +220,7 @@ public:
 
 private:
     size_t limit_;
-    int fd_ = -1;
+    Socket fd_;
     unsigned port_ = 0;
     std::thread thread_;
     std::string received_;
@@ -224,8 +251,13 @@ TEST(Send, ToAListenerOnThisMachine) {
 
 TEST(Send, AListenerThatClosesEarly) {
     // More than the loopback buffers hold, so the reset comes while sending;
-    // a smaller job would meet it when closing.
-    for (size_t size : {size_t{64} << 20, size_t{5000}}) {
+    // a smaller job meets it when closing. Wine reports a reset after the
+    // last write as an orderly close, so under Wine only the first is seen.
+    std::vector<size_t> sizes{size_t{64} << 20};
+#if !defined(_WIN32)
+    sizes.push_back(5000);
+#endif
+    for (size_t size : sizes) {
         SCOPED_TRACE(size);
         const std::string job = Job(size);
         Listener listener(100);
@@ -240,15 +272,9 @@ TEST(Send, AListenerThatClosesEarly) {
 
 // A port that was free a moment ago, with nothing listening on it.
 unsigned FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    unsigned port = 0;
+    CloseSocket(BoundSocket(port));
+    return port;
 }
 
 TEST(Send, NoListener) {
@@ -293,6 +319,7 @@ TEST(Send, DevicePaths) {
     testing_support::ReadFileBytes(dir + "/file", kept);
     EXPECT_EQ(kept, "old");
 
+#if !defined(_WIN32)
     // A pipe stands in for a printer's device: no reader, then a reader.
     const std::string fifo = dir + "/printer";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -317,6 +344,7 @@ TEST(Send, DevicePaths) {
     reader.join();
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(read == job);
+#endif
 }
 
 }  // namespace
