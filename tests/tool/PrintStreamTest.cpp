@@ -171,14 +171,15 @@ TEST(PrintStream, ReportsWhatItSkipsAndWhatDoesNotFit) {
     EXPECT_EQ(long_.picture.height, 100);
 }
 
-// Every kept input of the fuzz target reads and draws without a fault.
+// Every kept input of the fuzz target, and its seeds, read and draw without
+// a fault; the kept inputs must be there.
 TEST(PrintStream, KeptInputs) {
     testing_support::ExerciseOptions options;
     options.fail = [](const char* what, const char* file, int line) { ADD_FAILURE_AT(file, line) << what; };
-    for (const char* folder : {"fuzz-corpus", "regressions"}) {
-        const std::filesystem::path dir = folder == std::string("regressions")
-                                              ? testing_support::TestDataPath("regressions/render")
-                                              : testing_support::HostPath(TOLVARIC_FUZZ_CORPUS_DIR "/render");
+    const std::filesystem::path kept = testing_support::TestDataPath("regressions/render");
+    const std::filesystem::path seeds = testing_support::HostPath(TOLVARIC_FUZZ_CORPUS_DIR "/render");
+    size_t replayed = 0;
+    for (const auto& dir : {kept, seeds}) {
         std::error_code error;
         if (!std::filesystem::is_directory(dir, error)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -186,8 +187,10 @@ TEST(PrintStream, KeptInputs) {
             ASSERT_TRUE(testing_support::ReadFileBytes(entry.path().string(), bytes));
             SCOPED_TRACE(entry.path().string());
             testing_support::ExerciseStream(Data(bytes), bytes.size(), options);
+            replayed += dir == kept;
         }
     }
+    EXPECT_GT(replayed, 0u) << "no kept inputs in " << kept.string();
 }
 
 }  // namespace
