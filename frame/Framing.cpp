@@ -87,6 +87,12 @@ FrameStatus PlanColumn(long width, const FrameOptions& o, FramePlan& plan) {
     return FrameStatus::Ok;
 }
 
+// Bytes a job adds beyond its bands: its own, and the presets' commands.
+int64_t BandHeader(bool raster) { return raster ? kRasterHeader : kColumnHeader + kColumnTrailer; }
+int64_t JobBytes(const FrameOptions& o, bool raster) {
+    return int64_t{o.jobPrefix.GetLength()} + o.jobSuffix.GetLength() + (raster ? 0 : kColumnStart + kColumnEnd);
+}
+
 }  // namespace
 
 const char* FrameStatusText(FrameStatus status) {
@@ -116,8 +122,12 @@ const char* FrameStatusText(FrameStatus status) {
 FrameStatus PlanFrame(long width, long height, const FrameOptions& options, FramePlan& plan) {
     plan = FramePlan();
     if (options.maxBandBytes < 0) return FrameStatus::BadMaxBandBytes;
-    return options.preset == FramePreset::Raster ? PlanRaster(width, height, options, plan)
-                                                 : PlanColumn(width, options, plan);
+    const bool raster = options.preset == FramePreset::Raster;
+    const FrameStatus status = raster ? PlanRaster(width, height, options, plan) : PlanColumn(width, options, plan);
+    if (status != FrameStatus::Ok) return status;
+    plan.headerBytes = static_cast<long>(BandHeader(raster));
+    plan.jobBytes = static_cast<long>(JobBytes(options, raster));
+    return FrameStatus::Ok;
 }
 
 FrameStatus FrameBands(const CStringArray& bands, const FrameOptions& options, const FramePlan& plan, CString& job) {
@@ -129,8 +139,7 @@ FrameStatus FrameBands(const CStringArray& bands, const FrameOptions& options, c
     if (raster ? unit < 1 || unit > kMaxField : unit != 1 && unit != 3) return FrameStatus::BandMismatch;
     const int64_t header = raster ? kRasterHeader : kColumnHeader;
 
-    int64_t total = int64_t{options.jobPrefix.GetLength()} + options.jobSuffix.GetLength();
-    if (!raster) total += kColumnStart + kColumnEnd;
+    int64_t total = JobBytes(options, raster);
     for (int b = 0; b < bands.GetSize(); ++b) {
         const int length = bands[b].GetLength();
         if (length == 0 || length % unit != 0) return FrameStatus::BandMismatch;
@@ -138,7 +147,7 @@ FrameStatus FrameBands(const CStringArray& bands, const FrameOptions& options, c
         // A column band that is not full would be read as more columns.
         if (!raster && length != int64_t{plan.columns} * unit) return FrameStatus::BandMismatch;
         if (!Fits(header, length, options.maxBandBytes)) return FrameStatus::BandTooLarge;
-        total += header + length + (raster ? 0 : kColumnTrailer);
+        total += BandHeader(raster) + length;
     }
     if (total > INT_MAX - 1) return FrameStatus::JobTooLarge;
 

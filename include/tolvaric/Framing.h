@@ -77,6 +77,8 @@ struct FramePlan {
     long rowsPerBand = 0;     // rows a band holds: raster as chosen, column 8 x bytesPerColumn
     long bytesPerColumn = 0;  // column: 1 or 3, as chosen
     long columns = 0;         // column: dot columns a band
+    long headerBytes = 0;     // what framing adds to each band: 8 raster, 6 column (its line feed too)
+    long jobBytes = 0;        // what it adds to the job: prefix, suffix, and 5 for the column spacing
 };
 
 // Chooses the band geometry of a width x height image for `options`.

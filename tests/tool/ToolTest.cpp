@@ -6,7 +6,10 @@
 // TOLVARIC_UPDATE_EXPECTED=1 rewrites the expected files from this build
 // instead of comparing (check the difference before committing it).
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ToolRunner.h"
@@ -101,6 +105,16 @@ const OutputCase kOutputs[] = {
     // Scaled before conversion, with and without smoothing.
     {"receipt-logo-1bit.half.hex", "raster {data}/receipt-logo-1bit.bmp --stretch 288x75 --hex"},
     {"receipt-logo-8bit.half-smooth.hex", "raster {data}/receipt-logo-8bit.bmp --stretch 288x75 --smooth --hex"},
+    // Whole jobs, the same bytes as the library's framing tests pin: bands the
+    // buffer splits, 24-dot columns, 8-dot ones of single density, a colour
+    // plane between a job prefix and suffix.
+    {"receipt-logo-1bit.frame-raster.bin", "raster {data}/receipt-logo-1bit.bmp -o - --frame raster --rows 255"},
+    {"receipt-logo-8bit.frame-column.bin", "column {data}/receipt-logo-8bit.bmp -o - --frame column"},
+    {"receipt-logo-4bit.frame-column8-single.bin",
+     "column {data}/receipt-logo-4bit.bmp -o - --frame column --max-band-bytes 1000 --single-density"},
+    {"two-colour-8bit.frame-raster-red.bin",
+     "raster {data}/two-colour-8bit.bmp -o - --color FF0000 --frame raster --job-prefix '1B 40' "
+     "--job-suffix '1B 64 03 1D 56 01'"},
     // The helpers.
     {"dots-to-map.txt", "dots-to-map 1 --mode twips --dpi 203"},
     {"map-to-dots.txt", "map-to-dots -2000 --mode twips --dpi 203"},
@@ -236,6 +250,7 @@ TEST(Tool, ImagesWithoutPrintableBandsAreRefused) {
 
 TEST(Tool, UsageErrorsPointAtTheHelp) {
     const std::string logo = Data("receipt-logo-1bit.bmp");
+    const std::string tall = Quote(Fixture("tall.bmp", BmpBuilder(1, 70000, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build()));
     const RefusalCase cases[] = {
         {"no command", "", 2, {"usage: tolvaric COMMAND"}},
         {"unknown command", "print " + logo, 2, {"unknown command 'print'"}},
@@ -269,6 +284,22 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"max output zero", "raster --hex --max-output 0 " + logo, 2, {"--max-output must be a number of bytes"}},
         {"max output unit", "column --hex --max-output 12T " + logo, 2, {"whole or with K, M or G, not '12T'"}},
         {"max output range", "raster --hex --max-output 4294967297G " + logo, 2, {"from 1 to 2^62"}},
+        {"frame of the other kind", "raster --frame column -o - " + logo, 2, {"the raster command takes --frame raster"}},
+        {"frame unknown", "column --frame diagonal -o - " + logo, 2, {"--frame takes raster", "not 'diagonal'"}},
+        {"buffer without frame", "raster --max-band-bytes 100 -o - " + logo, 2, {"--max-band-bytes goes with --frame"}},
+        {"density without frame", "column --single-density -o - " + logo, 2, {"--single-density goes with --frame"}},
+        {"frame and template", "raster --frame raster --band-prefix '1F' -o - " + logo, 2, {"leave out --band-prefix"}},
+        {"frame column bytes", "column --frame column --bytes-per-column 2 -o - " + logo, 2,
+         {"--frame column: the column preset takes 1 or 3 bytes a column"}},
+        {"buffer too small", "raster --frame raster --max-band-bytes 79 -o - " + logo, 2,
+         {"--max-band-bytes 79: the largest band leaves no room"}},
+        {"band above 16 bits", "raster --frame raster --max-band-bytes 0 --rows 70000 -o - " + tall, 2,
+         {"more than 65535 rows"}},
+        {"job prefix", "raster --job-prefix '1B 4' -o - " + logo, 2, {"--job-prefix: expected a pair of hex digits"}},
+        {"to and output", "raster --to /dev/null -o out.bin " + logo, 2, {"give one of them"}},
+        {"to and hex", "raster --to /dev/null --hex " + logo, 2, {"--hex is text for reading"}},
+        {"to port", "raster --to tcp://printer:0 " + logo, 2, {"the port must be a number from 1 to 65535"}},
+        {"pause without to", "raster --band-pause 5 -o - " + logo, 2, {"--band-pause goes with --to"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
 }
@@ -427,6 +458,182 @@ const PreviewCase kPreviews[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Preview, testing::ValuesIn(kPreviews),
                          [](const testing::TestParamInfo<PreviewCase>& param) { return std::string(param.param.label); });
+
+// ---------------------------------------------------------------------------
+// Whole jobs: too wide to frame, drawn back by render, sent to a printer.
+
+TEST(Tool, ImagesTooWideForTheSizeFieldsAreRefused) {
+    const std::string wide = Fixture("too-wide.bmp", BmpBuilder(8 * 65535 + 1, 1, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build());
+    ExpectRefusal({"raster", "raster --frame raster -o - " + Quote(wide), 4,
+                   {"cannot be framed: the image is wider than a band's 16-bit size field", "524281 dots wide"}});
+    ExpectRefusal({"column", "column --frame column -o - " + Quote(wide), 4, {"65535 columns", "524281 dots wide"}});
+}
+
+struct RenderCase {
+    const char* label;
+    std::string args;  // a conversion framed into a job
+    long width;        // the paper, in dots
+    int wide;          // dots across for each dot of the preview
+};
+
+class Render : public testing::TestWithParam<RenderCase> {
+protected:
+    void SetUp() override {
+        if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";
+    }
+};
+
+// What render draws from a framed job is the preview of its bands, dot for
+// dot; the paper after them (a job suffix's feed) holds no dot.
+TEST_P(Render, DrawsTheDotsOfThePreview) {
+    const RenderCase& c = GetParam();
+    const std::string job = Temp(std::string("render-") + c.label + ".job");
+    const std::string preview = Temp(std::string("render-") + c.label + "-preview.png");
+    const std::string drawn = Temp(std::string("render-") + c.label + "-drawn.png");
+    const ToolRun framed = Tool(c.args + " -o " + Quote(job) + " --preview " + Quote(preview));
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    const ToolRun render = Tool("render " + Quote(job) + " -o " + Quote(drawn) + " --width " + std::to_string(c.width));
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << render.err;
+
+    Picture want, got;
+    ASSERT_TRUE(ReadPng(preview, want));
+    ASSERT_TRUE(ReadPng(drawn, got));
+    ASSERT_EQ(got.width, want.width * static_cast<unsigned>(c.wide));
+    ASSERT_GE(got.height, want.height);
+    unsigned dots = 0;
+    for (unsigned y = 0; y < got.height; ++y)
+        for (unsigned x = 0; x < got.width; ++x) {
+            const bool dot = y < want.height && want.Pixel(x / static_cast<unsigned>(c.wide), y) != 0xFFFFFF;
+            dots += dot;
+            ASSERT_EQ(got.Pixel(x, y) == 0x000000, dot) << "row " << y << " dot " << x;
+        }
+    EXPECT_GT(dots, 0u);
+}
+
+const RenderCase kRenders[] = {
+    {"raster", "raster --frame raster --rows 255 " + Data("receipt-logo-1bit.bmp"), 576, 1},
+    {"rasterSmallBuffer", "raster --frame raster --max-band-bytes 300 " + Data("receipt-logo-4bit.bmp"), 576, 1},
+    {"rasterRedWithSuffix",
+     "raster --frame raster --color FF0000 --job-prefix '1B 40' --job-suffix '1B 64 03 1D 56 01' " +
+         Data("two-colour-8bit.bmp"),
+     304, 1},
+    {"column24", "column --frame column " + Data("receipt-logo-8bit.bmp"), 576, 1},
+    {"column8", "column --frame column --bytes-per-column 1 " + Data("core-header-1bit.bmp"), 100, 1},
+    {"columnSingleDensity", "column --frame column --single-density --columns 300 " + Data("two-colour-8bit.bmp"),
+     600, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tool, Render, testing::ValuesIn(kRenders),
+                         [](const testing::TestParamInfo<RenderCase>& param) { return std::string(param.param.label); });
+
+TEST(Tool, RenderListsTheBytesItSkips) {
+    if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";
+    // Text, an image, an unknown escape, then an image the stream ends inside.
+    const std::string stream = std::string("Hello") + std::string("\x1D\x76\x30\x00\x01\x00\x01\x00\xFF", 9) +
+                               "\x1B\x70" + std::string("\x1D\x76\x30\x00\x02\x00\x04\x00\x01\x02", 10);
+    const std::string png = Temp("render-skips.png");
+    const ToolRun run = Tool("render " + Quote(Fixture("skips.bin", stream)) + " -o " + Quote(png) + " --width 8");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("offset 0: 5 bytes not understood, skipped: 48 65 6C 6C 6F\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("offset 14: 2 bytes not understood, skipped: 1B 70\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("offset 16: 10 bytes a command cut short (it needs 16 bytes), skipped: 1D 76 30 00"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("1 image and 0 cuts on 1 dots of paper 8 wide"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("17 bytes in 3 runs not understood"), std::string::npos) << run.err;
+    Picture picture;
+    ASSERT_TRUE(ReadPng(png, picture));
+    EXPECT_EQ(picture.height, 1u);
+
+    ExpectRefusal({"no paper", "render " + Quote(Fixture("empty.bin", "")) + " -o " + Quote(png), 4,
+                   {"no paper would come out"}});
+}
+
+// A listener on 127.0.0.1 that reads up to `limit` bytes, then closes.
+class Listener {
+public:
+    explicit Listener(size_t limit) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        port_ = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(fd_, 1), 0);
+        thread_ = std::thread([this, limit] {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            char buffer[4096];
+            while (received_.size() < limit) {
+                const ssize_t n = ::recv(c, buffer, std::min(sizeof buffer, limit - received_.size()), 0);
+                if (n <= 0) break;
+                received_.append(buffer, static_cast<size_t>(n));
+            }
+            ::close(c);
+        });
+    }
+    ~Listener() {
+        if (thread_.joinable()) {
+            ::shutdown(fd_, SHUT_RDWR);  // a run that never connected
+            thread_.join();
+        }
+        ::close(fd_);
+    }
+    std::string To() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
+    const std::string& Received() {
+        thread_.join();
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    unsigned port_ = 0;
+    std::thread thread_;
+    std::string received_;
+};
+
+TEST(Tool, SendsJobsToANetworkPrinter) {
+    const std::string args = "raster --frame raster --job-prefix '1B 40' " + Data("receipt-logo-1bit.bmp");
+    const ToolRun file = Tool(args + " -o -");
+    ASSERT_EQ(file.status, 0) << file.err;
+
+    Listener printer(SIZE_MAX);
+    const ToolRun sent = Tool(args + " --to " + printer.To() + " --band-pause 1");
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_TRUE(sent.out.empty());
+    EXPECT_NE(sent.err.find("sent to " + printer.To() + ": " + std::to_string(file.out.size()) + " bytes"),
+              std::string::npos)
+        << sent.err;
+    EXPECT_TRUE(printer.Received() == file.out);
+
+    // A printer that takes 100 bytes and goes away; a port where none listens.
+    Listener early(100);
+    ExpectRefusal({"closes early", args + " --to " + early.To(), 5,
+                   {early.To() + ": the printer closed or reset the connection", "bytes were sent"}});
+    EXPECT_EQ(early.Received().size(), 100u);
+    std::string nobody;
+    {
+        Listener gone(0);
+        nobody = gone.To();
+    }
+    ExpectRefusal({"nobody listens", args + " --to " + nobody, 5, {"connection refused", "nothing was sent"}});
+}
+
+TEST(Tool, SendsToDevicesThatAreThere) {
+    const std::string dir = Temp("devices");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string args = "raster --frame raster " + Data("receipt-logo-1bit.bmp") + " --to ";
+    ExpectRefusal({"missing", args + Quote(dir + "/lp0"), 5, {dir + "/lp0: no such device", "nothing was sent"}});
+    EXPECT_FALSE(fs::exists(dir + "/lp0"));
+    ExpectRefusal({"directory", args + Quote(dir), 5, {dir + ": is a directory, not a device"}});
+    const ToolRun null = Tool(args + "/dev/null");
+    EXPECT_EQ(null.status, 0) << null.err;
+    EXPECT_NE(null.err.find("sent to /dev/null: 10856 bytes"), std::string::npos) << null.err;
+}
 
 // The committed images are what the generator makes.
 TEST(Tool, ShippedImagesAreTheGeneratorsOutput) {

@@ -2,6 +2,23 @@
 # new, then over an old one, which is replaced whole; to the NUL device,
 # which is written, not replaced; and to a folder, which is refused.
 get_filename_component(dir ${OUT} DIRECTORY)
+
+# With EXPECTED (a file under testdata/expected), one case of its own: ARGS
+# (a list) given to the tool, the file written new and compared.
+if(EXPECTED)
+  file(REMOVE ${OUT})
+  execute_process(COMMAND ${EMULATOR} ${TOOL} raster Z:${DATA}/receipt-logo-1bit.bmp ${ARGS} -o Z:${OUT}
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tolvaric raster ${ARGS} exited with ${status}: ${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${DATA}/expected/${EXPECTED} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the output of tolvaric raster ${ARGS} under Wine differs from testdata/expected/${EXPECTED}")
+  endif()
+  return()
+endif()
+
 set(expected ${DATA}/expected/receipt-logo-1bit.raster.bin)
 
 function(run_tool target want_status)

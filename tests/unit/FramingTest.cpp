@@ -135,6 +135,12 @@ TEST(Framing, HeadersMatchTheirData) {
         ASSERT_EQ(read.size(), c.rows.size());
         ASSERT_EQ(bands.GetSize(), static_cast<int>(read.size()));
         const bool raster = c.options.preset == FramePreset::Raster;
+        // The plan tells what framing adds, to the byte.
+        FramePlan plan;
+        ASSERT_EQ(PlanFrame(c.width, c.height, c.options, plan), FrameStatus::Ok);
+        long data = 0;
+        for (int b = 0; b < bands.GetSize(); ++b) data += bands[b].GetLength();
+        EXPECT_EQ(job.GetLength(), data + bands.GetSize() * plan.headerBytes + plan.jobBytes);
         for (size_t b = 0; b < read.size(); ++b) {
             SCOPED_TRACE("band " + std::to_string(b));
             EXPECT_EQ(read[b].data, Bytes(bands[static_cast<int>(b)]));

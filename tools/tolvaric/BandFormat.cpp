@@ -97,6 +97,23 @@ void BandTemplate::AppendTo(std::string& out, const BandNumbers& numbers, int in
     }
 }
 
+std::string HexBytes(const Args& args, const char* option, const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size();) {
+        if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            ++i;
+            continue;
+        }
+        const int high = HexDigit(text[i]);
+        const int low = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
+        if (high < 0 || low < 0)
+            args.Usage(std::string(option) + ": expected a pair of hex digits at '" + text.substr(i, 8) + "'");
+        bytes.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return bytes;
+}
+
 std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
     std::string out;

@@ -52,6 +52,10 @@ private:
     std::string command_;
 };
 
+// Hex byte pairs with spaces anywhere between them, as bytes; a usage
+// failure naming `option` otherwise.
+std::string HexBytes(const Args& args, const char* option, const std::string& text);
+
 // Upper-case hex, two digits a byte, no separators.
 std::string Hex(const std::string& bytes);
 

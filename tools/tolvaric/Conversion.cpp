@@ -14,6 +14,8 @@
 #include "Console.h"
 #include "Failure.h"
 #include "Output.h"
+#include "PrintStream.h"
+#include "Send.h"
 
 namespace tool {
 namespace {
@@ -44,6 +46,7 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
         {"-o, --output", "OUT", "write the bands to OUT (default: standard output, not a terminal)",
          [](S& s, const Args& args, const std::string& v) {
              s.output = v;
+             s.outputGiven = true;
              if (s.output.empty()) args.Usage("--output needs a file name");
          }},
         {"--hex", "", "write each band as one line of hex digits instead of raw bytes",
@@ -69,8 +72,43 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
          "refuse an image whose outputs would pass SIZE bytes (default 256M;\nK, M and G count 1024s); "
          "a preview counts a byte a dot",
          [](S& s, const Args& args, const std::string& v) { s.maxOutput = ParseByteCount(args, v, "--max-output"); }},
+        {"--frame", "PRESET",
+         "write a whole print job: each band behind a header of its own\nsize, in bands that fit the printer's buffer; PRESET is the\ncommand's own, raster or column (bytes below)",
+         [](S& s, const Args&, const std::string& v) { s.frame = v; }},
+        {"--max-band-bytes", "N",
+         "with --frame: the most bytes of one band with its header\n(default 4096; 0 for no limit)",
+         [](S& s, const Args& args, const std::string& v) {
+             s.maxBandBytes = ParseLong(args, v, "--max-band-bytes", 0, 2147483647);
+         }},
+        {"--job-prefix", "HEX", "bytes before the whole output, as 1B 40 to initialise",
+         [](S& s, const Args& args, const std::string& v) { s.jobPrefix = HexBytes(args, "--job-prefix", v); }},
+        {"--job-suffix", "HEX", "bytes after the whole output, as a feed and a cut",
+         [](S& s, const Args& args, const std::string& v) { s.jobSuffix = HexBytes(args, "--job-suffix", v); }},
+        {"--to", "PRINTER",
+         "send to a printer instead of writing: a device such as\n/dev/usb/lp0 (opened, never created), or tcp://HOST[:PORT]\nfor a network printer's raw port (default port 9100)",
+         [](S& s, const Args& args, const std::string& v) {
+             s.to = v;
+             if (s.to.empty()) args.Usage("--to needs a device or tcp://HOST[:PORT]");
+         }},
+        {"--band-pause", "MS", "with --to: wait MS milliseconds between bands, 0 to 60000",
+         [](S& s, const Args& args, const std::string& v) {
+             s.bandPause = ParseLong(args, v, "--band-pause", 0, 60000);
+         }},
     };
 }
+
+const char kFrameHelp[] =
+    "\n"
+    "With --frame the output is a whole job (bytes in hex, numbers little-endian):\n"
+    "  raster  each band: 1D 76 30 00 xL xH yL yH, then the band\n"
+    "          (x bytes a row, y rows of that band)\n"
+    "  column  1B 33 n (line spacing n = band height, 8 or 24 dots), then each band:\n"
+    "          1B 2A m nL nH, the band, 0A (m 21 for 24-dot bands, 01 for 8-dot ones,\n"
+    "          20 and 00 with --single-density; n columns), then 1B 32\n"
+    "--job-prefix comes first and --job-suffix last. 'tolvaric render' draws a job.\n"
+    "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
+    "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
+
 
 const char kTemplateHelp[] =
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
@@ -83,8 +121,24 @@ void CheckSettings(const ConvertSettings& s, const Args& args) {
     if (s.smooth && !s.stretch) args.Usage("--smooth goes with --stretch");
     if (s.showBands && s.preview.empty()) args.Usage("--show-bands goes with --preview");
     if (!s.preview.empty() && s.preview == s.output) args.Usage("--preview and --output name the same file");
-    if (s.output == "-" && !s.hex && StdoutIsTerminal())
+    if (s.output == "-" && !s.hex && s.to.empty() && StdoutIsTerminal())
         args.Usage("raw band bytes are not written to a terminal: give -o FILE, or --hex");
+    const bool framing = !s.frame.empty();
+    if (framing && s.frame != "raster" && s.frame != "column")
+        args.Usage("--frame takes raster (for raster bands) or column (for column bands), not '" + s.frame + "'");
+    if (framing && s.frame != args.Command())
+        args.Usage("--frame " + s.frame + " frames " + s.frame + " bands; the " + args.Command() +
+                   " command takes --frame " + args.Command());
+    if (!framing && s.maxBandBytes >= 0) args.Usage("--max-band-bytes goes with --frame");
+    if (!framing && s.singleDensity) args.Usage("--single-density goes with --frame column");
+    if (framing && (s.prefixGiven || s.suffixGiven))
+        args.Usage("--frame writes each band's header itself; leave out --band-prefix and --band-suffix");
+    if (!s.to.empty() && s.outputGiven) args.Usage("--to sends the output, -o writes it: give one of them");
+    if (!s.to.empty() && s.hex) args.Usage("--hex is text for reading; --to sends the bytes themselves");
+    if (s.to.empty() && s.bandPause >= 0) args.Usage("--band-pause goes with --to");
+    Destination to;
+    std::string error;
+    if (!s.to.empty() && !ParseDestination(s.to, to, error)) args.Usage(error);
     if (!s.preview.empty() && !PngAvailable())
         Fail(kExitUnavailable, "--preview: this build of tolvaric has no PNG support (it was built without "
                                "libpng); convert without --preview");
@@ -158,6 +212,24 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     return "the conversion gave no bands";
 }
 
+// A plan or a job that framing refuses: a usage error where the options
+// ask for what cannot be, a refusal where the image is what does not fit.
+[[noreturn]] void RefuseFrame(tolvaric::FrameStatus status, const ConvertSettings& s, const Args& args, long width) {
+    using tolvaric::FrameStatus;
+    const std::string why = tolvaric::FrameStatusText(status);
+    switch (status) {
+    case FrameStatus::TooWide:
+    case FrameStatus::NoDots:
+    case FrameStatus::JobTooLarge:
+        Fail(kExitRefused, s.input + ": cannot be framed: " + why + " (the image is " + std::to_string(width) +
+                               " dots wide)");
+    case FrameStatus::BufferTooSmall:
+        args.Usage("--max-band-bytes " + std::to_string(s.maxBandBytes) + ": " + why);
+    default:
+        args.Usage("--frame " + s.frame + ": " + why);
+    }
+}
+
 int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     CheckSettings(s, args);
     // Templates are checked before the image is read.
@@ -187,7 +259,25 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     const long width = bitmap.GetWidth();
     const long height = bitmap.GetHeight();
     if (kind.check) kind.check(s, args, width);
-    CheckOutputSize(kind, s, bitmap, prefix.Size() + suffix.Size());
+    // Framing chooses the band size before converting, from the buffer.
+    const bool framing = !s.frame.empty();
+    tolvaric::FrameOptions frame;
+    tolvaric::FramePlan plan;
+    if (framing) {
+        frame.preset = kind.preset;
+        frame.rowsPerBand = s.rows;
+        frame.bytesPerColumn = s.bytesPerColumn;
+        frame.columnCount = s.columns;
+        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+        frame.color = s.colour;
+        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
+        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
+        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
+        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width);
+        kind.applyPlan(s, plan);
+    }
+    CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size());
 
     CStringArray bands;
     const long result = kind.convert(bitmap, s, bands);
@@ -205,7 +295,19 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
 
     const BandShape first = kind.shape(s, width, height, 0);
     std::string out;
-    for (int b = 0; b < bands.GetSize(); ++b) {
+    std::vector<size_t> pieces;  // where each piece of the output ends: sent, or shown in hex, whole
+    if (framing) {
+        CString job;
+        const tolvaric::FrameStatus framed = tolvaric::FrameBands(bands, frame, plan, job);
+        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width);
+        out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
+        pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
+    }
+    if (!framing && !s.jobPrefix.empty()) {
+        out += s.jobPrefix;
+        pieces.push_back(out.size());
+    }
+    for (int b = 0; b < bands.GetSize() && !framing; ++b) {
         const CString& band = bands[b];
         const BandShape shape = kind.shape(s, width, height, b);
         BandNumbers n;
@@ -214,15 +316,25 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
         n.columns = static_cast<unsigned long>(shape.columns);
         n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
-        std::string wrapped;
-        prefix.AppendTo(wrapped, n, b);
-        wrapped.append(band.GetString(), static_cast<size_t>(band.GetLength()));
-        suffix.AppendTo(wrapped, n, b);
-        if (s.hex) out += Hex(wrapped) + "\n";
-        else out += wrapped;
+        prefix.AppendTo(out, n, b);
+        out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
+        suffix.AppendTo(out, n, b);
+        pieces.push_back(out.size());
+    }
+    if (!framing && !s.jobSuffix.empty()) {
+        out += s.jobSuffix;
+        pieces.push_back(out.size());
+    }
+    if (s.hex) {
+        std::string lines;
+        for (size_t i = 0, start = 0; i < pieces.size(); start = pieces[i++])
+            lines += Hex(out.substr(start, pieces[i] - start)) + "\n";
+        out = std::move(lines);
     }
 
-    std::vector<PendingFile> files{{s.output, std::move(out)}};
+    std::vector<PendingFile> files;
+    const size_t jobBytes = out.size();
+    if (s.to.empty()) files.push_back({s.output, std::move(out)});
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(bands, first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
@@ -232,10 +344,22 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     }
     WriteOutputs(files);
 
-    if (s.output != "-")
-        std::fprintf(stderr, "%s: %d %s bands (%s) written to %s%s%s\n", s.input.c_str(), bands.GetSize(), kind.name,
-                     kind.layout(s, first).c_str(), s.output.c_str(), s.preview.empty() ? "" : ", preview in ",
+    const std::string what = std::to_string(bands.GetSize()) + " " + kind.name + " bands (" +
+                             kind.layout(s, first) + (framing ? ", framed" : "") + ")";
+    if (!s.to.empty()) {
+        Destination to;
+        std::string error;
+        if (!ParseDestination(s.to, to, error)) args.Usage(error);
+        const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
+                                     SystemSendPlatform(SendTimeouts()));
+        if (!sent.ok) Fail(kExitOutput, sent.message);
+        std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
+                     static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
                      s.preview.c_str());
+    } else if (s.output != "-") {
+        std::fprintf(stderr, "%s: %s written to %s: %zu bytes%s%s\n", s.input.c_str(), what.c_str(),
+                     s.output.c_str(), jobBytes, s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
+    }
     return kExitOk;
 }
 
@@ -253,7 +377,7 @@ Command ConversionCommand(const BandKind& kind) {
         if (!s.input.empty()) args.Unknown();
         s.input = args.Current();
     };
-    plan.notes = std::string(kTemplateHelp) + kind.placeholders;
+    plan.notes = std::string(kTemplateHelp) + kind.placeholders + kFrameHelp;
     plan.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
     plan.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
     return MakeCommand(std::move(plan));

@@ -9,6 +9,7 @@
 
 #include <tolvaric/ByteString.h>
 #include <tolvaric/Diagnostics.h>
+#include <tolvaric/Framing.h>
 
 #include "Command.h"
 #include "Preview.h"
@@ -35,11 +36,25 @@ struct ConvertSettings {
     std::string prefixText, suffixText;
     unsigned long long maxOutput = 1ull << 28;  // bytes the outputs may hold, as --stretch has its cap
 
+    bool outputGiven = false;
+
+    // A whole print job, and where it goes.
+    std::string frame;          // --frame: the preset, named as the command
+    long maxBandBytes = -1;     // -1: kDefaultMaxBandBytes with --frame
+    bool singleDensity = false;
+    std::string jobPrefix, jobSuffix;  // bytes
+    std::string to;             // --to: a device or tcp://HOST[:PORT]
+    long bandPause = -1;        // --band-pause, milliseconds
+
     long rows = 24;            // raster
     long bytesPerColumn = 3;   // column
     long columns = 0;
     bool fullLastBand = false;
 };
+
+// A band with its header fits this many bytes unless --max-band-bytes says
+// otherwise: small enough for the buffers of common receipt printers.
+constexpr long kDefaultMaxBandBytes = 4096;
 
 using BandShape = tolvaric::diagnostics::BandShape;
 
@@ -57,6 +72,9 @@ struct BandKind {
     // usage failure when they do not fit it. May be null.
     void (*check)(const ConvertSettings& settings, const Args& args, long width);
     long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, CStringArray& bands);
+    // The framing preset of these bands, and how its plan sets the band size.
+    tolvaric::FramePreset preset;
+    void (*applyPlan)(ConvertSettings& settings, const tolvaric::FramePlan& plan);
     BandShape (*shape)(const ConvertSettings& settings, long width, long height, long index);
     // All the bands the conversion would make, before it makes them.
     tolvaric::diagnostics::BandTotals (*totals)(const ConvertSettings& settings, long width, long height);

@@ -95,6 +95,23 @@ bool StreamReader::Next(StreamCommand& c) {
     return true;
 }
 
+std::vector<size_t> PieceEnds(const std::string& job, size_t head, size_t tail) {
+    std::vector<size_t> ends;
+    if (head + tail > job.size()) head = tail = 0;
+    if (head) ends.push_back(head);
+    StreamReader reader(reinterpret_cast<const unsigned char*>(job.data()) + head, job.size() - head - tail);
+    StreamCommand c;
+    bool first = true;
+    while (reader.Next(c)) {
+        if (c.kind != CommandKind::RasterImage && c.kind != CommandKind::ColumnImage) continue;
+        if (!first && head + c.offset > (ends.empty() ? 0 : ends.back())) ends.push_back(head + c.offset);
+        first = false;
+    }
+    if (tail && job.size() - tail > (ends.empty() ? 0 : ends.back())) ends.push_back(job.size() - tail);
+    if (ends.empty() || ends.back() < job.size()) ends.push_back(job.size());
+    return ends;
+}
+
 namespace {
 
 // The paper as it comes out: rows are added as dots or feeds reach them,

@@ -94,6 +94,12 @@ struct Rendered {
 
 constexpr size_t kMaxListed = 1000;
 
+// Where a job is cut into the pieces that are sent (and shown) whole: after
+// its first `head` bytes, before its last `tail` bytes (its own prefix and
+// suffix, which are not read), and between each image command and the next.
+// The ends of the pieces, increasing, the last one the job's size.
+std::vector<size_t> PieceEnds(const std::string& job, size_t head, size_t tail);
+
 Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptions& options);
 
 }  // namespace tool

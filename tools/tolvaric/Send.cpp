@@ -37,9 +37,13 @@ std::unique_ptr<Connection> OpenDestination(const Destination& to, const SendTim
     return OpenDevice(to.path, error);
 }
 
+// The system's words add to the broad failures only; the others would
+// just say the same again.
 std::string Describe(const SendError& e) {
     std::string text = SendFailureText(e.failure);
-    if (!e.detail.empty()) text += " (" + e.detail + ")";
+    const bool broad = e.failure == SendFailure::DeviceError || e.failure == SendFailure::NetworkError ||
+                       e.failure == SendFailure::HostNotFound;
+    if (broad && !e.detail.empty()) text += " (" + e.detail + ")";
     return text;
 }
 

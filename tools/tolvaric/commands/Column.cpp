@@ -19,7 +19,8 @@ BandKind ColumnKind() {
         "to bottom with the topmost dot in bit 7, a set bit printed; bands of 8 x N rows,\n"
         "top of the picture first.\n";
     k.options = {
-        {"--bytes-per-column", "N", "bytes in each dot column, 1 to 255 (default 3)",
+        {"--bytes-per-column", "N",
+         "bytes in each dot column, 1 to 255 (default 3); with --frame 3\n(24-dot bands, or 8-dot ones when the buffer needs) or 1",
          [](ConvertSettings& s, const Args& args, const std::string& v) {
              s.bytesPerColumn = ParseLong(args, v, "--bytes-per-column", 1, 255);
          }},
@@ -27,8 +28,10 @@ BandKind ColumnKind() {
          [](ConvertSettings& s, const Args& args, const std::string& v) {
              s.columns = ParseLong(args, v, "--columns", 0, 65535);
          }},
-        {"--full-last-band", "", "give the last band N bytes a column too",
+        {"--full-last-band", "", "give the last band N bytes a column too (always with --frame)",
          [](ConvertSettings& s, const Args&, const std::string&) { s.fullLastBand = true; }},
+        {"--single-density", "", "with --frame: images of single density, each column printed\ntwo dots wide",
+         [](ConvertSettings& s, const Args&, const std::string&) { s.singleDensity = true; }},
     };
     k.placeholders =
         "  {columns:B}  dot columns in the band   {bytes-per-column:B}  bytes in each column\n"
@@ -41,6 +44,12 @@ BandKind ColumnKind() {
     };
     k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, CStringArray& bands) {
         return bitmap.TransToColumn(bands, s.bytesPerColumn, s.columns, s.fullLastBand ? 1 : 0, s.colour);
+    };
+    k.preset = tolvaric::FramePreset::Column;
+    // The command takes whole bands only.
+    k.applyPlan = [](ConvertSettings& s, const tolvaric::FramePlan& plan) {
+        s.bytesPerColumn = plan.bytesPerColumn;
+        s.fullLastBand = true;
     };
     k.shape = [](const ConvertSettings& s, long width, long height, long index) {
         return tolvaric::diagnostics::ColumnBandShape(width, height, s.bytesPerColumn, s.columns,

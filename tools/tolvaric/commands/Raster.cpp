@@ -18,7 +18,8 @@ BandKind RasterKind() {
         "Converts FILE.bmp into raster bands: rows of dots left to right, eight dots a\n"
         "byte with the leftmost dot in bit 7, a set bit printed, top of the picture first.\n";
     k.options = {
-        {"--rows", "N", "image rows in each band (default 24; the last band has the rest)",
+        {"--rows", "N",
+         "image rows in each band (default 24; the last band has the rest);\nwith --frame the most, as the buffer allows",
          [](ConvertSettings& s, const Args& args, const std::string& v) {
              s.rows = ParseLong(args, v, "--rows", 1, 2147483647);
          }},
@@ -31,6 +32,8 @@ BandKind RasterKind() {
     k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, CStringArray& bands) {
         return bitmap.TransToRaster(bands, s.rows, s.colour);
     };
+    k.preset = tolvaric::FramePreset::Raster;
+    k.applyPlan = [](ConvertSettings& s, const tolvaric::FramePlan& plan) { s.rows = plan.rowsPerBand; };
     k.shape = [](const ConvertSettings& s, long width, long height, long index) {
         return tolvaric::diagnostics::RasterBandShape(width, height, s.rows, index);
     };
