@@ -73,7 +73,7 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
          "a preview counts a byte a dot",
          [](S& s, const Args& args, const std::string& v) { s.maxOutput = ParseByteCount(args, v, "--max-output"); }},
         {"--frame", "PRESET",
-         "write a whole print job: each band behind a header of its own\nsize, in bands that fit the printer's buffer; PRESET is the\ncommand's own, raster or column (bytes below)",
+         "write a whole print job: each band behind a header that\ngives its size, in bands that fit the printer's buffer;\nPRESET is the command's own, raster or column (see below)",
          [](S& s, const Args&, const std::string& v) { s.frame = v; }},
         {"--max-band-bytes", "N",
          "with --frame: the most bytes of one band with its header\n(default 4096; 0 for no limit)",
@@ -85,7 +85,7 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
         {"--job-suffix", "HEX", "bytes after the whole output, as a feed and a cut",
          [](S& s, const Args& args, const std::string& v) { s.jobSuffix = HexBytes(args, "--job-suffix", v); }},
         {"--to", "PRINTER",
-         "send to a printer instead of writing: a device such as\n/dev/usb/lp0 (opened, never created), or tcp://HOST[:PORT]\nfor a network printer's raw port (default port 9100)",
+         "send to a printer instead of writing: a device such as\n/dev/usb/lp0 (opened, never created), or\ntcp://HOST[:PORT], a network printer's raw port (9100)",
          [](S& s, const Args& args, const std::string& v) {
              s.to = v;
              if (s.to.empty()) args.Usage("--to needs a device or tcp://HOST[:PORT]");
