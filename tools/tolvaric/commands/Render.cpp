@@ -109,7 +109,7 @@ const Command& RenderCommand() {
                  s.paper.width = ParseLong(args, v, "--width", 1, 65535);
              }},
             {"--default-spacing", "DOTS",
-             "line spacing until the stream sets one, and after 1B 32 or\n1B 40, 0 to 255 dots (default 30)",
+             "line spacing until the stream sets one, and\nafter 1B 32 or 1B 40: 0 to 255 (default 30)",
              [](S& s, const Args& args, const std::string& v) {
                  s.paper.defaultSpacing = ParseLong(args, v, "--default-spacing", 0, 255);
              }},
