@@ -3,14 +3,8 @@
 // a listener of the test's own on 127.0.0.1 and against device paths.
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netinet/in.h>
-#include <sys/socket.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <cstdio>
@@ -21,40 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/Listener.h"
 #include "support/TestPaths.h"
 #include "tools/tolvaric/Send.h"
 
 namespace {
 
 using namespace tool;
-
-// The few socket calls of the test's own listener, on either system.
-#if defined(_WIN32)
-using Socket = SOCKET;
-void CloseSocket(Socket s) { closesocket(s); }
-using ReceiveSize = int;
-const bool kSocketsStarted = [] {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-}();
-#else
-using Socket = int;
-void CloseSocket(Socket s) { ::close(s); }
-using ReceiveSize = size_t;
-#endif
-
-// A loopback socket bound to a port of the system's choice.
-Socket BoundSocket(unsigned& port) {
-    const Socket fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length), 0);
-    port = ntohs(a.sin_port);
-    return fd;
-}
+using testing_support::FreePort;
+using testing_support::Listener;
 
 TEST(Send, Destinations) {
     struct Case {
@@ -188,44 +157,6 @@ TEST(Send, FailuresSayWhatAndHowMuch) {
     EXPECT_EQ(b.events.back(), "close");  // closed after the failure too
 }
 
-// A listener on 127.0.0.1 that reads up to `limit` bytes (or to the end),
-// then closes.
-class Listener {
-public:
-    explicit Listener(size_t limit) : limit_(limit) {
-        fd_ = BoundSocket(port_);
-        EXPECT_EQ(::listen(fd_, 1), 0);
-        thread_ = std::thread([this] {
-            const Socket c = ::accept(fd_, nullptr, nullptr);
-            if (c == static_cast<Socket>(-1)) return;
-            char buffer[4096];
-            while (received_.size() < limit_) {
-                const size_t want = std::min(sizeof buffer, limit_ - received_.size());
-                const auto n = ::recv(c, buffer, static_cast<ReceiveSize>(want), 0);
-                if (n <= 0) break;
-                received_.append(buffer, static_cast<size_t>(n));
-            }
-            CloseSocket(c);
-        });
-    }
-    ~Listener() {
-        if (thread_.joinable()) thread_.join();
-        CloseSocket(fd_);
-    }
-    unsigned Port() const { return port_; }
-    const std::string& Received() {
-        thread_.join();
-        return received_;
-    }
-
-private:
-    size_t limit_;
-    Socket fd_;
-    unsigned port_ = 0;
-    std::thread thread_;
-    std::string received_;
-};
-
 Destination Local(unsigned port) {
     Destination to;
     std::string error;
@@ -268,13 +199,6 @@ TEST(Send, AListenerThatClosesEarly) {
         EXPECT_NE(r.message.find("the printer closed or reset the connection"), std::string::npos) << r.message;
         EXPECT_NE(r.message.find(std::to_string(r.sent)), std::string::npos) << r.message;
     }
-}
-
-// A port that was free a moment ago, with nothing listening on it.
-unsigned FreePort() {
-    unsigned port = 0;
-    CloseSocket(BoundSocket(port));
-    return port;
 }
 
 TEST(Send, NoListener) {

@@ -6,10 +6,7 @@
 // TOLVARIC_UPDATE_EXPECTED=1 rewrites the expected files from this build
 // instead of comparing (check the difference before committing it).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <png.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,17 +14,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ToolRunner.h"
 #include "support/BmpBuilder.h"
+#include "support/Listener.h"
 #include "support/TestPaths.h"
 
 namespace {
 
 using namespace tool_test;
 using testing_support::BmpBuilder;
+using testing_support::Listener;
 using testing_support::ReadFileBytes;
 using testing_support::WriteFile;
 namespace fs = std::filesystem;
@@ -405,12 +403,16 @@ struct PreviewCase {
     unsigned ink;
 };
 
-class Preview : public testing::TestWithParam<PreviewCase> {
+// Cases that read pictures back: skipped by a build without libpng.
+template <class Case>
+class PictureTest : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";
     }
 };
+
+class Preview : public PictureTest<PreviewCase> {};
 
 TEST_P(Preview, ShowsExactlyTheDotsOfTheBands) {
     const PreviewCase& c = GetParam();
@@ -476,12 +478,7 @@ struct RenderCase {
     int wide;          // dots across for each dot of the preview
 };
 
-class Render : public testing::TestWithParam<RenderCase> {
-protected:
-    void SetUp() override {
-        if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";
-    }
-};
+class Render : public PictureTest<RenderCase> {};
 
 // What render draws from a framed job is the preview of its bands, dot for
 // dot; the paper after them (a job suffix's feed) holds no dot.
@@ -550,51 +547,6 @@ TEST(Tool, RenderListsTheBytesItSkips) {
                    {"no paper would come out"}});
 }
 
-// A listener on 127.0.0.1 that reads up to `limit` bytes, then closes.
-class Listener {
-public:
-    explicit Listener(size_t limit) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof a;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length), 0);
-        port_ = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(fd_, 1), 0);
-        thread_ = std::thread([this, limit] {
-            const int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) return;
-            char buffer[4096];
-            while (received_.size() < limit) {
-                const ssize_t n = ::recv(c, buffer, std::min(sizeof buffer, limit - received_.size()), 0);
-                if (n <= 0) break;
-                received_.append(buffer, static_cast<size_t>(n));
-            }
-            ::close(c);
-        });
-    }
-    ~Listener() {
-        if (thread_.joinable()) {
-            ::shutdown(fd_, SHUT_RDWR);  // a run that never connected
-            thread_.join();
-        }
-        ::close(fd_);
-    }
-    std::string To() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
-    const std::string& Received() {
-        thread_.join();
-        return received_;
-    }
-
-private:
-    int fd_ = -1;
-    unsigned port_ = 0;
-    std::thread thread_;
-    std::string received_;
-};
-
 TEST(Tool, SendsJobsToANetworkPrinter) {
     const std::string args = "raster --frame raster --job-prefix '1B 40' " + Data("receipt-logo-1bit.bmp");
     const ToolRun file = Tool(args + " -o -");
@@ -614,11 +566,7 @@ TEST(Tool, SendsJobsToANetworkPrinter) {
     ExpectRefusal({"closes early", args + " --to " + early.To(), 5,
                    {early.To() + ": the printer closed or reset the connection", "bytes were sent"}});
     EXPECT_EQ(early.Received().size(), 100u);
-    std::string nobody;
-    {
-        Listener gone(0);
-        nobody = gone.To();
-    }
+    const std::string nobody = "tcp://127.0.0.1:" + std::to_string(testing_support::FreePort());
     ExpectRefusal({"nobody listens", args + " --to " + nobody, 5, {"connection refused", "nothing was sent"}});
 }
 
