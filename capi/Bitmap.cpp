@@ -32,6 +32,8 @@ struct tolvaric_bands {
     conv::BandBuffer buffer;
 };
 
+CPtrTransBitmap& tolvaric::capi::HeldImage(tolvaric_bitmap* bitmap) { return *bitmap; }
+
 namespace {
 
 // The accessors change nothing; the class just does not say so.

@@ -5,6 +5,8 @@
 
 #include "tolvaric/tolvaric.h"
 
+class CPtrTransBitmap;
+
 // The build defines TOLVARIC_ENTRY where callers may not keep the stack as
 // the compiler assumes: code built by MSVC keeps it 4-byte aligned, g++ for
 // 32-bit Windows takes 16 for granted at every function, so there each
@@ -25,6 +27,9 @@ T Guard(T failed, Body&& body) noexcept {
         return failed;
     }
 }
+
+// The class object a bitmap handle is (capi/Bitmap.cpp).
+CPtrTransBitmap& HeldImage(tolvaric_bitmap* bitmap);
 
 // Where an optional out-parameter goes when the caller passes none.
 inline long& Out(long* given, long& spare) { return given ? *given : spare; }

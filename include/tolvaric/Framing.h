@@ -49,23 +49,24 @@ struct FrameOptions {
     CString jobSuffix;
 };
 
-// One code per failure; FrameStatusText says what each means.
+// One code per failure; FrameStatusText says what each means. The values
+// are the C interface's TOLVARIC_FRAME_ codes.
 enum class FrameStatus {
     Ok = 0,
-    NoImage,            // no image is held
-    BadRowsPerBand,     // raster rows a band below 1
-    BadBytesPerColumn,  // column preset with other than 1 or 3 bytes a column
-    BadColumnCount,     // column count negative, or narrower than the image
-    BadMaxBandBytes,    // maxBandBytes negative
-    NoDots,             // the image is less than one dot wide
-    TooWide,            // more than 65535 bytes a row (raster) or columns (column)
-    BandTooTall,        // a raster band of more than 65535 rows
-    BufferTooSmall,     // maxBandBytes leaves no room for one row, or one 8-dot band
-    BandTooLarge,       // a band given to FrameBands does not fit maxBandBytes
-    BandMismatch,       // a band given to FrameBands is not whole rows or columns
-    ConversionFailed,   // the conversion refused (its result is passed out)
-    NoBands,            // the conversion gave no band (bit depth, or no rows)
-    JobTooLarge,        // the job would pass 2 GiB
+    NoImage = 1,            // no image is held
+    BadRowsPerBand = 2,     // raster rows a band below 1
+    BadBytesPerColumn = 3,  // column preset with other than 1 or 3 bytes a column
+    BadColumnCount = 4,     // column count negative, or narrower than the image
+    BadMaxBandBytes = 5,    // maxBandBytes negative
+    NoDots = 6,             // the image is less than one dot wide
+    TooWide = 7,            // more than 65535 bytes a row (raster) or columns (column)
+    BandTooTall = 8,        // a raster band of more than 65535 rows
+    BufferTooSmall = 9,     // maxBandBytes leaves no room for one row, or one 8-dot band
+    BandTooLarge = 10,      // a band given to FrameBands does not fit maxBandBytes
+    BandMismatch = 11,      // a band given to FrameBands is not whole rows or columns
+    ConversionFailed = 12,  // the conversion refused (its result is passed out)
+    NoBands = 13,           // the conversion gave no band (bit depth, or no rows)
+    JobTooLarge = 14,       // the job would pass 2 GiB
 };
 
 // The text of a code, for messages; never null.

@@ -121,6 +121,69 @@ TOLVARIC_API size_t TOLVARIC_CALL tolvaric_bands_count(const tolvaric_bands* ban
 TOLVARIC_API const unsigned char* TOLVARIC_CALL tolvaric_bands_at(const tolvaric_bands* bands, size_t index,
                                                                   size_t* length);
 
+/* ---- Print jobs ----
+   The bands of the held image framed into the bytes of a whole job, each
+   band behind a header whose size fields come from that band, so that they
+   always match its data (bytes in hex, numbers little-endian, 16 bits):
+   - TOLVARIC_FRAME_RASTER: per band 1D 76 30 00 xL xH yL yH, then the band
+     (x bytes a row, y rows of that band);
+   - TOLVARIC_FRAME_COLUMN: 1B 33 n at the start (line spacing n, the band
+     height: 8 or 24 dots); per band 1B 2A m nL nH, the band, 0A (m 21 for
+     24-dot bands, 01 for 8-dot ones, 20 and 00 at single density, which
+     prints each column two dots wide; n columns); 1B 32 at the end.
+   job_prefix comes first and job_suffix last (for example 1B 40 to
+   initialise, and a feed and a cut). With max_band_bytes not 0, no band
+   with its header is larger: raster bands take the most rows that fit, at
+   most rows_per_band; column bands are 24 dots high when bytes_per_column
+   is 3 and they fit, else 8. Column bands are always whole, the last one
+   too. A band of more than 65535 rows, bytes a row or columns is refused. */
+#define TOLVARIC_FRAME_RASTER 0
+#define TOLVARIC_FRAME_COLUMN 1
+
+typedef struct tolvaric_frame_options {
+    int preset;                /* TOLVARIC_FRAME_RASTER or TOLVARIC_FRAME_COLUMN */
+    long rows_per_band;        /* raster: the most rows a band */
+    long bytes_per_column;     /* column: 3 (24-dot bands) or 1 (8-dot bands) */
+    long column_count;         /* column: columns a band, 0 for the width */
+    int single_density;        /* column: non-zero for single density */
+    long color;                /* -1 every dark dot, or a palette colour as the conversions take it */
+    long max_band_bytes;       /* the most bytes of a band with its header; 0 for no limit */
+    const void* job_prefix;    /* may be null when its length is 0 */
+    size_t job_prefix_length;
+    const void* job_suffix;
+    size_t job_suffix_length;
+} tolvaric_frame_options;
+
+/* Why a job was not made: TOLVARIC_FRAME_OK when it was. */
+#define TOLVARIC_FRAME_OK 0L
+#define TOLVARIC_FRAME_NO_IMAGE 1L            /* no image is held */
+#define TOLVARIC_FRAME_BAD_ROWS_PER_BAND 2L   /* below 1 */
+#define TOLVARIC_FRAME_BAD_BYTES_PER_COLUMN 3L /* the column preset takes 1 or 3 */
+#define TOLVARIC_FRAME_BAD_COLUMN_COUNT 4L    /* negative, or narrower than the image */
+#define TOLVARIC_FRAME_BAD_MAX_BAND_BYTES 5L  /* negative */
+#define TOLVARIC_FRAME_NO_DOTS 6L             /* less than one dot wide */
+#define TOLVARIC_FRAME_TOO_WIDE 7L            /* more than 65535 bytes a row or columns */
+#define TOLVARIC_FRAME_BAND_TOO_TALL 8L       /* a band of more than 65535 rows */
+#define TOLVARIC_FRAME_BUFFER_TOO_SMALL 9L    /* max_band_bytes leaves no room for one row or 8-dot band */
+#define TOLVARIC_FRAME_CONVERSION_FAILED 12L  /* the conversion refused the image */
+#define TOLVARIC_FRAME_NO_BANDS 13L           /* the conversion gave no band (bit depth, no rows) */
+#define TOLVARIC_FRAME_JOB_TOO_LARGE 14L      /* past 2 GiB */
+#define TOLVARIC_FRAME_BAD_ARGUMENT 15L       /* a null object or pointer, or an unknown preset */
+#define TOLVARIC_FRAME_NO_MEMORY 16L          /* memory ran out (the result is TOLVARIC_E_FAILURE) */
+
+/* The defaults: raster, 24 rows a band, 3 bytes a column, the image's
+   width, double density, every dark dot, no limit, no prefix or suffix. */
+TOLVARIC_API void TOLVARIC_CALL tolvaric_frame_defaults(tolvaric_frame_options* options);
+/* The whole job into `buffer`, with the size-query pattern; each call
+   converts the held image again. *result (when `result` is not null) gets
+   TOLVARIC_SUCCESS, TOLVARIC_E_ILLEGAL when the job is refused (then 0 is
+   returned and *reason says why) or TOLVARIC_E_FAILURE; *reason (when
+   `reason` is not null) gets a TOLVARIC_FRAME_ code. */
+TOLVARIC_API size_t TOLVARIC_CALL tolvaric_frame_job(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options,
+                                                     void* buffer, size_t capacity, long* result, long* reason);
+/* What a TOLVARIC_FRAME_ code means; static, never null. */
+TOLVARIC_API const char* TOLVARIC_CALL tolvaric_frame_reason_text(long reason);
+
 /* ---- BinaryConversion text ----
    mode 0 the bytes themselves, 1 two characters 0x30 + nibble a byte,
    2 three decimal digits a byte; other modes give nothing. *result (when

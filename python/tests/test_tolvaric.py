@@ -120,3 +120,28 @@ def test_font_pairs():
     assert font.get() == ((1, 1, 1, 0, 1, 1), (1, 1, 1, 0, 1, 1))
     font.set((1, 2, 3, 4, 5, 6), (-1, -2, -3, -4, -5, -6))
     assert font.get() == ((1, 2, 3, 4, 5, 6), (-1, -2, -3, -4, -5, -6))
+
+
+@pytest.mark.parametrize("image, kwargs, args", [
+    ("receipt-logo-1bit.bmp", {"rows": 255, "max_band_bytes": 4096}, ["--rows", "255"]),
+    ("receipt-logo-8bit.bmp", {"preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 4096}, []),
+    ("receipt-logo-4bit.bmp", {"preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 1000, "single_density": True},
+     ["--max-band-bytes", "1000", "--single-density"]),
+    ("two-colour-8bit.bmp", {"color": (255, 0, 0), "max_band_bytes": 4096, "prefix": b"\x1b\x40",
+                             "suffix": bytes.fromhex("1b6403 1d5601")},
+     ["--color", "FF0000", "--job-prefix", "1B 40", "--job-suffix", "1B 64 03 1D 56 01"]),
+])
+def test_framed_jobs_are_the_tools(image, kwargs, args):
+    job = tolvaric.Bitmap.load(data(image)).frame(**kwargs)
+    command = "column" if kwargs.get("preset") == tolvaric.FRAME_COLUMN else "raster"
+    assert job == tool_bands(command, data(image), "--frame", command, *args)
+
+
+def test_frame_refusals_say_why():
+    bitmap = tolvaric.Bitmap.load(data("receipt-logo-1bit.bmp"))
+    with pytest.raises(tolvaric.TolvaricError) as refused:
+        bitmap.frame(preset=tolvaric.FRAME_COLUMN, bytes_per_column=2)
+    assert refused.value.code == tolvaric.E_ILLEGAL
+    assert "1 or 3 bytes a column" in str(refused.value)
+    with pytest.raises(tolvaric.TolvaricError, match="no room"):
+        bitmap.frame(max_band_bytes=50)

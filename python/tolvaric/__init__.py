@@ -10,7 +10,7 @@ import ctypes.util
 import os
 
 __all__ = [
-    "Bitmap", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
+    "Bitmap", "FRAME_COLUMN", "FRAME_RASTER", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
     "map_to_dots", "parse_list", "result_text", "rgb", "station_code", "station_index",
 ]
 
@@ -22,6 +22,8 @@ E_EXTENDED = 114
 EPTR_BADFORMAT = 207
 
 BC_NONE, BC_NIBBLE, BC_DECIMAL = 0, 1, 2
+
+FRAME_RASTER, FRAME_COLUMN = 0, 1
 
 _lib = None
 
@@ -65,6 +67,9 @@ def _library():
         "tolvaric_font_free": (None, [handle]),
         "tolvaric_font_set": (long_, [handle, ctypes.c_void_p, ctypes.c_void_p]),
         "tolvaric_font_get": (long_, [handle, ctypes.c_void_p, ctypes.c_void_p]),
+        "tolvaric_frame_defaults": (None, [ctypes.c_void_p]),
+        "tolvaric_frame_job": (size, [handle, ctypes.c_void_p, ctypes.c_void_p, size, p_long, p_long]),
+        "tolvaric_frame_reason_text": (ctypes.c_char_p, [long_]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -206,6 +211,42 @@ class Bitmap:
         _check(code)
         return self._band_list()
 
+    def frame(self, preset=FRAME_RASTER, rows=24, bytes_per_column=3, columns=0, single_density=False,
+              color=None, max_band_bytes=0, prefix=b"", suffix=b""):
+        """A whole print job (bytes): each band behind a header whose size
+        fields come from that band, by the raster or column preset (their
+        bytes are in tolvaric.h); bands that fit max_band_bytes with their
+        header (0: no limit); prefix and suffix bytes before and after.
+        TolvaricError(E_ILLEGAL) says why a job cannot be made."""
+        prefix, suffix = bytes(prefix), bytes(suffix)
+        options = _FrameOptions()
+        self._lib.tolvaric_frame_defaults(ctypes.byref(options))
+        options.preset = preset
+        options.rows_per_band = rows
+        options.bytes_per_column = bytes_per_column
+        options.column_count = columns
+        options.single_density = 1 if single_density else 0
+        options.color = _color(color)
+        options.max_band_bytes = max_band_bytes
+        options.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
+        options.job_prefix_length = len(prefix)
+        options.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
+        options.job_suffix_length = len(suffix)
+        reason = ctypes.c_long(0)
+
+        def job(out, n, result):
+            return self._lib.tolvaric_frame_job(self._handle, ctypes.byref(options), out, n, result,
+                                                ctypes.byref(reason))
+
+        result = ctypes.c_long(0)
+        size = job(None, 0, ctypes.byref(result))
+        if result.value != SUCCESS:
+            raise TolvaricError(result.value, what=self._lib.tolvaric_frame_reason_text(reason.value).decode("utf-8"))
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        job(buffer, size, ctypes.byref(result))
+        _check(result.value)
+        return buffer.raw[:size]
+
     def _band_list(self):
         length = ctypes.c_size_t(0)
         bands = []
@@ -213,6 +254,15 @@ class Bitmap:
             at = self._lib.tolvaric_bands_at(self._bands, i, ctypes.byref(length))
             bands.append(ctypes.string_at(at, length.value))
         return bands
+
+
+class _FrameOptions(ctypes.Structure):
+    _fields_ = [
+        ("preset", ctypes.c_int), ("rows_per_band", ctypes.c_long), ("bytes_per_column", ctypes.c_long),
+        ("column_count", ctypes.c_long), ("single_density", ctypes.c_int), ("color", ctypes.c_long),
+        ("max_band_bytes", ctypes.c_long), ("job_prefix", ctypes.c_void_p), ("job_prefix_length", ctypes.c_size_t),
+        ("job_suffix", ctypes.c_void_p), ("job_suffix_length", ctypes.c_size_t),
+    ]
 
 
 def _bytes_out(call, item=ctypes.c_char):

@@ -434,6 +434,98 @@ static void TestWaits(void) {
 #endif
 }
 
+/* A job into a buffer of exactly its size (the size asked first), compared
+   with the pinned file; a buffer one byte short is left as it was. */
+static void ExpectJob(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, const char* pinned) {
+    size_t expectedLength = 0, size;
+    unsigned char* expected = ReadAll(Path(TOLVARIC_TESTDATA_DIR, pinned), &expectedLength);
+    unsigned char* job;
+    long result = -1, reason = -1;
+    size = tolvaric_frame_job(bitmap, options, NULL, 0, &result, &reason);
+    CHECK(result == TOLVARIC_SUCCESS && reason == TOLVARIC_FRAME_OK);
+    CHECK(expected != NULL && size == expectedLength);
+    job = (unsigned char*)malloc(size + 1);
+    memset(job, 0xA5, size + 1);
+    CHECK(tolvaric_frame_job(bitmap, options, job, size - 1, NULL, NULL) == size);
+    CHECK(job[0] == 0xA5 && job[size - 1] == 0xA5);
+    CHECK(tolvaric_frame_job(bitmap, options, job, size, &result, &reason) == size);
+    CHECK(result == TOLVARIC_SUCCESS && job[size] == 0xA5);
+    CHECK(expected && memcmp(job, expected, size) == 0);
+    free(job);
+    free(expected);
+}
+
+/* A refusal: nothing written, 0 returned, and why. */
+static void ExpectRefused(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long why) {
+    unsigned char untouched[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+    long result = -1, reason = -1;
+    CHECK(tolvaric_frame_job(bitmap, options, untouched, sizeof untouched, &result, &reason) == 0);
+    CHECK(result == TOLVARIC_E_ILLEGAL && reason == why);
+    CHECK(untouched[0] == 0xA5);
+    CHECK(strlen(tolvaric_frame_reason_text(reason)) > 0);
+}
+
+static void TestFrame(void) {
+    static const unsigned char prefix[] = {0x1B, 0x40};
+    static const unsigned char suffix[] = {0x1B, 0x64, 0x03, 0x1D, 0x56, 0x01};
+    tolvaric_bitmap* logo = tolvaric_bitmap_new();
+    tolvaric_bitmap* logo8 = tolvaric_bitmap_new();
+    tolvaric_bitmap* two = tolvaric_bitmap_new();
+    tolvaric_bitmap* empty = tolvaric_bitmap_new();
+    tolvaric_frame_options o;
+
+    CHECK(tolvaric_bitmap_load_file(logo, Path(TOLVARIC_TESTDATA_DIR, "receipt-logo-1bit.bmp"), NULL) == 0);
+    CHECK(tolvaric_bitmap_load_file(logo8, Path(TOLVARIC_TESTDATA_DIR, "receipt-logo-8bit.bmp"), NULL) == 0);
+    CHECK(tolvaric_bitmap_load_file(two, Path(TOLVARIC_TESTDATA_DIR, "two-colour-8bit.bmp"), NULL) == 0);
+
+    /* The jobs the framing and tool tests pin: a buffer that splits the bands,
+       24-dot columns, a colour plane between a prefix and a suffix. */
+    tolvaric_frame_defaults(&o);
+    CHECK(o.preset == TOLVARIC_FRAME_RASTER && o.rows_per_band == 24 && o.color == -1 && o.max_band_bytes == 0);
+    o.rows_per_band = 255;
+    o.max_band_bytes = 4096;
+    ExpectJob(logo, &o, "expected/receipt-logo-1bit.frame-raster.bin");
+    tolvaric_frame_defaults(&o);
+    o.preset = TOLVARIC_FRAME_COLUMN;
+    o.max_band_bytes = 4096;
+    ExpectJob(logo8, &o, "expected/receipt-logo-8bit.frame-column.bin");
+    tolvaric_frame_defaults(&o);
+    o.color = 0x0000FF;
+    o.max_band_bytes = 4096;
+    o.job_prefix = prefix;
+    o.job_prefix_length = sizeof prefix;
+    o.job_suffix = suffix;
+    o.job_suffix_length = sizeof suffix;
+    ExpectJob(two, &o, "expected/two-colour-8bit.frame-raster-red.bin");
+
+    tolvaric_frame_defaults(&o);
+    o.preset = TOLVARIC_FRAME_COLUMN;
+    o.bytes_per_column = 2;
+    ExpectRefused(logo, &o, TOLVARIC_FRAME_BAD_BYTES_PER_COLUMN);
+    tolvaric_frame_defaults(&o);
+    o.max_band_bytes = 8 + 71;
+    ExpectRefused(logo, &o, TOLVARIC_FRAME_BUFFER_TOO_SMALL);
+    tolvaric_frame_defaults(&o);
+    o.color = 0x0000FF;  /* a 1-bit image has no colour plane */
+    ExpectRefused(logo, &o, TOLVARIC_FRAME_NO_BANDS);
+    tolvaric_frame_defaults(&o);
+    ExpectRefused(empty, &o, TOLVARIC_FRAME_NO_IMAGE);
+    ExpectRefused(NULL, &o, TOLVARIC_FRAME_BAD_ARGUMENT);
+    ExpectRefused(logo, NULL, TOLVARIC_FRAME_BAD_ARGUMENT);
+    o.preset = 7;
+    ExpectRefused(logo, &o, TOLVARIC_FRAME_BAD_ARGUMENT);
+    tolvaric_frame_defaults(&o);
+    o.job_prefix_length = 2;  /* and no bytes */
+    ExpectRefused(logo, &o, TOLVARIC_FRAME_BAD_ARGUMENT);
+    CHECK(strlen(tolvaric_frame_reason_text(-1)) > 0 && strlen(tolvaric_frame_reason_text(999)) > 0);
+    tolvaric_frame_defaults(NULL);
+
+    tolvaric_bitmap_free(logo);
+    tolvaric_bitmap_free(logo8);
+    tolvaric_bitmap_free(two);
+    tolvaric_bitmap_free(empty);
+}
+
 int main(void) {
     TestTexts();
     TestLoadAndConvert();
@@ -443,6 +535,7 @@ int main(void) {
     TestUtf8Path();
     TestStretch();
     TestClaimBeyondTheData();
+    TestFrame();
     TestBinary();
     TestStationsAndMaps();
     TestLists();

@@ -1,0 +1,90 @@
+// Print jobs: the framing of the classes, with the job's bytes out in the
+// caller's buffer.
+#include <cstring>
+
+#include "capi/Entry.h"
+#include "tolvaric/Framing.h"
+#include "tolvaric/ResultCodes.h"
+
+using tolvaric::FrameStatus;
+using tolvaric::capi::Out;
+
+namespace {
+
+// The C codes are the enumeration's values.
+static_assert(TOLVARIC_FRAME_NO_IMAGE == static_cast<long>(FrameStatus::NoImage), "codes");
+static_assert(TOLVARIC_FRAME_BUFFER_TOO_SMALL == static_cast<long>(FrameStatus::BufferTooSmall), "codes");
+static_assert(TOLVARIC_FRAME_CONVERSION_FAILED == static_cast<long>(FrameStatus::ConversionFailed), "codes");
+static_assert(TOLVARIC_FRAME_JOB_TOO_LARGE == static_cast<long>(FrameStatus::JobTooLarge), "codes");
+static_assert(TOLVARIC_FRAME_BAD_ARGUMENT == static_cast<long>(FrameStatus::JobTooLarge) + 1, "codes");
+static_assert(TOLVARIC_FRAME_NO_MEMORY == TOLVARIC_FRAME_BAD_ARGUMENT + 1, "codes");
+
+// A byte string's 32-bit length bounds a prefix or suffix.
+constexpr size_t kLongestBytes = 0x7FFFFFFF;
+
+bool TakenBytes(const void* bytes, size_t length) { return (bytes || length == 0) && length <= kLongestBytes; }
+
+CString Bytes(const void* bytes, size_t length) {
+    return length ? CString(static_cast<const char*>(bytes), static_cast<int>(length)) : CString();
+}
+
+}  // namespace
+
+extern "C" {
+
+TOLVARIC_ENTRY void TOLVARIC_CALL tolvaric_frame_defaults(tolvaric_frame_options* options) {
+    if (!options) return;
+    std::memset(options, 0, sizeof *options);
+    const tolvaric::FrameOptions defaults;
+    options->preset = TOLVARIC_FRAME_RASTER;
+    options->rows_per_band = defaults.rowsPerBand;
+    options->bytes_per_column = defaults.bytesPerColumn;
+    options->color = defaults.color;
+}
+
+TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_frame_job(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options,
+                                                      void* buffer, size_t capacity, long* result, long* reason) {
+    long spareResult = 0, spareReason = 0;
+    long& r = Out(result, spareResult);
+    long& why = Out(reason, spareReason);
+    r = OPOS_E_ILLEGAL;
+    why = TOLVARIC_FRAME_BAD_ARGUMENT;
+    if (!bitmap || !options || (options->preset != TOLVARIC_FRAME_RASTER && options->preset != TOLVARIC_FRAME_COLUMN) ||
+        !TakenBytes(options->job_prefix, options->job_prefix_length) ||
+        !TakenBytes(options->job_suffix, options->job_suffix_length))
+        return 0;
+    try {
+        tolvaric::FrameOptions o;
+        o.preset = options->preset == TOLVARIC_FRAME_RASTER ? tolvaric::FramePreset::Raster
+                                                            : tolvaric::FramePreset::Column;
+        o.rowsPerBand = options->rows_per_band;
+        o.bytesPerColumn = options->bytes_per_column;
+        o.columnCount = options->column_count;
+        o.density = options->single_density ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+        o.color = options->color;
+        o.maxBandBytes = options->max_band_bytes;
+        o.jobPrefix = Bytes(options->job_prefix, options->job_prefix_length);
+        o.jobSuffix = Bytes(options->job_suffix, options->job_suffix_length);
+        CString job;
+        const FrameStatus status = tolvaric::FrameJob(tolvaric::capi::HeldImage(bitmap), o, job);
+        why = static_cast<long>(status);
+        if (status != FrameStatus::Ok) return 0;
+        const auto n = static_cast<size_t>(job.GetLength());
+        if (buffer && n <= capacity) std::memcpy(buffer, job.GetString(), n);
+        r = OPOS_SUCCESS;
+        return n;
+    } catch (...) {
+        r = OPOS_E_FAILURE;
+        why = TOLVARIC_FRAME_NO_MEMORY;
+        return 0;
+    }
+}
+
+TOLVARIC_ENTRY const char* TOLVARIC_CALL tolvaric_frame_reason_text(long reason) {
+    if (reason == TOLVARIC_FRAME_BAD_ARGUMENT) return "a null object or pointer, or an unknown preset";
+    if (reason == TOLVARIC_FRAME_NO_MEMORY) return "memory ran out";
+    if (reason < 0 || reason > static_cast<long>(FrameStatus::JobTooLarge)) return "not a framing reason code";
+    return tolvaric::FrameStatusText(static_cast<FrameStatus>(reason));
+}
+
+}  // extern "C"
