@@ -214,7 +214,8 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
 
 // A plan or a job that framing refuses: a usage error where the options
 // ask for what cannot be, a refusal where the image is what does not fit.
-[[noreturn]] void RefuseFrame(tolvaric::FrameStatus status, const ConvertSettings& s, const Args& args, long width) {
+[[noreturn]] void RefuseFrame(tolvaric::FrameStatus status, const ConvertSettings& s, const Args& args, long width,
+                              long maxBandBytes) {
     using tolvaric::FrameStatus;
     const std::string why = tolvaric::FrameStatusText(status);
     switch (status) {
@@ -224,7 +225,8 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
         Fail(kExitRefused, s.input + ": cannot be framed: " + why + " (the image is " + std::to_string(width) +
                                " dots wide)");
     case FrameStatus::BufferTooSmall:
-        args.Usage("--max-band-bytes " + std::to_string(s.maxBandBytes) + ": " + why);
+        args.Usage("--max-band-bytes " + std::to_string(maxBandBytes) + (s.maxBandBytes < 0 ? " (the default)" : "") +
+                   ": " + why);
     default:
         args.Usage("--frame " + s.frame + ": " + why);
     }
@@ -274,7 +276,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
         frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
         const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
-        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width);
+        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, plan);
     }
     CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size());
@@ -299,7 +301,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (framing) {
         CString job;
         const tolvaric::FrameStatus framed = tolvaric::FrameBands(bands, frame, plan, job);
-        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width);
+        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, frame.maxBandBytes);
         out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
         pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
     }
