@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <tolvaric/Image.h>
 #include <tolvaric/PtrTransBitmap.h>
 
 #include "Args.h"
@@ -72,14 +73,22 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
     };
 }
 
+const char kPictureNotes[] =
+    "\n"
+    "A 1-, 4- or 8-bit BMP converts as it stands. Any other picture (PNG, JPEG, GIF, a BMP\n"
+    "of another form), or any picture with one of the options from --background on, is\n"
+    "prepared first as 'tolvaric prepare' does (without them: Floyd-Steinberg dots, no\n"
+    "fitting). A two-colour picture gives both planes, black first, then the ink.\n";
+
 const char kTemplateHelp[] =
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
     "written as 8-, 16- or 32-bit little-endian numbers:\n"
     "  {length:B}  bytes in the band     {rows:B}  image rows in the band\n";
 
 // The settings alone, before any file is read.
-void CheckSettings(const ConvertSettings& s, const Args& args) {
-    if (s.input.empty()) args.Usage("no input FILE.bmp given");
+void CheckSettings(ConvertSettings& s, const Args& args) {
+    if (s.input.empty()) args.Usage("no input PICTURE given");
+    FinishPicture(args, s.picture);
     if (s.smooth && !s.stretch) args.Usage("--smooth goes with --stretch");
     if (s.showBands && s.preview.empty()) args.Usage("--show-bands goes with --preview");
     if (!s.preview.empty() && s.preview == s.output) args.Usage("--preview and --output name the same file");
@@ -166,7 +175,11 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
     Bitmap bitmap;
-    bitmap.Load(s.input);
+    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command());
+    // A two-ink picture gives both planes, black first, unless one is asked for.
+    std::vector<long> planes{s.colour};
+    if (prepared && s.picture.image.twoColour && !s.colourGiven)
+        planes = {0, tolvaric::image::ColourValue(s.picture.image.ink)};
 
     if (s.stretch) {
         if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
@@ -189,9 +202,11 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (kind.check) kind.check(s, args, width);
     CheckOutputSize(kind, s, bitmap, prefix.Size() + suffix.Size());
 
-    CStringArray bands;
-    const long result = kind.convert(bitmap, s, bands);
+    std::vector<CStringArray> planeBands(planes.size());
+    long result = OPOS_SUCCESS;
+    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p) result = kind.convert(bitmap, s, planes[p], planeBands[p]);
     if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
+    const CStringArray& bands = planeBands[0];
     if (bands.GetSize() == 0)
         Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
                                ResultName(result) + " and no bands)");
@@ -205,8 +220,10 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
 
     const BandShape first = kind.shape(s, width, height, 0);
     std::string out;
-    for (int b = 0; b < bands.GetSize(); ++b) {
-        const CString& band = bands[b];
+    int written = 0;  // bands of every plane, numbered on for the templates
+    for (const CStringArray& plane : planeBands)
+        for (int b = 0; b < plane.GetSize(); ++b, ++written) {
+        const CString& band = plane[b];
         const BandShape shape = kind.shape(s, width, height, b);
         BandNumbers n;
         n.length = static_cast<unsigned long>(band.GetLength());
@@ -215,9 +232,9 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         n.columns = static_cast<unsigned long>(shape.columns);
         n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
         std::string wrapped;
-        prefix.AppendTo(wrapped, n, b);
+        prefix.AppendTo(wrapped, n, written);
         wrapped.append(band.GetString(), static_cast<size_t>(band.GetLength()));
-        suffix.AppendTo(wrapped, n, b);
+        suffix.AppendTo(wrapped, n, written);
         if (s.hex) out += Hex(wrapped) + "\n";
         else out += wrapped;
     }
@@ -226,6 +243,10 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(bands, first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
+        if (planes.size() == 2) {
+            const bool raster = first.bytesPerRow != 0;
+            AddInk(picture, planeBands[1], raster ? first.bytesPerRow : first.columns, raster, planes[1]);
+        }
         std::string png, error;
         if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
         files.push_back({s.preview, std::move(png)});
@@ -233,9 +254,9 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     WriteOutputs(files);
 
     if (s.output != "-")
-        std::fprintf(stderr, "%s: %d %s bands (%s) written to %s%s%s\n", s.input.c_str(), bands.GetSize(), kind.name,
-                     kind.layout(s, first).c_str(), s.output.c_str(), s.preview.empty() ? "" : ", preview in ",
-                     s.preview.c_str());
+        std::fprintf(stderr, "%s: %d %s bands (%s%s) written to %s%s%s\n", s.input.c_str(), written, kind.name,
+                     planes.size() == 2 ? "black, then the ink; " : "", kind.layout(s, first).c_str(),
+                     s.output.c_str(), s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
     return kExitOk;
 }
 
@@ -249,11 +270,12 @@ Command ConversionCommand(const BandKind& kind) {
     plan.about = kind.about;
     plan.options = kind.options;
     for (Option<ConvertSettings>& o : SharedOptions()) plan.options.push_back(std::move(o));
+    AddPictureOptions(plan.options);
     plan.positional = [](ConvertSettings& s, const Args& args) {
         if (!s.input.empty()) args.Unknown();
         s.input = args.Current();
     };
-    plan.notes = std::string(kTemplateHelp) + kind.placeholders;
+    plan.notes = std::string(kTemplateHelp) + kind.placeholders + kPictureNotes;
     plan.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
     plan.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
     return MakeCommand(std::move(plan));

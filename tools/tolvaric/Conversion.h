@@ -1,5 +1,5 @@
-// raster and column: load a BMP, optionally scale it, convert it into bands,
-// and write the bands and a picture of their dots. The two commands share
+// raster and column: load a BMP (or prepare any picture), optionally scale
+// it, convert it into bands, and write the bands and a picture of their dots. The two commands share
 // all of this and differ only through their BandKind.
 #ifndef TOLVARIC_TOOL_CONVERSION_H
 #define TOLVARIC_TOOL_CONVERSION_H
@@ -11,6 +11,7 @@
 #include <tolvaric/Diagnostics.h>
 
 #include "Command.h"
+#include "Picture.h"
 #include "Preview.h"
 
 class CPtrTransBitmap;
@@ -35,6 +36,8 @@ struct ConvertSettings {
     std::string prefixText, suffixText;
     unsigned long long maxOutput = 1ull << 28;  // bytes the outputs may hold, as --stretch has its cap
 
+    PictureSettings picture;   // any picture, prepared first
+
     long rows = 24;            // raster
     long bytesPerColumn = 3;   // column
     long columns = 0;
@@ -56,7 +59,8 @@ struct BandKind {
     // The image as loaded (and scaled) against the kind's own options; a
     // usage failure when they do not fit it. May be null.
     void (*check)(const ConvertSettings& settings, const Args& args, long width);
-    long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, CStringArray& bands);
+    // The bands of the plane of `colour` (-1: black and white).
+    long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, long colour, CStringArray& bands);
     BandShape (*shape)(const ConvertSettings& settings, long width, long height, long index);
     // All the bands the conversion would make, before it makes them.
     tolvaric::diagnostics::BandTotals (*totals)(const ConvertSettings& settings, long width, long height);
