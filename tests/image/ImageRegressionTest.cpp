@@ -1,6 +1,7 @@
-// Inputs that once made the picture library fail, kept under
-// testdata/regressions/image-<target>/: each runs as the fuzz target of that
-// name runs it.
+// Inputs that once made the picture library fail, and refused and boundary
+// inputs of each decoder, kept under testdata/regressions/image-<target>/:
+// each runs as the fuzz target of that name runs it. A folder that is
+// missing or empty fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,11 +24,12 @@ void Replay(const std::string& target, Exercise exercise) {
     options.fail = RecordFailure;
     const std::filesystem::path dir(TestDataPath("regressions/" + target));
     std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) return;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file()) files.push_back(entry.path());
+    if (std::filesystem::is_directory(dir, error))
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no kept inputs in " << dir.string();
     for (const auto& path : files) {
         SCOPED_TRACE(path.string());
         std::string bytes;
