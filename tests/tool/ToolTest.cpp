@@ -274,6 +274,11 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         if (c.note.empty()) EXPECT_TRUE(run.err.empty()) << run.err;
         else EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
+    // Both planes count against --max-output: 3648 band bytes each.
+    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 " +
+                                                 Data("stamp-two-colour-24bit.bmp"),
+                   4, {"more than --max-output 10000"}});
+    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson " + Data("stamp-two-colour-24bit.bmp")).status, 0);
     // The two planes of a two-ink picture share no dot.
     const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
                                                           Data("stamp-two-colour-24bit.bmp")).out);

@@ -114,10 +114,12 @@ struct OutputSize {
     unsigned long long Total() const { return Plus(bands, preview); }
 };
 
-OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& totals, size_t wrapping) {
+// `planes` sets of bands are written (two for a two-ink picture) and one preview drawn.
+OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& totals, size_t wrapping, size_t planes) {
     OutputSize size;
-    size.bands = Plus(totals.bytes, Times(totals.count, wrapping));
-    if (s.hex) size.bands = Plus(Times(size.bands, 2), totals.count);  // two digits a byte, a line a band
+    const unsigned long long count = Times(totals.count, planes);
+    size.bands = Plus(Times(totals.bytes, planes), Times(count, wrapping));
+    if (s.hex) size.bands = Plus(Times(size.bands, 2), count);  // two digits a byte, a line a band
     if (!s.preview.empty()) size.preview = Times(totals.bytes, 8);
     return size;
 }
@@ -125,7 +127,7 @@ OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& tota
 // The bands are worked out before anything is made: a picture that claims
 // far more than its data holds is refused as the library would refuse it,
 // and outputs past --max-output are not made.
-void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bitmap, size_t wrapping) {
+void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bitmap, size_t wrapping, size_t planes) {
     const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
     const diag::BandTotals totals = kind.totals(s, width, height);
     const long data = bitmap.Layout().bitDataLength;
@@ -135,7 +137,7 @@ void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bit
                                " " + kind.name + " bands of " + std::to_string(totals.bytes) +
                                " bytes in all, far more than its " + std::to_string(data) +
                                " bytes of bit data allow; " + kind.operation + " refuses it");
-    const OutputSize size = EstimateOutput(s, totals, wrapping);
+    const OutputSize size = EstimateOutput(s, totals, wrapping, planes);
     if (size.Total() > s.maxOutput)
         Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
                                std::to_string(size.bands) + " of bands" +
@@ -200,7 +202,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     const long width = bitmap.GetWidth();
     const long height = bitmap.GetHeight();
     if (kind.check) kind.check(s, args, width);
-    CheckOutputSize(kind, s, bitmap, prefix.Size() + suffix.Size());
+    CheckOutputSize(kind, s, bitmap, prefix.Size() + suffix.Size(), planes.size());
 
     std::vector<CStringArray> planeBands(planes.size());
     long result = OPOS_SUCCESS;
