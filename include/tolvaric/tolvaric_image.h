@@ -66,28 +66,28 @@ typedef struct tolvaric_image_options {
 
 typedef struct tolvaric_image tolvaric_image; /* holds the last prepared BMP */
 
-TOLVARIC_IMAGE_CAPI void TOLVARIC_CALL tolvaric_image_options_init(tolvaric_image_options* options);
-TOLVARIC_IMAGE_CAPI tolvaric_image* TOLVARIC_CALL tolvaric_image_new(void); /* NULL when out of memory */
-TOLVARIC_IMAGE_CAPI void TOLVARIC_CALL tolvaric_image_free(tolvaric_image* image); /* NULL is allowed */
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_options_init(tolvaric_image_options* options);
+TOLVARIC_IMAGE_API tolvaric_image* TOLVARIC_CALL tolvaric_image_new(void); /* NULL when out of memory */
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_free(tolvaric_image* image); /* NULL is allowed */
 
 /* Prepare a picture; `options` NULL takes the defaults. On failure the
    object keeps the BMP it held. */
-TOLVARIC_IMAGE_CAPI long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_image* image, const void* data,
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_image* image, const void* data,
                                                                            size_t length,
                                                                            const tolvaric_image_options* options);
-TOLVARIC_IMAGE_CAPI long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
                                                                          const tolvaric_image_options* options);
 
 /* The held BMP file bytes, copied into `buffer` when `capacity` is enough;
    returns the size needed (0 when nothing is held or `image` is NULL). */
-TOLVARIC_IMAGE_CAPI size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
+TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
                                                                   size_t capacity);
 
 /* Printable dots of a 58 or 80 mm roll at 180 or 203 dpi; 0 otherwise. */
-TOLVARIC_IMAGE_CAPI long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);
 
 /* Static text, never NULL. */
-TOLVARIC_IMAGE_CAPI const char* TOLVARIC_CALL tolvaric_image_error_text(long error);
+TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_error_text(long error);
 
 #ifdef __cplusplus
 }
