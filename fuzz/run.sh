@@ -3,6 +3,7 @@
 # committed corpus (into a scratch corpus, so the committed one stays as it
 # is). Fails on any finding; the failing input is kept under build/fuzz-out.
 # Usage: fuzz/run.sh SECONDS [target...]   targets: bitmap binary commalist capi render
+#   image-bmp image-png image-jpeg image-gif image-prepare
 # capi takes the inputs of bitmap, so it starts from bitmap's corpus and dictionary.
 # TOLVARIC_FUZZ_JOBS=N runs N workers a target (default 1).
 set -euo pipefail
@@ -11,7 +12,7 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(bitmap binary commalist capi render)
+[ ${#targets[@]} -eq 0 ] && targets=(bitmap binary commalist capi render image-bmp image-png image-jpeg image-gif image-prepare)
 workers=${TOLVARIC_FUZZ_JOBS:-1}
 
 cmake --preset fuzz >/dev/null

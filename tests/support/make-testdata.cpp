@@ -3,12 +3,22 @@
 // a fresh run.
 //
 // Usage: tolvaric_make_testdata OUTDIR
+//
+// Built with the PNG, JPEG and GIF encoders (TOLVARIC_TESTDATA_PICTURES),
+// it also writes the pictures under OUTDIR/pictures, whose pixels
+// tests/support/TestPictures.h gives.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/BmpBuilder.h"
+#include "support/TestPictures.h"
+#if TOLVARIC_TESTDATA_PICTURES
+#include "support/PictureWriters.h"
+#endif
 
 namespace {
 
@@ -112,6 +122,47 @@ uint8_t Dither(uint8_t level, int x, int y) {
     return (level * 17 / 256) > kBayer[y % 4][x % 4] ? 1 : 0;
 }
 
+// 24-bit colour, from RGBA pixels (alpha not stored).
+std::string EncodeBmp24(int width, int height, const std::vector<testing_support::Rgba>& pixels) {
+    BmpBuilder b(width, height, 24);
+    std::string bits = b.BitData();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto& p = pixels[static_cast<size_t>(y) * width + x];
+            char* out = &bits[static_cast<size_t>(height - 1 - y) * b.Stride() + 3 * x];
+            out[0] = static_cast<char>(p.b);
+            out[1] = static_cast<char>(p.g);
+            out[2] = static_cast<char>(p.r);
+        }
+    return b.Bits(bits).PelsPerMeter(8000).Build();
+}
+
+// A receipt stamp in black and red on white, drawn at four times the size
+// and averaged down, so that its edges hold the in-between colours a real
+// logo has.
+std::vector<testing_support::Rgba> StampPixels(int w, int h) {
+    const int k = 4;
+    Canvas c(w * k, h * k, 0);  // 0 white, 1 black, 2 red
+    Text(c, 10 * k, 14 * k, 7 * k, "PAID", 1);
+    c.Rect(10 * k, 76 * k, 290 * k, 84 * k, 2);
+    c.Disc(250 * k, 40 * k, 28 * k, 2);
+    c.Disc(250 * k, 40 * k, 20 * k, 0);
+    Text(c, 239 * k, 33 * k, 2 * k, "OK", 2);
+    static const int kInk[3][3] = {{255, 255, 255}, {0, 0, 0}, {220, 20, 30}};
+    std::vector<testing_support::Rgba> out(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < k; ++dy)
+                for (int dx = 0; dx < k; ++dx)
+                    for (int ch = 0; ch < 3; ++ch) sum[ch] += kInk[c.At(x * k + dx, y * k + dy)][ch];
+            out[static_cast<size_t>(y) * w + x] = {static_cast<uint8_t>(sum[0] / (k * k)),
+                                                   static_cast<uint8_t>(sum[1] / (k * k)),
+                                                   static_cast<uint8_t>(sum[2] / (k * k)), 255};
+        }
+    return out;
+}
+
 bool WriteFile(const std::string& path, const std::string& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -169,8 +220,22 @@ int main(int argc, char** argv) {
         files.emplace_back("core-header-1bit.bmp", EncodeBmp(c, 1, {{0, 0, 0}, {255, 255, 255}}, 12, 0));
     }
 
+    {
+        const int sw = 320, sh = 200;
+        std::vector<testing_support::Rgba> scene(static_cast<size_t>(sw) * sh);
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) scene[static_cast<size_t>(y) * sw + x] = testing_support::Scene(x, y, sw, sh);
+        files.emplace_back("photo-scene-24bit.bmp", EncodeBmp24(sw, sh, scene));
+        files.emplace_back("stamp-two-colour-24bit.bmp", EncodeBmp24(300, 96, StampPixels(300, 96)));
+    }
+#if TOLVARIC_TESTDATA_PICTURES
+    for (auto& picture : picture_writers::TestPictures()) files.emplace_back("pictures/" + picture.first, picture.second);
+#endif
+
     for (const auto& [name, bytes] : files) {
         const std::string path = dir + "/" + name;
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
         if (!WriteFile(path, bytes)) {
             std::fprintf(stderr, "%s: cannot write\n", path.c_str());
             return 1;

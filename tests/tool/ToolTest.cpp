@@ -184,6 +184,20 @@ std::string Logo() {
     return bytes;
 }
 
+std::string ReadBytes(const std::string& path) {
+    std::string bytes;
+    ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
 std::string Fixture(const std::string& name, const std::string& bytes) {
     const std::string path = Temp(name);
     WriteFile(path, bytes);
@@ -232,16 +246,105 @@ TEST(Tool, MissingInputsAreNotRefusedData) {
 }
 
 TEST(Tool, ImagesWithoutPrintableBandsAreRefused) {
-    const std::string deep = Fixture("24bit.bmp", BmpBuilder(4, 4, 24).Build());
-    const std::string topDown = Fixture("top-down.bmp", BmpBuilder(8, -4, 1).Palette({{0, 0, 0}, {255, 255, 255}}).Build());
     const std::string empty = Fixture("zero-width.bmp", BmpBuilder(0, 4, 8).Palette({{0, 0, 0}}).Bits("1234").Build());
     const RefusalCase cases[] = {
-        {"24-bit raster", "raster --hex " + Quote(deep), 4, {"24-bit images are not converted", "OPOS_SUCCESS 0 and no bands"}},
-        {"24-bit column", "column --hex " + Quote(deep), 4, {"24-bit images are not converted", "TransToColumn"}},
         {"1-bit colour plane", "raster --hex --color FF0000 " + Data("receipt-logo-1bit.bmp"), 4,
          {"colour planes come only from 4- and 8-bit", "1 bits per pixel"}},
-        {"top down", "column --hex " + Quote(topDown), 4, {"rows top first (height -4)"}},
         {"zero width", "raster --hex " + Quote(empty), 4, {"0 pixels wide"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+// Pictures the conversions do not take as they stand are prepared first,
+// with the defaults and a note, or with the options given.
+TEST(Tool, AnyPictureIsPreparedFirst) {
+    const std::string deep = Fixture("24bit.bmp", BmpBuilder(4, 4, 24).Build());
+    const std::string topDown = Fixture("top-down.bmp", BmpBuilder(8, -4, 1).Palette({{0, 0, 0}, {255, 255, 255}}).Build());
+    struct Case {
+        const char* label;
+        std::string args;
+        std::string note;  // on standard error; empty for none
+        size_t bands;
+    };
+    const Case cases[] = {
+        {"24-bit BMP", "raster --hex " + Quote(deep), "is a 24-bit BMP; prepared with the defaults", 1},
+        {"top-down BMP", "column --hex " + Quote(topDown), "stored top row first; prepared with the defaults", 1},
+        {"PNG", "raster --hex --rows 4 " + Data("pictures/rgba-8.png"), "is not a BMP that the conversions take", 2},
+        {"JPEG with options", "raster --hex --rows 4 --dither bayer4 --width 26 " + Data("pictures/grey.jpg"), "", 4},
+        {"two inks: black, then the ink", "raster --hex --rows 50 --two-colour FF0000 " + Data("stamp-two-colour-24bit.bmp"),
+         "", 4},
+        {"one plane of two", "raster --hex --rows 50 --two-colour FF0000 --color FF0000 " + Data("stamp-two-colour-24bit.bmp"),
+         "", 2},
+        {"a palette BMP with an option", "column --hex --bytes-per-column 1 --rotate 90 " + Data("core-header-1bit.bmp"),
+         "", 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const ToolRun run = Tool(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), static_cast<long>(c.bands));
+        if (c.note.empty()) EXPECT_TRUE(run.err.empty()) << run.err;
+        else EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+    }
+    // Both planes count against --max-output: 3648 band bytes each.
+    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 " +
+                                                 Data("stamp-two-colour-24bit.bmp"),
+                   4, {"more than --max-output 10000"}});
+    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson " + Data("stamp-two-colour-24bit.bmp")).status, 0);
+    // The two planes of a two-ink picture share no dot.
+    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
+                                                          Data("stamp-two-colour-24bit.bmp")).out);
+    ASSERT_EQ(both.size(), 2u);
+    ASSERT_EQ(both[0].size(), both[1].size());
+    for (size_t i = 0; i + 1 < both[0].size(); i += 2) {
+        const int black = std::stoi(both[0].substr(i, 2), nullptr, 16), red = std::stoi(both[1].substr(i, 2), nullptr, 16);
+        ASSERT_EQ(black & red, 0) << "byte " << i / 2;
+    }
+    // Framed, both planes make one job, black first, each band behind a header of its own.
+    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --two-colour FF0000 " +
+                                                           Data("stamp-two-colour-24bit.bmp")).out);
+    const ToolRun framed = Tool("raster --hex --rows 50 --frame raster --two-colour FF0000 " +
+                                Data("stamp-two-colour-24bit.bmp"));
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    const std::vector<std::string> pieces = SplitLines(framed.out);
+    ASSERT_EQ(pieces.size(), bands.size());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].substr(0, 8), "1D763000") << "band " << i;
+        EXPECT_EQ(pieces[i].substr(16), bands[i]) << "band " << i;
+    }
+}
+
+TEST(Tool, PrepareWritesTheBmpAndRefusesWhatItCannotRead) {
+    const std::string out = Temp("prepared.bmp");
+    std::remove(out.c_str());
+    const ToolRun run = Tool("prepare " + Data("photo-scene-24bit.bmp") + " -o " + Quote(out) +
+                             " --paper 58mm --width 200 --align right --gamma 1.5 --dither atkinson --serpentine");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("384 x 125 dots, 1-bit, atkinson"), std::string::npos) << run.err;
+    std::string bmp;
+    ASSERT_TRUE(ReadFileBytes(out, bmp));
+    ExpectSameAsCommitted("photo-scene-24bit.prepared.bmp", bmp);
+    // The prepared BMP converts as it stands, without a note.
+    const ToolRun again = Tool("raster --hex " + Quote(out));
+    EXPECT_EQ(again.status, 0);
+    EXPECT_TRUE(again.err.empty()) << again.err;
+
+    const std::string text = Fixture("not-a-picture.png", "just some text");
+    const std::string cut = Fixture("cut.png", ReadBytes(kData + "/pictures/rgb-8.png").substr(0, 60));
+    const RefusalCase cases[] = {
+        {"not a picture", "prepare -o " + Quote(out) + " " + Quote(text), 4, {"not a picture"}},
+        {"cut", "raster --hex " + Quote(cut), 4, {"truncated or corrupt"}},
+        {"missing", "prepare -o " + Quote(out) + " " + Quote(Temp("none.png")), 3, {"cannot be opened"}},
+        {"over the cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + Data("pictures/rgb-8.png"), 4, {"more pixels"}},
+        {"dither", "prepare --dither blue-noise " + Data("pictures/rgb-8.png"), 2, {"--dither must be threshold[:LEVEL]"}},
+        {"level", "raster --hex --dither threshold:300 " + Data("pictures/rgb-8.png"), 2, {"between 0 and 256"}},
+        {"rotate", "prepare --rotate 45 " + Data("pictures/rgb-8.png"), 2, {"--rotate must be 0, 90, 180 or 270"}},
+        {"paper", "prepare --paper 80mm --dpi 300 " + Data("pictures/rgb-8.png"), 2, {"needs --dpi 180 or 203"}},
+        {"width over paper", "prepare --paper 58mm --width 400 " + Data("pictures/rgb-8.png"), 2, {"wider than the paper"}},
+        {"ink", "prepare --two-colour 000000 " + Data("pictures/rgb-8.png"), 2, {"other than white and black"}},
+        {"serpentine", "prepare --serpentine --dither bayer8 " + Data("pictures/rgb-8.png"), 2, {"--serpentine goes with"}},
+        {"gamma", "prepare --gamma 0 " + Data("pictures/rgb-8.png"), 2, {"--gamma must be a number"}},
+        {"no input", "prepare -o " + Quote(out), 2, {"no input PICTURE"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
 }
@@ -589,13 +692,17 @@ TEST(Tool, ShippedImagesAreTheGeneratorsOutput) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     ASSERT_EQ(std::system((Quote(TOLVARIC_MAKE_TESTDATA_PATH) + " " + Quote(dir)).c_str()), 0);
-    for (const char* name : {"receipt-logo-1bit.bmp", "receipt-logo-4bit.bmp", "receipt-logo-8bit.bmp",
-                             "two-colour-8bit.bmp", "core-header-1bit.bmp"}) {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        ++count;
+        const std::string name = fs::relative(entry.path(), dir).string();
         std::string made, shipped;
         ASSERT_TRUE(ReadFileBytes(dir + "/" + name, made)) << name;
         ASSERT_TRUE(ReadFileBytes(kData + "/" + name, shipped)) << name;
         EXPECT_TRUE(made == shipped) << name << ": run tolvaric_make_testdata testdata and commit the result";
     }
+    EXPECT_GE(count, 7 + 27) << "the BMPs and the pictures";
 }
 
 }  // namespace

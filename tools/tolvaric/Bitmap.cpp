@@ -1,7 +1,9 @@
 #include "Bitmap.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Failure.h"
 
@@ -16,7 +18,10 @@ void Bitmap::Load(const std::string& path) {
     const bool read = result == OPOS_SUCCESS;
     if (read) result = SetBitmap(data.GetString(), data.GetLength(), extended);
     if (result == OPOS_SUCCESS) return;
+    Refuse(path, data, read, result, extended);
+}
 
+void Bitmap::Refuse(const std::string& path, const CString& data, bool read, long result, long extended) {
     const std::string outcome = DescribeOutcome(result, extended);
     if (result == OPOS_E_NOEXIST) {
         std::error_code ec;
@@ -32,6 +37,52 @@ void Bitmap::Load(const std::string& path) {
     std::string why = tolvaric::diagnostics::Describe(verdict);
     if (why.empty()) why = "not a bitmap that can be loaded";
     Fail(kExitRefused, path + ": refused: " + why + " " + outcome);
+}
+
+void Bitmap::LoadPrepared(const std::vector<std::uint8_t>& bmp, const std::string& path) {
+    long extended = 0;
+    const long result = SetBitmap(reinterpret_cast<const char*>(bmp.data()), static_cast<long>(bmp.size()), extended);
+    if (result != OPOS_SUCCESS)
+        Fail(kExitInternal, path + ": the prepared picture did not load " + DescribeOutcome(result, extended));
+}
+
+bool Bitmap::LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command) {
+    namespace image = tolvaric::image;
+    if (picture.given) {
+        LoadPrepared(PreparePicture(path, picture), path);
+        return true;
+    }
+    long extended = 0;
+    CString data;
+    long result = ReadFile(path.c_str(), data, extended);
+    const bool read = result == OPOS_SUCCESS;
+    if (result == OPOS_E_NOEXIST) Refuse(path, data, read, result, extended);
+    if (read) result = SetBitmap(data.GetString(), data.GetLength(), extended);
+    const long depth = GetBitCount();
+    if (result == OPOS_SUCCESS && tolvaric::diagnostics::Converts(depth, -1) && GetHeight() > 0) return false;
+
+    std::vector<std::uint8_t> bmp;
+    const image::Error e = read ? image::PrepareMemory(data.GetString(), static_cast<size_t>(data.GetLength()),
+                                                       picture.image, bmp)
+                                : image::Error::CannotOpen;
+    if (e == image::Error::None) {
+        const std::string what = result == OPOS_SUCCESS
+                                     ? "a " + std::to_string(depth) + "-bit BMP" +
+                                           (GetHeight() < 0 ? " stored top row first" : "")
+                                     : "not a BMP that the conversions take";
+        std::fprintf(stderr,
+                     "tolvaric %s: note: %s is %s; prepared with the defaults (Floyd-Steinberg dots, no fitting; "
+                     "see 'tolvaric prepare --help')\n",
+                     command.c_str(), path.c_str(), what.c_str());
+        LoadPrepared(bmp, path);
+        return true;
+    }
+    if (result == OPOS_SUCCESS) return false;  // loaded, but not printable: the conversion says why
+    // A BMP, or no picture at all, is told by the load's own rules; another
+    // picture by what the picture library found.
+    const bool bmpSignature = data.GetLength() >= 2 && data[0] == 'B' && data[1] == 'M';
+    if (!read || e == image::Error::NotAPicture || bmpSignature) Refuse(path, data, read, result, extended);
+    FailPicture(path, e);
 }
 
 }  // namespace tool

@@ -8,6 +8,8 @@
 #include <tolvaric/Diagnostics.h>
 #include <tolvaric/PtrTransBitmap.h>
 
+#include "Picture.h"
+
 namespace tool {
 
 // Opens up the members that the library keeps for classes built on it.
@@ -25,6 +27,18 @@ public:
     // kExitNoFile when it cannot be opened, kExitRefused when it is no
     // bitmap the library takes.
     void Load(const std::string& path);
+
+    // Loads `path` as the conversions take it: a BMP that they print as it
+    // stands, or else the picture prepared first, with the options given or
+    // (without any) with the defaults and a note on standard error. True
+    // when it was prepared. The file is read once.
+    bool LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command);
+
+private:
+    // Why `data` (read whole when `read`) was refused by SetBitmap with
+    // `result`, as Load reports it.
+    [[noreturn]] void Refuse(const std::string& path, const CString& data, bool read, long result, long extended);
+    void LoadPrepared(const std::vector<std::uint8_t>& bmp, const std::string& path);
 };
 
 }  // namespace tool

@@ -3,6 +3,7 @@
 // which commands/Name.cpp defines. Adding a command: write its file and add
 // its line here.
 TOLVARIC_COMMAND(Info)
+TOLVARIC_COMMAND(Prepare)
 TOLVARIC_COMMAND(Raster)
 TOLVARIC_COMMAND(Column)
 TOLVARIC_COMMAND(Render)

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include <tolvaric/Image.h>
 #include <tolvaric/PtrTransBitmap.h>
 
 #include "Args.h"
@@ -109,6 +110,12 @@ const char kFrameHelp[] =
     "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
     "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
 
+const char kPictureNotes[] =
+    "\n"
+    "A 1-, 4- or 8-bit BMP converts as it stands. Any other picture (PNG, JPEG, GIF, a BMP\n"
+    "of another form), or any picture with one of the options from --background on, is\n"
+    "prepared first as 'tolvaric prepare' does (without them: Floyd-Steinberg dots, no\n"
+    "fitting). A two-colour picture gives both planes, black first, then the ink.\n";
 
 const char kTemplateHelp[] =
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
@@ -116,8 +123,9 @@ const char kTemplateHelp[] =
     "  {length:B}  bytes in the band     {rows:B}  image rows in the band\n";
 
 // The settings alone, before any file is read.
-void CheckSettings(const ConvertSettings& s, const Args& args) {
-    if (s.input.empty()) args.Usage("no input FILE.bmp given");
+void CheckSettings(ConvertSettings& s, const Args& args) {
+    if (s.input.empty()) args.Usage("no input PICTURE given");
+    FinishPicture(args, s.picture);
     if (s.smooth && !s.stretch) args.Usage("--smooth goes with --stretch");
     if (s.showBands && s.preview.empty()) args.Usage("--show-bands goes with --preview");
     if (!s.preview.empty() && s.preview == s.output) args.Usage("--preview and --output name the same file");
@@ -159,10 +167,12 @@ struct OutputSize {
     unsigned long long Total() const { return Plus(bands, preview); }
 };
 
-OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& totals, size_t wrapping) {
+// `planes` sets of bands are written (two for a two-ink picture) and one preview drawn.
+OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& totals, size_t wrapping, size_t planes) {
     OutputSize size;
-    size.bands = Plus(totals.bytes, Times(totals.count, wrapping));
-    if (s.hex) size.bands = Plus(Times(size.bands, 2), totals.count);  // two digits a byte, a line a band
+    const unsigned long long count = Times(totals.count, planes);
+    size.bands = Plus(Times(totals.bytes, planes), Times(count, wrapping));
+    if (s.hex) size.bands = Plus(Times(size.bands, 2), count);  // two digits a byte, a line a band
     if (!s.preview.empty()) size.preview = Times(totals.bytes, 8);
     return size;
 }
@@ -170,7 +180,7 @@ OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& tota
 // The bands are worked out before anything is made: a picture that claims
 // far more than its data holds is refused as the library would refuse it,
 // and outputs past --max-output are not made.
-void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bitmap, size_t wrapping) {
+void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bitmap, size_t wrapping, size_t planes) {
     const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
     const diag::BandTotals totals = kind.totals(s, width, height);
     const long data = bitmap.Layout().bitDataLength;
@@ -180,7 +190,7 @@ void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bit
                                " " + kind.name + " bands of " + std::to_string(totals.bytes) +
                                " bytes in all, far more than its " + std::to_string(data) +
                                " bytes of bit data allow; " + kind.operation + " refuses it");
-    const OutputSize size = EstimateOutput(s, totals, wrapping);
+    const OutputSize size = EstimateOutput(s, totals, wrapping, planes);
     if (size.Total() > s.maxOutput)
         Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
                                std::to_string(size.bands) + " of bands" +
@@ -240,7 +250,11 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
     Bitmap bitmap;
-    bitmap.Load(s.input);
+    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command());
+    // A two-ink picture gives both planes, black first, unless one is asked for.
+    std::vector<long> planes{s.colour};
+    if (prepared && s.picture.image.twoColour && !s.colourGiven)
+        planes = {0, tolvaric::image::ColourValue(s.picture.image.ink)};
 
     if (s.stretch) {
         if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
@@ -279,11 +293,14 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, plan);
     }
-    CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size());
+    CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size(),
+                    planes.size());
 
-    CStringArray bands;
-    const long result = kind.convert(bitmap, s, bands);
+    std::vector<CStringArray> planeBands(planes.size());
+    long result = OPOS_SUCCESS;
+    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p) result = kind.convert(bitmap, s, planes[p], planeBands[p]);
     if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
+    const CStringArray& bands = planeBands[0];
     if (bands.GetSize() == 0)
         Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
                                ResultName(result) + " and no bands)");
@@ -298,9 +315,16 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     const BandShape first = kind.shape(s, width, height, 0);
     std::string out;
     std::vector<size_t> pieces;  // where each piece of the output ends: sent, or shown in hex, whole
+    int written = 0;             // bands of every plane, numbered on for the templates
     if (framing) {
+        // Both planes of a two-ink picture make one job, black first, as they
+        // are written unframed.
+        CStringArray all;
+        for (const CStringArray& plane : planeBands)
+            for (int b = 0; b < plane.GetSize(); ++b) all.Add(plane[b]);
+        written = all.GetSize();
         CString job;
-        const tolvaric::FrameStatus framed = tolvaric::FrameBands(bands, frame, plan, job);
+        const tolvaric::FrameStatus framed = tolvaric::FrameBands(all, frame, plan, job);
         if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, frame.maxBandBytes);
         out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
         pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
@@ -309,8 +333,9 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         out += s.jobPrefix;
         pieces.push_back(out.size());
     }
-    for (int b = 0; b < bands.GetSize() && !framing; ++b) {
-        const CString& band = bands[b];
+    for (size_t p = 0; p < planeBands.size() && !framing; ++p)
+        for (int b = 0; b < planeBands[p].GetSize(); ++b, ++written) {
+        const CString& band = planeBands[p][b];
         const BandShape shape = kind.shape(s, width, height, b);
         BandNumbers n;
         n.length = static_cast<unsigned long>(band.GetLength());
@@ -318,9 +343,9 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
         n.columns = static_cast<unsigned long>(shape.columns);
         n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
-        prefix.AppendTo(out, n, b);
+        prefix.AppendTo(out, n, written);
         out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
-        suffix.AppendTo(out, n, b);
+        suffix.AppendTo(out, n, written);
         pieces.push_back(out.size());
     }
     if (!framing && !s.jobSuffix.empty()) {
@@ -340,14 +365,19 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(bands, first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
+        if (planes.size() == 2) {
+            const bool raster = first.bytesPerRow != 0;
+            AddInk(picture, planeBands[1], raster ? first.bytesPerRow : first.columns, raster, planes[1]);
+        }
         std::string png, error;
         if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
         files.push_back({s.preview, std::move(png)});
     }
     WriteOutputs(files);
 
-    const std::string what = std::to_string(bands.GetSize()) + " " + kind.name + " bands (" +
-                             kind.layout(s, first) + (framing ? ", framed" : "") + ")";
+    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
+                             (planes.size() == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
+                             (framing ? ", framed" : "") + ")";
     if (!s.to.empty()) {
         Destination to;
         std::string error;
@@ -375,11 +405,12 @@ Command ConversionCommand(const BandKind& kind) {
     plan.about = kind.about;
     plan.options = kind.options;
     for (Option<ConvertSettings>& o : SharedOptions()) plan.options.push_back(std::move(o));
+    AddPictureOptions(plan.options);
     plan.positional = [](ConvertSettings& s, const Args& args) {
         if (!s.input.empty()) args.Unknown();
         s.input = args.Current();
     };
-    plan.notes = std::string(kTemplateHelp) + kind.placeholders + kFrameHelp;
+    plan.notes = std::string(kTemplateHelp) + kind.placeholders + kFrameHelp + kPictureNotes;
     plan.statuses = {kExitOk, kExitUsage, kExitNoFile, kExitRefused, kExitOutput, kExitUnavailable};
     plan.run = [kind](ConvertSettings& s, Args& args) { return Convert(kind, s, args); };
     return MakeCommand(std::move(plan));

@@ -1,5 +1,5 @@
-// raster and column: load a BMP, optionally scale it, convert it into bands,
-// and write the bands and a picture of their dots. The two commands share
+// raster and column: load a BMP (or prepare any picture), optionally scale
+// it, convert it into bands, and write the bands and a picture of their dots. The two commands share
 // all of this and differ only through their BandKind.
 #ifndef TOLVARIC_TOOL_CONVERSION_H
 #define TOLVARIC_TOOL_CONVERSION_H
@@ -12,6 +12,7 @@
 #include <tolvaric/Framing.h>
 
 #include "Command.h"
+#include "Picture.h"
 #include "Preview.h"
 
 class CPtrTransBitmap;
@@ -46,6 +47,8 @@ struct ConvertSettings {
     std::string to;             // --to: a device or tcp://HOST[:PORT]
     long bandPause = -1;        // --band-pause, milliseconds
 
+    PictureSettings picture;   // any picture, prepared first
+
     long rows = 24;            // raster
     long bytesPerColumn = 3;   // column
     long columns = 0;
@@ -71,7 +74,8 @@ struct BandKind {
     // The image as loaded (and scaled) against the kind's own options; a
     // usage failure when they do not fit it. May be null.
     void (*check)(const ConvertSettings& settings, const Args& args, long width);
-    long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, CStringArray& bands);
+    // The bands of the plane of `colour` (-1: black and white).
+    long (*convert)(CPtrTransBitmap& bitmap, const ConvertSettings& settings, long colour, CStringArray& bands);
     // The framing preset of these bands, and how its plan sets the band size.
     tolvaric::FramePreset preset;
     void (*applyPlan)(ConvertSettings& settings, const tolvaric::FramePlan& plan);

@@ -47,10 +47,25 @@ DotPicture DrawColumns(const CStringArray& bands, long columns, bool showBands) 
     return picture;
 }
 
-void SetInk(DotPicture& picture, long colour) {
-    picture.palette[2][0] = static_cast<uint8_t>(colour & 0xFF);
-    picture.palette[2][1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
-    picture.palette[2][2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+namespace {
+
+void SetEntry(DotPicture& picture, int entry, long colour) {
+    picture.palette[entry][0] = static_cast<uint8_t>(colour & 0xFF);
+    picture.palette[entry][1] = static_cast<uint8_t>((colour >> 8) & 0xFF);
+    picture.palette[entry][2] = static_cast<uint8_t>((colour >> 16) & 0xFF);
+}
+
+}  // namespace
+
+void SetInk(DotPicture& picture, long colour) { SetEntry(picture, 2, colour); }
+
+void AddInk(DotPicture& picture, const CStringArray& bands, long perLine, bool raster, long colour) {
+    SetEntry(picture, 3, colour);
+    // Drawn on its own, then every dot of it copied over.
+    const DotPicture ink = raster ? DrawRaster(bands, perLine, false) : DrawColumns(bands, perLine, false);
+    const size_t n = ink.pixels.size() < picture.pixels.size() ? ink.pixels.size() : picture.pixels.size();
+    for (size_t i = 0; i < n; ++i)
+        if (ink.pixels[i] == 2) picture.pixels[i] = 3;
 }
 
 }  // namespace tool

@@ -11,11 +11,11 @@ namespace {
 BandKind ColumnKind() {
     BandKind k;
     k.name = "column";
-    k.summary = "convert a BMP into column bands (columns of dots)";
+    k.summary = "convert a picture into column bands (columns of dots)";
     k.operation = "TransToColumn";
-    k.usage = "tolvaric column FILE.bmp [--bytes-per-column N] [--columns C] [--full-last-band] [options]";
+    k.usage = "tolvaric column PICTURE [--bytes-per-column N] [--columns C] [--full-last-band] [options]";
     k.about =
-        "Converts FILE.bmp into column bands: for each dot column, N bytes of dots top\n"
+        "Converts PICTURE into column bands: for each dot column, N bytes of dots top\n"
         "to bottom with the topmost dot in bit 7, a set bit printed; bands of 8 x N rows,\n"
         "top of the picture first.\n";
     k.options = {
@@ -42,8 +42,8 @@ BandKind ColumnKind() {
             args.Usage("--columns " + std::to_string(s.columns) + " is narrower than the image (" +
                        std::to_string(width) + " dots wide); give 0 or at least " + std::to_string(width));
     };
-    k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, CStringArray& bands) {
-        return bitmap.TransToColumn(bands, s.bytesPerColumn, s.columns, s.fullLastBand ? 1 : 0, s.colour);
+    k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, long colour, CStringArray& bands) {
+        return bitmap.TransToColumn(bands, s.bytesPerColumn, s.columns, s.fullLastBand ? 1 : 0, colour);
     };
     k.preset = tolvaric::FramePreset::Column;
     // The command takes whole bands only.

@@ -11,11 +11,11 @@ namespace {
 BandKind RasterKind() {
     BandKind k;
     k.name = "raster";
-    k.summary = "convert a BMP into raster bands (rows of dots)";
+    k.summary = "convert a picture into raster bands (rows of dots)";
     k.operation = "TransToRaster";
-    k.usage = "tolvaric raster FILE.bmp [--rows N] [options]";
+    k.usage = "tolvaric raster PICTURE [--rows N] [options]";
     k.about =
-        "Converts FILE.bmp into raster bands: rows of dots left to right, eight dots a\n"
+        "Converts PICTURE into raster bands: rows of dots left to right, eight dots a\n"
         "byte with the leftmost dot in bit 7, a set bit printed, top of the picture first.\n";
     k.options = {
         {"--rows", "N",
@@ -29,8 +29,8 @@ BandKind RasterKind() {
         "\n"
         "Example: --band-prefix '1F 52 {bytes-per-row:16} {rows:16}'\n";
     k.check = nullptr;
-    k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, CStringArray& bands) {
-        return bitmap.TransToRaster(bands, s.rows, s.colour);
+    k.convert = [](CPtrTransBitmap& bitmap, const ConvertSettings& s, long colour, CStringArray& bands) {
+        return bitmap.TransToRaster(bands, s.rows, colour);
     };
     k.preset = tolvaric::FramePreset::Raster;
     k.applyPlan = [](ConvertSettings& s, const tolvaric::FramePlan& plan) { s.rows = plan.rowsPerBand; };

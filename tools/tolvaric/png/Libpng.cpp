@@ -14,7 +14,7 @@ bool EncodePng(const DotPicture& picture, std::string& png, std::string& error) 
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = 3;
+    image.colormap_entries = 4;
     png_alloc_size_t size = 0;
     // The first call measures, the second writes.
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, picture.pixels.data(), 0, picture.palette)) {

@@ -1,0 +1,83 @@
+// Internal, not stable interface: the steps of the picture preparation, one
+// function each, so that tests and benchmarks can drive them one at a time.
+#ifndef TOLVARIC_IMAGE_STEPS_H
+#define TOLVARIC_IMAGE_STEPS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tolvaric/Image.h"
+
+namespace tolvaric {
+namespace image {
+
+// Interleaved red, green, blue, top row first.
+struct RgbImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// One byte a pixel (grey level, or palette index), top row first.
+struct Plane {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// Where dots go: row y of the output starts at `base + y * stride` (stride
+// negative for bottom-up BMP rows); pixel x of the picture lands at column
+// `x0 + x`. The rows are cleared (white) beforehand.
+struct DotRows {
+    std::uint8_t* base = nullptr;
+    std::ptrdiff_t stride = 0;
+    std::uint32_t x0 = 0;
+    std::uint8_t* Row(std::uint32_t y) const { return base + static_cast<std::ptrdiff_t>(y) * stride; }
+};
+
+// EXIF orientations 1 to 8 on RGBA pixels, in place (a new buffer).
+void ApplyOrientation(Picture& picture, int orientation);
+
+// Transparency over `background`, then `rotate` clockwise degrees (0, 90,
+// 180, 270), in one pass.
+void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbImage& out);
+
+// Box resampling in linear light to width x height (both at least 1).
+void Resample(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
+// The general path of Resample, which exact halving skips.
+void ResampleAreas(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
+
+// (R x 19595 + G x 38470 + B x 7471 + 32768) >> 16 for each pixel.
+void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey);
+
+// 256 entries: brightness, then contrast, then gamma. False when the table
+// is the identity (the step can be skipped).
+bool ToneTable(double brightness, double contrast, double gamma, std::uint8_t table[256]);
+void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t count);
+
+// The grey level that Otsu's method picks: grey at or below it is black.
+int OtsuLevel(const Plane& grey);
+
+// One ink: a set bit (palette index 1, black) where a dot prints.
+void Threshold(const Plane& grey, int level, const DotRows& out);
+void Ordered(const Plane& grey, int size, const DotRows& out);  // size 4 or 8
+// The ordered dither's threshold at (x, y), rounded up: grey below it is black.
+int OrderedThreshold(int size, std::uint32_t x, std::uint32_t y);
+void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out);  // FloydSteinberg or Atkinson
+
+// Two inks: palette index 0 white, 1 black, 2 ink, one byte a pixel.
+void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out);
+
+// BMP files with a 40-byte header, bottom-up rows padded to 4 bytes.
+struct BmpFrame {
+    std::vector<std::uint8_t> file;
+    DotRows rows;  // the bit data, top row first, cleared
+};
+void MakeBmp(std::uint32_t width, std::uint32_t height, int bitCount, const std::vector<Rgb>& palette, long dpi,
+             BmpFrame& frame);
+
+}  // namespace image
+}  // namespace tolvaric
+
+#endif

@@ -1,0 +1,62 @@
+// Grey levels, tone tables and Otsu's threshold.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "image/Steps.h"
+
+namespace tolvaric {
+namespace image {
+
+void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey) {
+    // The BT.601 weights in 16-bit fixed point, rounded: the same numbers as
+    // the usual imaging libraries' "L" conversion, so thresholds agree exactly.
+    for (std::size_t i = 0; i < pixels; ++i, rgb += 3)
+        grey[i] = static_cast<std::uint8_t>((rgb[0] * 19595u + rgb[1] * 38470u + rgb[2] * 7471u + 32768u) >> 16);
+}
+
+bool ToneTable(double brightness, double contrast, double gamma, std::uint8_t table[256]) {
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) {
+        double v = i + brightness;
+        v = (v - 127.5) * contrast + 127.5;
+        v = v < 0 ? 0 : v > 255 ? 255 : v;
+        if (gamma != 1) v = 255 * std::pow(v / 255, 1 / gamma);
+        const long level = std::lround(v);
+        table[i] = static_cast<std::uint8_t>(level < 0 ? 0 : level > 255 ? 255 : level);
+        identity = identity && table[i] == i;
+    }
+    return !identity;
+}
+
+void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = table[values[i]];
+}
+
+int OtsuLevel(const Plane& grey) {
+    std::uint64_t histogram[256] = {};
+    for (std::uint8_t v : grey.pixels) ++histogram[v];
+    const double total = static_cast<double>(grey.pixels.size());
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i) sumAll += i * static_cast<double>(histogram[i]);
+    // The split that maximises the variance between the two classes
+    // [0, t] and [t + 1, 255].
+    double below = 0, sumBelow = 0, best = -1;
+    int level = 127;
+    for (int t = 0; t < 255; ++t) {
+        below += static_cast<double>(histogram[t]);
+        sumBelow += t * static_cast<double>(histogram[t]);
+        const double above = total - below;
+        if (below == 0 || above == 0) continue;
+        const double meanBelow = sumBelow / below, meanAbove = (sumAll - sumBelow) / above;
+        const double between = below * above * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        if (between > best) {
+            best = between;
+            level = t;
+        }
+    }
+    return level;
+}
+
+}  // namespace image
+}  // namespace tolvaric

@@ -1,0 +1,113 @@
+// tolvaric::image: any picture (PNG, JPEG, GIF, BMP of every form) made
+// ready for the printer: laid over a background, rotated, fitted to the
+// paper, turned grey, toned, dithered and padded, into a BMP that
+// CPtrTransBitmap loads. With a second ink, one picture becomes a BMP whose
+// palette is white, black and that ink, so that the colour-plane conversions
+// give the two planes. A shared library of its own (tolvaric::image).
+#ifndef TOLVARIC_IMAGE_H
+#define TOLVARIC_IMAGE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tolvaric/ImageExport.h"
+
+namespace tolvaric {
+namespace image {
+
+// One code per failure; ErrorText gives its text. The same codes are the
+// C interface's (tolvaric_image.h).
+enum class Error : int {
+    None = 0,
+    NotAPicture = 1,   // not a PNG, JPEG, GIF or BMP file
+    Corrupt = 2,       // truncated or corrupt
+    Unsupported = 3,   // a picture of a form that is not read (for example TIFF, 64-bit BMP)
+    TooLarge = 4,      // more pixels than the cap, before or after fitting
+    OutOfMemory = 5,
+    BadOption = 6,     // an option or an argument out of its range
+    CannotOpen = 7,    // the file cannot be opened or read whole
+};
+
+// Static text, never null; "unknown error" for a value not listed.
+TOLVARIC_IMAGE_API const char* ErrorText(Error error);
+
+constexpr std::uint64_t kDefaultPixelCap = 100000000;
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The colour value of `c` as the colour-plane conversions compare it
+// (red + 256 x green + 65536 x blue).
+constexpr long ColourValue(Rgb c) { return static_cast<long>(c.r) | (static_cast<long>(c.g) << 8) | (static_cast<long>(c.b) << 16); }
+
+// A decoded picture: 8-bit red, green, blue, alpha, top row first.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+};
+
+enum class Dither {
+    Threshold,       // grey below `threshold` is black: text and barcodes stay sharp
+    Otsu,            // a threshold chosen from the picture's own grey levels
+    Bayer4,          // ordered, 4 x 4 matrix
+    Bayer8,          // ordered, 8 x 8 matrix
+    FloydSteinberg,  // error diffusion to four neighbours
+    Atkinson,        // error diffusion to six neighbours, three quarters of the error
+};
+
+enum class Align { Left, Centre, Right };
+
+// Every step is optional; they run in the order of the fields.
+struct Options {
+    Rgb background{255, 255, 255};  // transparency is laid over this colour
+    int rotate = 0;                 // clockwise degrees: 0, 90, 180 or 270
+    // Fitting, keeping the aspect ratio: to `width` dots when it is not 0;
+    // otherwise a picture wider than `paperWidth` is shrunk to it. Shrinking
+    // averages areas in linear light; enlarging by a whole factor repeats
+    // pixels, so it adds no blur.
+    long width = 0;                 // 0, or 1 to 65535 (at most paperWidth when that is set)
+    long paperWidth = 0;            // 0 (none), or 1 to 65535 dots; see PaperWidth
+    Align align = Align::Centre;    // where the picture sits on a wider paper
+    // Tone, on grey (on each channel with two inks), in this order.
+    double brightness = 0;          // -255 to 255, added
+    double contrast = 1;            // 0 to 10, a factor about the middle grey
+    double gamma = 1;               // 0.1 to 10; above 1 lightens (dithered pictures print dark)
+    Dither dither = Dither::FloydSteinberg;
+    int threshold = 128;            // Threshold: 0 to 256
+    bool serpentine = false;        // error diffusion runs every second row right to left
+    // Two inks: every pixel goes to the nearest of white, black and `ink`
+    // (with error diffusion, an ordered offset, or, for Threshold and Otsu,
+    // plainly the nearest), and the BMP is 8-bit with exactly those three
+    // palette entries: white 0, black 1, the ink 2.
+    bool twoColour = false;
+    Rgb ink{255, 0, 0};
+    std::uint64_t pixelCap = kDefaultPixelCap;  // before and after fitting; at least 1
+    long dpi = 203;                 // written into the BMP header; 1 to 10000
+};
+
+// Printable width in dots of a paper roll: 58 or 80 millimetres at 180 or
+// 203 dots per inch (360, 512; 384, 576). 0 for any other pair.
+TOLVARIC_IMAGE_API long PaperWidth(long millimetres, long dpi);
+
+// Decodes the first frame of a picture in memory (EXIF orientation of a
+// JPEG applied). A picture of more than `pixelCap` pixels is refused from
+// its header, before its pixels are allocated.
+TOLVARIC_IMAGE_API Error Decode(const void* data, std::size_t length, Picture& picture,
+                                std::uint64_t pixelCap = kDefaultPixelCap);
+
+// The prepared BMP file bytes: 1-bit with the palette white, black (a set
+// bit prints), or, with two inks, 8-bit with white, black and the ink. The
+// width is padded to the paper width and to whole bytes with white. `bmp`
+// is replaced on success and left as it was on failure.
+TOLVARIC_IMAGE_API Error Prepare(const Picture& picture, const Options& options, std::vector<std::uint8_t>& bmp);
+TOLVARIC_IMAGE_API Error PrepareMemory(const void* data, std::size_t length, const Options& options,
+                                       std::vector<std::uint8_t>& bmp);
+TOLVARIC_IMAGE_API Error PrepareFile(const char* path, const Options& options, std::vector<std::uint8_t>& bmp);
+
+}  // namespace image
+}  // namespace tolvaric
+
+#endif

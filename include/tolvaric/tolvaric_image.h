@@ -1,0 +1,96 @@
+/* tolvaric_image.h: the picture library's C interface, for every compiler
+   and language. A picture (PNG, JPEG, GIF or BMP, in memory or in a file)
+   is prepared for the printer into a BMP that the bitmap conversions load:
+   1-bit white and black, or 8-bit white, black and one ink.
+
+   The conventions are those of tolvaric.h (TOLVARIC_CALL, plain export
+   names, size_t lengths, bytes out by the size-query pattern, no exception
+   ever leaves an entry), with the picture library's own codes: every entry
+   that gives a code gives TOLVARIC_IMAGE_OK or one of the errors below
+   (tolvaric_image_error_text gives its text), a null object or required
+   pointer TOLVARIC_IMAGE_E_BAD_OPTION. Each tolvaric_image object may be used by one thread at a
+   time; different objects on different threads need no lock.
+
+   Compiles as C89, C99 and C++. */
+#ifndef TOLVARIC_IMAGE_C_H
+#define TOLVARIC_IMAGE_C_H
+
+#include <stddef.h>
+
+#include "tolvaric/ImageExport.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Results: the same codes as tolvaric::image::Error. */
+#define TOLVARIC_IMAGE_OK 0
+#define TOLVARIC_IMAGE_E_NOT_A_PICTURE 1 /* not a PNG, JPEG, GIF or BMP file */
+#define TOLVARIC_IMAGE_E_CORRUPT 2       /* truncated or corrupt */
+#define TOLVARIC_IMAGE_E_UNSUPPORTED 3   /* a picture of a form that is not read */
+#define TOLVARIC_IMAGE_E_TOO_LARGE 4     /* more pixels than the cap, before or after fitting */
+#define TOLVARIC_IMAGE_E_OUT_OF_MEMORY 5
+#define TOLVARIC_IMAGE_E_BAD_OPTION 6    /* an option or argument out of range, or a null handle */
+#define TOLVARIC_IMAGE_E_CANNOT_OPEN 7   /* the file cannot be opened or read whole */
+
+#define TOLVARIC_IMAGE_DITHER_THRESHOLD 0
+#define TOLVARIC_IMAGE_DITHER_OTSU 1
+#define TOLVARIC_IMAGE_DITHER_BAYER4 2
+#define TOLVARIC_IMAGE_DITHER_BAYER8 3
+#define TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG 4
+#define TOLVARIC_IMAGE_DITHER_ATKINSON 5
+
+#define TOLVARIC_IMAGE_ALIGN_LEFT 0
+#define TOLVARIC_IMAGE_ALIGN_CENTRE 1
+#define TOLVARIC_IMAGE_ALIGN_RIGHT 2
+
+/* The steps, in the order they run; tolvaric_image_options_init sets the
+   defaults (no change but Floyd-Steinberg dots). Colours are 0xRRGGBB. */
+typedef struct tolvaric_image_options {
+    unsigned long background; /* transparency is laid over this (0xFFFFFF) */
+    int rotate;               /* clockwise degrees: 0, 90, 180, 270 */
+    long width;               /* fit to this many dots, 1 to 65535; 0: no fitting */
+    long paper_width;         /* 0, or the paper's dots: wider pictures shrink to it, narrower are padded */
+    int align;                /* TOLVARIC_IMAGE_ALIGN_* on a wider paper */
+    double brightness;        /* -255 to 255, added (0) */
+    double contrast;          /* 0 to 10, about the middle grey (1) */
+    double gamma;             /* 0.1 to 10, above 1 lightens (1) */
+    int dither;               /* TOLVARIC_IMAGE_DITHER_* */
+    int threshold;            /* for the threshold: grey below this is black, 0 to 256 (128) */
+    int serpentine;           /* non-zero: error diffusion alternates its direction */
+    int two_colour;           /* non-zero: white, black and `ink` */
+    unsigned long ink;        /* the second ink (0xFF0000), neither white nor black */
+    unsigned long pixel_cap;  /* pixels allowed before and after fitting (100000000) */
+    long dpi;                 /* written into the BMP (203) */
+} tolvaric_image_options;
+
+typedef struct tolvaric_image tolvaric_image; /* holds the last prepared BMP */
+
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_options_init(tolvaric_image_options* options);
+TOLVARIC_IMAGE_API tolvaric_image* TOLVARIC_CALL tolvaric_image_new(void); /* NULL when out of memory */
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_free(tolvaric_image* image); /* NULL is allowed */
+
+/* Prepare a picture; `options` NULL takes the defaults. On failure the
+   object keeps the BMP it held. */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_image* image, const void* data,
+                                                                           size_t length,
+                                                                           const tolvaric_image_options* options);
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
+                                                                         const tolvaric_image_options* options);
+
+/* The held BMP file bytes, copied into `buffer` when `capacity` is enough;
+   returns the size needed (0 when nothing is held or `image` is NULL). */
+TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
+                                                                  size_t capacity);
+
+/* Printable dots of a 58 or 80 mm roll at 180 or 203 dpi; 0 otherwise. */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);
+
+/* Static text, never NULL. */
+TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_error_text(long error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

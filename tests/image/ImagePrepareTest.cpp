@@ -1,0 +1,461 @@
+// Preparation through the public interface, read back through the core's
+// load and raster conversion: what a printer would be sent.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ImageTestSupport.h"
+
+namespace {
+
+using namespace image_test;
+using namespace tolvaric::image;
+using testing_support::Rgba;
+
+std::vector<uint8_t> Prepared(const Picture& p, const Options& o) {
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(Prepare(p, o, bmp), Error::None);
+    return bmp;
+}
+
+Options With(Dither d) {
+    Options o;
+    o.dither = d;
+    return o;
+}
+
+const Rgba kBlack{0, 0, 0, 255}, kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255};
+
+TEST(ImagePrepare, OneInkBmpIsOneBitWhiteThenBlackAndPaddedToWholeBytes) {
+    const Picture p = Grey(10, 3, [](uint32_t x, uint32_t) { return x < 5 ? 0 : 255; });
+    const std::vector<uint8_t> bmp = Prepared(p, With(Dither::Threshold));
+    CPtrTransBitmap bitmap;
+    Load(bmp, bitmap);
+    EXPECT_EQ(bitmap.GetWidth(), 16);
+    EXPECT_EQ(bitmap.GetHeight(), 3);
+    EXPECT_EQ(bitmap.GetBitCount(), 1);
+    const auto* table = reinterpret_cast<const unsigned char*>(bitmap.GetInfo()) + 40;
+    EXPECT_EQ(std::vector<int>(table, table + 8), (std::vector<int>{255, 255, 255, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Dots(bmp), std::vector<std::string>(3, "#####..........."));
+}
+
+TEST(ImagePrepare, PaperWidthAndAlignment) {
+    EXPECT_EQ(PaperWidth(58, 203), 384);
+    EXPECT_EQ(PaperWidth(80, 203), 576);
+    EXPECT_EQ(PaperWidth(58, 180), 360);
+    EXPECT_EQ(PaperWidth(80, 180), 512);
+    EXPECT_EQ(PaperWidth(80, 300), 0);
+    const Picture p = Grey(6, 1, [](uint32_t, uint32_t) { return 0; });
+    struct Case {
+        Align align;
+        long paper;
+        const char* dots;
+    };
+    const Case cases[] = {
+        {Align::Left, 20, "######.................."},
+        {Align::Centre, 20, ".......######..........."},
+        {Align::Right, 20, "..............######...."},
+        {Align::Centre, 16, ".....######....."},
+        {Align::Centre, 0, "######.."},  // no paper: whole bytes only
+    };
+    for (const Case& c : cases) {
+        Options o = With(Dither::Threshold);
+        o.align = c.align;
+        o.paperWidth = c.paper;
+        EXPECT_EQ(Dots(Prepared(p, o)), std::vector<std::string>{c.dots}) << c.paper;
+    }
+}
+
+// Dots land at every bit offset of the row, whole groups of eight included.
+TEST(ImagePrepare, ThresholdAndOrderedAtEveryOffset) {
+    const Picture p = Grey(21, 8, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>((x * 37 + y * 11) % 256); });
+    for (Dither d : {Dither::Threshold, Dither::Bayer4, Dither::Bayer8}) {
+        for (long offset = 0; offset < 10; ++offset) {
+            Options o = With(d);
+            o.paperWidth = 21 + offset;
+            o.align = Align::Right;
+            const auto rows = Dots(Prepared(p, o));
+            ASSERT_EQ(rows.size(), 8u);
+            for (uint32_t y = 0; y < 8; ++y)
+                for (uint32_t x = 0; x < rows[y].size(); ++x) {
+                    const long px = static_cast<long>(x) - offset;
+                    bool black = false;
+                    if (px >= 0 && px < 21) {
+                        const int g = static_cast<int>((px * 37 + y * 11) % 256);
+                        const int n = d == Dither::Bayer8 ? 8 : 4;
+                        static const int b4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+                        static const int b8[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                                     {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                                                     {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                                                     {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+                        const int rank = n == 8 ? b8[y % 8][px % 8] : b4[y % 4][px % 4];
+                        // Black below (rank + 1/2) x 256 / n^2, in whole numbers.
+                        black = d == Dither::Threshold ? g < 128 : 2 * g * n * n < (2 * rank + 1) * 256;
+                    }
+                    ASSERT_EQ(rows[y][x] == '#', black) << static_cast<int>(d) << " offset " << offset << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(ImagePrepare, FittingKeepsTheAspectRatio) {
+    struct Case {
+        uint32_t w, h;
+        long width, paper;
+        long outWidth, outHeight;
+    };
+    const Case cases[] = {
+        {1000, 500, 0, 576, 576, 288},   // wider than the paper: shrunk to it
+        {200, 100, 0, 576, 576, 100},    // narrower: kept and padded, not enlarged
+        {200, 100, 400, 576, 576, 200},  // an asked width enlarges
+        {300, 7, 100, 0, 104, 2},        // 7 x 1/3 = 2.33 rows
+        {300, 1, 10, 0, 16, 1},          // never fewer than one row
+    };
+    for (const Case& c : cases) {
+        Options o = With(Dither::Threshold);
+        o.width = c.width;
+        o.paperWidth = c.paper;
+        CPtrTransBitmap bitmap;
+        Load(Prepared(Grey(c.w, c.h, [](uint32_t, uint32_t) { return 255; }), o), bitmap);
+        EXPECT_EQ(bitmap.GetWidth(), c.outWidth) << c.w << "x" << c.h;
+        EXPECT_EQ(bitmap.GetHeight(), c.outHeight) << c.w << "x" << c.h;
+    }
+}
+
+TEST(ImagePrepare, EnlargingByAWholeFactorRepeatsPixels) {
+    const Picture p = Grey(4, 2, [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 255 : 0; });
+    Options o = With(Dither::FloydSteinberg);
+    o.width = 12;
+    const std::string even = "###...###.......", odd = "...###...###....";
+    EXPECT_EQ(Dots(Prepared(p, o)), (std::vector<std::string>{even, even, even, odd, odd, odd}));
+}
+
+TEST(ImagePrepare, TransparencyOverTheBackground) {
+    const Picture clear = Make(8, 2, [](uint32_t x, uint32_t) { return Rgba{0, 0, 0, static_cast<uint8_t>(x < 4 ? 0 : 255)}; });
+    EXPECT_EQ(Dots(Prepared(clear, With(Dither::Threshold))), std::vector<std::string>(2, "....####"));
+    Options dark = With(Dither::Threshold);
+    dark.background = {40, 40, 40};
+    EXPECT_EQ(Dots(Prepared(clear, dark)), std::vector<std::string>(2, "########"));
+}
+
+TEST(ImagePrepare, RotationClockwise) {
+    const Picture p = Grey(3, 2, [](uint32_t x, uint32_t y) { return x == 0 && y == 0 ? 0 : 255; });
+    struct Case {
+        int rotate;
+        std::vector<std::string> dots;
+    };
+    const Case cases[] = {
+        {0, {"#.......", "........"}},
+        {90, {".#......", "........", "........"}},
+        {180, {"........", "..#....."}},
+        {270, {"........", "........", "#......."}},
+    };
+    for (const Case& c : cases) {
+        Options o = With(Dither::Threshold);
+        o.rotate = c.rotate;
+        EXPECT_EQ(Dots(Prepared(p, o)), c.dots) << c.rotate;
+    }
+}
+
+TEST(ImagePrepare, OtsuSplitsTwoGreysAndAFixedLevelIsStrict) {
+    const Picture p = Grey(8, 1, [](uint32_t x, uint32_t) { return x < 4 ? 150 : 200; });
+    EXPECT_EQ(Dots(Prepared(p, With(Dither::Otsu))), std::vector<std::string>{"####...."});
+    Options o = With(Dither::Threshold);
+    o.threshold = 150;
+    EXPECT_EQ(Dots(Prepared(p, o)), std::vector<std::string>{"........"});
+    o.threshold = 151;
+    EXPECT_EQ(Dots(Prepared(p, o)), std::vector<std::string>{"####...."});
+}
+
+TEST(ImagePrepare, GammaLightensAndBrightnessAndContrastMoveTheLevel) {
+    const Picture p = Grey(8, 1, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x * 32 + 16); });
+    struct Case {
+        double brightness, contrast, gamma;
+        const char* dots;
+    };
+    const Case cases[] = {
+        {0, 1, 1, "####...."},
+        {64, 1, 1, "##......"},
+        {-64, 1, 1, "######.."},
+        {0, 1, 2.2, "##......"},
+        {0, 0, 1, "........"},  // contrast 0: every level the middle grey, 128, which is white
+    };
+    for (const Case& c : cases) {
+        Options o = With(Dither::Threshold);
+        o.brightness = c.brightness;
+        o.contrast = c.contrast;
+        o.gamma = c.gamma;
+        EXPECT_EQ(Dots(Prepared(p, o)), std::vector<std::string>{c.dots}) << c.brightness << " " << c.contrast << " " << c.gamma;
+    }
+}
+
+// The dithers pinned on a small ramp: a change to any of them shows here.
+TEST(ImagePrepare, DithersPinnedOnARamp) {
+    const Picture ramp = Grey(16, 8, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 15 + y * 3 + 3); });
+    struct Case {
+        Dither dither;
+        bool serpentine;
+        std::vector<std::string> dots;
+    };
+    const Case cases[] = {
+        {Dither::Threshold, false,
+         {"#########.......",
+          "#########.......",
+          "########........",
+          "########........",
+          "########........",
+          "########........",
+          "########........",
+          "#######........."}},
+        {Dither::Bayer4, false,
+         {"####.#.#........",
+          "#####.#.#.#.#.#.",
+          "##.#.#.#.#......",
+          "#######.#.#.#...",
+          ".#.#.#.#........",
+          "#####.#.#.#.#.#.",
+          "##.#.#.#.#......",
+          "#######.#.#.#..."}},
+        {Dither::Bayer8, false,
+         {".###.#.#........",
+          "#####.#.#.#.#.#.",
+          "##.#.#.#.#......",
+          "#######.#.#.#...",
+          ".###.#.#........",
+          "#####.#.#.#...#.",
+          "##.#.#.#.#......",
+          "#######.#.#.#..."}},
+        {Dither::FloydSteinberg, false,
+         {"######.#.#......",
+          "####.##.#.#.#...",
+          "###.##.#.#...#..",
+          "#####.#.#.#.....",
+          "##.##.##..#.#...",
+          "####.#.#.#......",
+          "##.###.#..#.#...",
+          "####.#.#.#......"}},
+        {Dither::FloydSteinberg, true,
+         {"######.#.#......",
+          "#####.##.#.#.#..",
+          "##.#.##.#.#.....",
+          "######.#.#...#..",
+          "###.#.#.#.#.#...",
+          "#.####.#.#......",
+          "###.#.#.#..#....",
+          "######.#.#..#..."}},
+        {Dither::Atkinson, false,
+         {"#######.#.......",
+          "#####.##..##....",
+          "#####.##.#......",
+          "######..##..#...",
+          "###..##...#.....",
+          "#####.##..#.....",
+          "#####..##.......",
+          "###.##..#..#...."}},
+        {Dither::Atkinson, true,
+         {"#######.#.......",
+          "######.##.##....",
+          "####.#.#........",
+          "########.#..#...",
+          "###.#..#.##.....",
+          "######.##.......",
+          "####.##...#.....",
+          "####.##.#.#....."}},
+    };
+    for (const Case& c : cases) {
+        Options o = With(c.dither);
+        o.serpentine = c.serpentine;
+        EXPECT_EQ(Dots(Prepared(ramp, o)), c.dots) << static_cast<int>(c.dither) << (c.serpentine ? " serpentine" : "");
+    }
+}
+
+// Tone is kept: on a grey ramp, the share of black dots in each band of
+// columns is one minus the band's grey level.
+TEST(ImagePrepare, DithersKeepTheTone) {
+    const uint32_t w = 512, h = 128, band = 32;
+    const Picture ramp = Grey(w, h, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x / 2); });
+    struct Case {
+        Dither dither;
+        bool serpentine;
+        double tolerance, lo, hi;  // over the bands whose grey lies in lo..hi
+    };
+    const Case cases[] = {
+        {Dither::FloydSteinberg, false, 0.02, 0, 1},
+        {Dither::FloydSteinberg, true, 0.02, 0, 1},
+        {Dither::Bayer4, false, 0.02, 0, 1},
+        {Dither::Bayer8, false, 0.02, 0, 1},
+        // Atkinson drops a quarter of the error by design: its shadows fill
+        // in and its highlights wash out (solid below about 12 % grey and
+        // above 88 %), so its tone holds in the middle only.
+        {Dither::Atkinson, false, 0.06, 0.3, 0.7},
+        {Dither::Atkinson, true, 0.06, 0.3, 0.7},
+    };
+    for (const Case& c : cases) {
+        Options o = With(c.dither);
+        o.serpentine = c.serpentine;
+        const std::vector<std::string> dots = Dots(Prepared(ramp, o));
+        for (uint32_t x0 = 0; x0 < w; x0 += band) {
+            double grey = 0;
+            for (uint32_t x = x0; x < x0 + band; ++x) grey += (x / 2) / 255.0 / band;
+            if (grey < c.lo || grey > c.hi) continue;
+            EXPECT_NEAR(BlackShare(dots, x0, x0 + band), 1 - grey, c.tolerance)
+                << "dither " << static_cast<int>(c.dither) << (c.serpentine ? " serpentine" : "") << ", columns " << x0;
+        }
+    }
+}
+
+TEST(ImagePrepare, TwoInksGiveDisjointPlanesAndPrintBlackOnOneInk) {
+    // Black on the left, red in the middle, white on the right, with a pink
+    // and a dark red that must go to the nearest ink.
+    const Picture p = Make(12, 4, [](uint32_t x, uint32_t) {
+        return x < 4 ? kBlack : x < 8 ? (x == 7 ? Rgba{250, 200, 200, 255} : x == 6 ? Rgba{150, 0, 0, 255} : kRed) : kWhite;
+    });
+    for (Dither d : {Dither::Threshold, Dither::FloydSteinberg, Dither::Atkinson, Dither::Bayer4}) {
+        Options o = With(d);
+        o.twoColour = true;
+        o.ink = {255, 0, 0};
+        const std::vector<uint8_t> bmp = Prepared(p, o);
+        CPtrTransBitmap bitmap;
+        Load(bmp, bitmap);
+        EXPECT_EQ(bitmap.GetBitCount(), 8);
+        const auto* info = reinterpret_cast<const unsigned char*>(bitmap.GetInfo());
+        EXPECT_EQ(info[32], 3) << "exactly three palette entries";
+        EXPECT_EQ(std::vector<int>(info + 40, info + 52), (std::vector<int>{255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0}));
+        const auto black = Dots(bmp, 0), red = Dots(bmp, ColourValue({255, 0, 0})), mono = Dots(bmp);
+        for (size_t y = 0; y < black.size(); ++y)
+            for (size_t x = 0; x < black[y].size(); ++x) {
+                EXPECT_FALSE(black[y][x] == '#' && red[y][x] == '#') << "dot in both planes at " << x << "," << y;
+                EXPECT_EQ(mono[y][x] == '#', black[y][x] == '#' || red[y][x] == '#') << x << "," << y;
+            }
+        if (d == Dither::Threshold) {
+            EXPECT_EQ(black, std::vector<std::string>(4, "####............"));
+            EXPECT_EQ(red, std::vector<std::string>(4, "....###........."));
+        }
+    }
+}
+
+// The two-ink dithers pinned on a small colour ramp: K black, R red, . white.
+TEST(ImagePrepare, TwoInkDithersPinned) {
+    const Picture ramp = Make(12, 4, [](uint32_t x, uint32_t y) {
+        return Rgba{static_cast<uint8_t>(255 - x * 8), static_cast<uint8_t>(x * 20 + y * 10), static_cast<uint8_t>(x * 21),
+                    255};
+    });
+    auto plan = [](const std::vector<uint8_t>& bmp) {
+        const auto black = Dots(bmp, 0), red = Dots(bmp, ColourValue({255, 0, 0}));
+        std::vector<std::string> rows;
+        for (size_t y = 0; y < black.size(); ++y) {
+            std::string r;
+            for (size_t x = 0; x < 12; ++x) r += black[y][x] == '#' ? 'K' : red[y][x] == '#' ? 'R' : '.';
+            rows.push_back(r);
+        }
+        return rows;
+    };
+    struct Case {
+        Dither dither;
+        bool serpentine;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {Dither::FloydSteinberg, false, {"RRRRR.R.R...", "RRR.R.K..K..", "RRRR.R.K....", "RR.RK.R..K.."}},
+        {Dither::FloydSteinberg, true, {"RRRRR.R.R...", "RRRR.R.K..K.", "RR.RK.R..K..", "RRRR.R.K...."}},
+        {Dither::Atkinson, false, {"RRRRRR......", "RRRR.RR..K..", "RRRR..R.....", "RRR.RR..K..."}},
+        {Dither::Bayer4, false, {"RR.R.R.R....", "RRRRR.K.K.K.", "RR.R.R......", "RRRRK.K.K.K."}},
+        {Dither::Threshold, false, {"RRRRRRR.....", "RRRRRR......", "RRRRRR......", "RRRRRR......"}},
+    };
+    for (const Case& c : cases) {
+        Options o = With(c.dither);
+        o.serpentine = c.serpentine;
+        o.twoColour = true;
+        const auto rows = plan(Prepared(ramp, o));
+        EXPECT_EQ(rows, c.rows) << static_cast<int>(c.dither) << (c.serpentine ? " serpentine" : "");
+    }
+}
+
+TEST(ImagePrepare, BadOptionsAndPictures) {
+    const Picture p = Grey(4, 4, [](uint32_t, uint32_t) { return 0; });
+    std::vector<std::function<void(Options&)>> bad = {
+        [](Options& o) { o.rotate = 45; },
+        [](Options& o) { o.width = -1; },
+        [](Options& o) { o.width = 65536; },
+        [](Options& o) { o.width = 600, o.paperWidth = 576; },
+        [](Options& o) { o.brightness = 300; },
+        [](Options& o) { o.contrast = -1; },
+        [](Options& o) { o.gamma = 0; },
+        [](Options& o) { o.gamma = std::nan(""); },
+        [](Options& o) { o.threshold = 257; },
+        [](Options& o) { o.dither = static_cast<Dither>(99); },
+        [](Options& o) { o.align = static_cast<Align>(7); },
+        [](Options& o) { o.twoColour = true, o.ink = {0, 0, 0}; },
+        [](Options& o) { o.twoColour = true, o.ink = {255, 255, 255}; },
+        [](Options& o) { o.pixelCap = 0; },
+        [](Options& o) { o.dpi = 0; },
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        Options o;
+        bad[i](o);
+        std::vector<uint8_t> bmp{1, 2, 3};
+        EXPECT_EQ(Prepare(p, o, bmp), Error::BadOption) << "case " << i;
+        EXPECT_EQ(bmp, (std::vector<uint8_t>{1, 2, 3})) << "a failure leaves the output as it was";
+    }
+    Picture broken = p;
+    broken.rgba.pop_back();
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(Prepare(broken, Options{}, bmp), Error::BadOption);
+    EXPECT_EQ(Prepare(Picture{}, Options{}, bmp), Error::BadOption);
+
+    Options capped;
+    capped.pixelCap = 1000;
+    const Picture atCap = Grey(40, 25, [](uint32_t, uint32_t) { return 0; });
+    EXPECT_EQ(Prepare(atCap, capped, bmp), Error::None);
+    capped.width = 100;  // 100 x 63 after fitting
+    EXPECT_EQ(Prepare(atCap, capped, bmp), Error::TooLarge);
+    EXPECT_EQ(Prepare(Grey(41, 25, [](uint32_t, uint32_t) { return 0; }), [&] { Options o; o.pixelCap = 1000; return o; }(), bmp), Error::TooLarge);
+}
+
+TEST(ImagePrepare, FromFilesAndMemory) {
+    std::vector<uint8_t> fromFile, fromMemory;
+    const std::string path = PicturePath("rgba-8.png");
+    ASSERT_EQ(PrepareFile(path.c_str(), Options{}, fromFile), Error::None);
+    const std::string bytes = ReadBytes(path);
+    ASSERT_EQ(PrepareMemory(bytes.data(), bytes.size(), Options{}, fromMemory), Error::None);
+    EXPECT_EQ(fromFile, fromMemory);
+    EXPECT_EQ(PrepareFile(PicturePath("no-such-file.png").c_str(), Options{}, fromFile), Error::CannotOpen);
+    EXPECT_EQ(PrepareFile(nullptr, Options{}, fromFile), Error::BadOption);
+    EXPECT_EQ(PrepareMemory("plain text", 10, Options{}, fromFile), Error::NotAPicture);
+    EXPECT_EQ(PrepareMemory(nullptr, 10, Options{}, fromFile), Error::BadOption);
+}
+
+// Threshold output on the shipped pictures, committed as the expected BMP
+// files under testdata/expected/pictures. They were made by this code and
+// checked once, dot for dot, against Pillow's convert('L') followed by the
+// same threshold (a grey below 128 is black), with Debian's python3-pil:
+// tests/image/check-threshold.py, which the build does not run.
+// TOLVARIC_UPDATE_EXPECTED=1 rewrites them instead of comparing.
+TEST(ImagePrepare, ThresholdOfTheShippedPictures) {
+    const char* names[] = {"receipt-logo-8bit.bmp", "receipt-logo-4bit.bmp", "two-colour-8bit.bmp",
+                           "photo-scene-24bit.bmp", "stamp-two-colour-24bit.bmp", "pictures/rgb-8.png",
+                           "pictures/grey-8.png", "pictures/palette-8.png", "pictures/rgb-baseline.jpg",
+                           "pictures/grey.jpg", "pictures/interlaced.gif"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bmp;
+        ASSERT_EQ(PrepareFile(testing_support::TestDataPath(name).c_str(), With(Dither::Threshold), bmp), Error::None);
+        const std::string expectedPath = testing_support::TestDataPath(
+            "expected/pictures/" + std::filesystem::path(name).filename().string() + ".threshold.bmp");
+        const std::string actual(bmp.begin(), bmp.end());
+        if (std::getenv("TOLVARIC_UPDATE_EXPECTED")) {
+            std::filesystem::create_directories(std::filesystem::path(expectedPath).parent_path());
+            ASSERT_TRUE(testing_support::WriteFile(expectedPath, actual));
+            continue;
+        }
+        std::string expected;
+        ASSERT_TRUE(testing_support::ReadFileBytes(expectedPath, expected)) << expectedPath;
+        EXPECT_TRUE(expected == actual) << "differs from " << expectedPath;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+/* The picture library's C interface from C (built as C89 with -pedantic):
+   every entry, defaults, bad arguments, the size query, and a prepared BMP
+   that keeps its bytes when a later call fails. Exits 0 when all hold. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "tolvaric/tolvaric_image.h"
+
+static int failures = 0;
+
+#define CHECK(cond)                                                    \
+    do {                                                               \
+        if (!(cond)) {                                                 \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            ++failures;                                                \
+        }                                                              \
+    } while (0)
+
+int main(int argc, char** argv) {
+    tolvaric_image* image;
+    tolvaric_image_options options;
+    unsigned char* bmp;
+    size_t size, again;
+    const char* path;
+    FILE* file;
+    long length;
+    unsigned char* bytes;
+    if (argc != 2) {
+        fprintf(stderr, "usage: CApiTest PICTURE.png\n");
+        return 2;
+    }
+    path = argv[1];
+
+    tolvaric_image_options_init(&options);
+    CHECK(options.background == 0xFFFFFFul);
+    CHECK(options.dither == TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG);
+    CHECK(options.pixel_cap == 100000000ul);
+    CHECK(options.gamma == 1.0);
+    CHECK(tolvaric_image_paper_width(80, 203) == 576);
+    CHECK(tolvaric_image_paper_width(58, 180) == 360);
+    CHECK(strcmp(tolvaric_image_error_text(99), "unknown error") == 0);
+    CHECK(strlen(tolvaric_image_error_text(TOLVARIC_IMAGE_E_TOO_LARGE)) > 0);
+
+    /* Null handles and buffers. */
+    CHECK(tolvaric_image_prepare_file(NULL, path, NULL) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    CHECK(tolvaric_image_bmp(NULL, NULL, 0) == 0);
+    tolvaric_image_free(NULL);
+
+    image = tolvaric_image_new();
+    CHECK(image != NULL);
+    if (!image) return 1;
+    CHECK(tolvaric_image_bmp(image, NULL, 0) == 0);
+    CHECK(tolvaric_image_prepare_file(image, NULL, NULL) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    CHECK(tolvaric_image_prepare_memory(image, NULL, 5, NULL) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    CHECK(tolvaric_image_prepare_memory(image, "text!", 5, NULL) == TOLVARIC_IMAGE_E_NOT_A_PICTURE);
+    CHECK(tolvaric_image_prepare_file(image, "no-such-picture.png", NULL) == TOLVARIC_IMAGE_E_CANNOT_OPEN);
+
+    /* From a file, fitted to a 58 mm paper, two inks. */
+    options.paper_width = tolvaric_image_paper_width(58, 203);
+    options.width = 100;
+    options.two_colour = 1;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
+    size = tolvaric_image_bmp(image, NULL, 0);
+    CHECK(size > 54 + 12);
+    bmp = (unsigned char*)malloc(size);
+    if (!bmp) return 1;
+    memset(bmp, 0xAB, size);
+    CHECK(tolvaric_image_bmp(image, bmp, size - 1) == size); /* too small: nothing written */
+    CHECK(bmp[0] == 0xAB);
+    CHECK(tolvaric_image_bmp(image, bmp, size) == size);
+    CHECK(bmp[0] == 'B' && bmp[1] == 'M');
+    CHECK(bmp[18] + 256 * bmp[19] == 384); /* padded to the paper */
+    CHECK(bmp[28] == 8);                   /* two inks: 8 bits */
+
+    /* A failure keeps what the object held. */
+    options.rotate = 45;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    options.rotate = 0;
+    options.ink = 0x1000000ul;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    options.ink = 0xFF0000ul;
+    options.dither = 17;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    again = tolvaric_image_bmp(image, NULL, 0);
+    CHECK(again == size);
+
+    /* From memory, the defaults: 1 bit. */
+    file = fopen(path, "rb");
+    CHECK(file != NULL);
+    if (file) {
+        fseek(file, 0, SEEK_END);
+        length = ftell(file);
+        fseek(file, 0, SEEK_SET);
+        bytes = (unsigned char*)malloc((size_t)length);
+        if (bytes && fread(bytes, 1, (size_t)length, file) == (size_t)length) {
+            CHECK(tolvaric_image_prepare_memory(image, bytes, (size_t)length, NULL) == TOLVARIC_IMAGE_OK);
+            size = tolvaric_image_bmp(image, bmp, 0);
+            CHECK(size > 62);
+            CHECK(tolvaric_image_prepare_memory(image, bytes, (size_t)length - 10, NULL) == TOLVARIC_IMAGE_E_CORRUPT);
+            CHECK(tolvaric_image_bmp(image, NULL, 0) == size);
+        }
+        free(bytes);
+        fclose(file);
+    }
+    free(bmp);
+    tolvaric_image_free(image);
+    if (failures) fprintf(stderr, "%d checks failed\n", failures);
+    else printf("C interface: all checks passed\n");
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,22 @@
+# Runs the Windows tool under Wine on a shipped picture (ARGS, with {out}
+# for the output file) and compares what it wrote with EXPECTED, or, for a
+# preview, checks that it is a PNG file.
+cmake_minimum_required(VERSION 3.21)
+file(REMOVE ${OUT})
+string(REPLACE "{out}" "Z:${OUT}" args "${ARGS}")
+separate_arguments(args)
+execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "tolvaric ${ARGS} exited with ${status}: ${err}")
+endif()
+if(EXPECTED)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT} ${EXPECTED} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${OUT} written under Wine differs from ${EXPECTED}")
+  endif()
+else()
+  file(READ ${OUT} head LIMIT 8 HEX)
+  if(NOT head STREQUAL "89504e470d0a1a0a")
+    message(FATAL_ERROR "${OUT} is not a PNG file (it starts ${head})")
+  endif()
+endif()
