@@ -2,6 +2,9 @@
 # new, then over an old one, which is replaced whole; to the NUL device,
 # which is written, not replaced; and to a folder, which is refused.
 get_filename_component(dir ${OUT} DIRECTORY)
+# The check for temporaries looks at the whole folder: the replacing case
+# gets one of its own, which no test running beside it writes into.
+file(MAKE_DIRECTORY ${dir})
 
 # With EXPECTED (a file under testdata/expected), one case of its own: ARGS
 # (a list) given to the tool, the file written new and compared.
