@@ -1,9 +1,13 @@
 // Column bands: bands of 8 * n rows, laid out column by column, each column
 // n bytes from the top down (the top row of every 8 in bit 7). Every output
 // byte gathers one column of eight consecutive rows ("a group"), so a band
-// is filled one group at a time, by tables built once per conversion.
+// is filled one group at a time, by tables built once per conversion. A
+// full group goes first to the vector kernel of the processor
+// (bitmap/Kernels.h), which does its leading columns; the fillers' own code
+// does the rest, and all of it on the scalar path.
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
+#include "bitmap/Kernels.h"
 
 namespace tolvaric {
 namespace conv {
@@ -32,7 +36,9 @@ void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, in
 
 class Column8 {
 public:
-    explicit Column8(const DotClassifier& c) : c_(c), t_(c, 256) {}
+    explicit Column8(const DotClassifier& c) : c_(c), t_(c, 256), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
+    }
 
     bool Blank() const { return false; }
 
@@ -41,7 +47,10 @@ public:
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const auto& t = t_.at;
-        for (int64_t x = 0; x < columns; ++x, out += step)
+        const auto done = static_cast<int64_t>(
+            k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+        out += done * step;
+        for (int64_t x = done; x < columns; ++x, out += step)
             *out = static_cast<unsigned char>(t[0][r0[x]] | t[1][r1[x]] | t[2][r2[x]] | t[3][r3[x]] |
                                               t[4][r4[x]] | t[5][r5[x]] | t[6][r6[x]] | t[7][r7[x]]);
     }
@@ -49,13 +58,16 @@ public:
 private:
     const DotClassifier& c_;
     DotBits t_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 class Column4 {
 public:
     // at_[k][b]: row k's dots of row byte b, the left pixel in the low byte
     // and the right one in the high byte.
-    explicit Column4(const DotClassifier& c) : c_(c) {
+    explicit Column4(const DotClassifier& c) : c_(c), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
         for (int k = 0; k < 8; ++k)
             for (int b = 0; b < 256; ++b)
                 at_[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
@@ -69,7 +81,12 @@ public:
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const auto& t = at_;
         const int64_t pairs = columns / 2;
-        for (int64_t j = 0; j < pairs; ++j, out += 2 * step) {
+        // The kernels do whole pairs of columns.
+        const auto done = static_cast<int64_t>(
+                              k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))) /
+                          2;
+        out += 2 * done * step;
+        for (int64_t j = done; j < pairs; ++j, out += 2 * step) {
             const unsigned v = t[0][r0[j]] | t[1][r1[j]] | t[2][r2[j]] | t[3][r3[j]] | t[4][r4[j]] |
                                t[5][r5[j]] | t[6][r6[j]] | t[7][r7[j]];
             out[0] = static_cast<unsigned char>(v);
@@ -85,6 +102,8 @@ public:
 
 private:
     const DotClassifier& c_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
     uint16_t at_[8][256];
 };
 
@@ -94,8 +113,9 @@ private:
 // in bit 7 - k.
 class Column1 {
 public:
-    explicit Column1(const DotClassifier& c) : blank_(!c.printed[0] && !c.printed[1]) {
-        const unsigned flip = c.printed[0] ? 0xFFu : 0u;
+    explicit Column1(const DotClassifier& c)
+        : blank_(!c.printed[0] && !c.printed[1]), flip_(c.printed[0] ? 0xFF : 0), k_(kernels::Active()) {
+        const unsigned flip = flip_;
         for (unsigned b = 0; b < 256; ++b) {
             uint64_t v = 0;
             for (int i = 0; i < 8; ++i)
@@ -107,15 +127,19 @@ public:
     bool Blank() const { return blank_; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        if (g.rows == 8)
-            Blocks(g, out, step, columns, [](int) { return ~uint64_t{0}; });
-        else
-            Blocks(g, out, step, columns, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
+        if (g.rows == 8) {
+            const auto done = static_cast<int64_t>(
+                k_.column1(g.row, flip_, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+            Blocks(g, out, step, columns, done / 8, [](int) { return ~uint64_t{0}; });
+        } else {
+            Blocks(g, out, step, columns, 0, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
+        }
     }
 
 private:
+    // The blocks from row byte `from` on.
     template <class Keep>
-    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, Keep keep) const {
+    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t from, Keep keep) const {
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const uint64_t k0 = keep(0), k1 = keep(1), k2 = keep(2), k3 = keep(3);
@@ -126,13 +150,14 @@ private:
                    (t[r4[j]] & k4) >> 4 | (t[r5[j]] & k5) >> 5 | (t[r6[j]] & k6) >> 6 | (t[r7[j]] & k7) >> 7;
         };
         const int64_t full = columns / 8;
+        out += 8 * from * step;
         if (step == 1) {
-            for (int64_t j = 0; j < full; ++j, out += 8) {
+            for (int64_t j = from; j < full; ++j, out += 8) {
                 const uint64_t v = block(j);
                 for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
             }
         } else {
-            for (int64_t j = 0; j < full; ++j, out += 8 * step) {
+            for (int64_t j = from; j < full; ++j, out += 8 * step) {
                 const uint64_t v = block(j);
                 for (int i = 0; i < 8; ++i) out[i * step] = static_cast<unsigned char>(v >> (8 * i));
             }
@@ -144,6 +169,8 @@ private:
     }
 
     bool blank_;
+    unsigned char flip_;
+    const kernels::Table& k_;
     uint64_t spread_[256];
 };
 

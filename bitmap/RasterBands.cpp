@@ -1,11 +1,14 @@
 // Raster bands: rows of dots left to right, eight to a byte, the top of the
 // picture first. One band loop; the per-depth row fillers only look up
-// tables built once per conversion.
+// tables built once per conversion. Each row goes first to the vector
+// kernel of the processor (bitmap/Kernels.h), which does a leading part of
+// it; the fillers' own code does the rest, and all of it on the scalar path.
 #include <cstring>
 
 #include "base/LittleEndian.h"
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
+#include "bitmap/Kernels.h"
 
 namespace tolvaric {
 namespace conv {
@@ -16,7 +19,9 @@ namespace {
 
 class Raster8 {
 public:
-    Raster8(const DotClassifier& c, int64_t pixels) : t_(c, 256), pixels_(pixels) {}
+    Raster8(const DotClassifier& c, int64_t pixels) : t_(c, 256), pixels_(pixels), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
+    }
 
     bool Blank() const { return false; }
     int64_t Written() const { return (pixels_ + 7) / 8; }
@@ -24,7 +29,9 @@ public:
     void Row(const unsigned char* in, unsigned char* out) const {
         const auto& t = t_.at;
         const int64_t full = pixels_ / 8;
-        for (int64_t q = 0; q < full; ++q, in += 8) {
+        const auto done = static_cast<int64_t>(k_.raster8(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
+        in += 8 * done;
+        for (int64_t q = done; q < full; ++q, in += 8) {
             // Two word loads instead of eight byte loads: the lookups keep
             // the load ports busy enough.
             const uint32_t a = le::ReadU32(in);
@@ -43,12 +50,15 @@ public:
 private:
     DotBits t_;
     int64_t pixels_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 class Raster4 {
 public:
     // pair_[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
-    Raster4(const DotClassifier& c, int64_t pixels) : t_(c, 16), pixels_(pixels) {
+    Raster4(const DotClassifier& c, int64_t pixels) : t_(c, 16), pixels_(pixels), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
         for (int q = 0; q < 4; ++q)
             for (int b = 0; b < 256; ++b)
                 pair_[q][b] = static_cast<unsigned char>(t_.at[2 * q][b >> 4] | t_.at[2 * q + 1][b & 15]);
@@ -59,8 +69,10 @@ public:
 
     void Row(const unsigned char* in, unsigned char* out) const {
         const int64_t full = pixels_ / 8;
-        for (int64_t q = 0; q < full; ++q, in += 4) {
-            const uint32_t a = le::ReadU32(in);
+        const auto done = static_cast<int64_t>(k_.raster4(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
+        in += 4 * done;
+        for (int64_t q = done; q < full; ++q, in += 4) {
+            const uint32_t a = bmp::ReadU32(in);
             out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
                                                 pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
         }
@@ -74,6 +86,8 @@ public:
 private:
     DotBits t_;
     int64_t pixels_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
     unsigned char pair_[4][256];
 };
 
@@ -111,7 +125,7 @@ class Raster1 {
 public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
-          bytes_(bytesPerRow < stride ? bytesPerRow : stride) {
+          bytes_(bytesPerRow < stride ? bytesPerRow : stride), k_(kernels::Active()) {
         if (width % 8 != 0 && bytesPerRow - 1 < bytes_) {
             maskAt_ = bytesPerRow - 1;
             mask_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
@@ -123,10 +137,11 @@ public:
 
     void Row(const unsigned char* in, unsigned char* out) const {
         const auto n = static_cast<size_t>(bytes_);
+        const size_t done = k_.copy1(in, out, n, invert_ ? 0xFF : 0);
         if (!invert_) {
-            CopyBytes<false>(in, out, n);
+            if (done < n) CopyBytes<false>(in + done, out + done, n - done);
         } else {
-            CopyBytes<true>(in, out, n);
+            if (done < n) CopyBytes<true>(in + done, out + done, n - done);
             if (maskAt_ >= 0) out[maskAt_] &= mask_;
         }
     }
@@ -135,6 +150,7 @@ private:
     bool invert_;
     bool blank_;
     int64_t bytes_;
+    const kernels::Table& k_;
     int64_t maskAt_ = -1;
     unsigned char mask_ = 0xFF;
 };

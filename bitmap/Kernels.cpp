@@ -1,0 +1,53 @@
+// The kernel tables, one per instruction-set level. The scalar table does
+// nothing itself: its kernels leave every row to the fillers' own code,
+// which is the reference the vector kernels are tested against.
+#include "bitmap/Kernels.h"
+
+#include "platform/Cpu.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+size_t NoPixels(const DotMasks&, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t NoBytes(const unsigned char*, unsigned char*, size_t, unsigned char) { return 0; }
+size_t NoColumns(const DotMasks&, const unsigned char* const*, unsigned char*, size_t, size_t) { return 0; }
+size_t NoBitColumns(const unsigned char* const*, unsigned char, unsigned char*, size_t, size_t) { return 0; }
+
+struct Tables {
+    Table byLevel[platform::kVectorLevels];
+    Tables() {
+        Table t{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns};
+        byLevel[0] = t;
+#if defined(TOLVARIC_X86_KERNELS)
+        AddSse2(t);
+        byLevel[1] = t;
+        AddSsse3(t);
+        byLevel[2] = t;
+        AddAvx2(t);
+        byLevel[3] = t;
+#else
+        byLevel[1] = byLevel[2] = byLevel[3] = t;
+#endif
+    }
+};
+
+}  // namespace
+
+const Table& Active() {
+    static const Tables tables;
+    return tables.byLevel[static_cast<int>(platform::UsedVectorLevel())];
+}
+
+void MakeDotMasks(const unsigned char printed[256], DotMasks& masks) {
+    masks = DotMasks{};
+    for (int v = 0; v < 256; ++v)
+        if (printed[v]) masks.eight[v >> 7][v & 15] = static_cast<unsigned char>(masks.eight[v >> 7][v & 15] | 1u << ((v >> 4) & 7));
+    for (int v = 0; v < 16; ++v) masks.four[v] = printed[v] ? 0xFF : 0;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric

@@ -1,0 +1,39 @@
+// SSSE3 kernels: 4- and 8-bit pixels classified by byte shuffles, packed by
+// movemask (raster) or gathered row by row into column bytes.
+#include "bitmap/kernels/KernelTable.h"
+#include "bitmap/kernels/Ssse3Blocks.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+size_t Raster8(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
+    return Raster8Blocks(Lookup128(m), in, out, pixels, 0);
+}
+
+size_t Raster4(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
+    return Raster4Blocks(Lookup128(m), in, out, pixels, 0);
+}
+
+size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    return Column8Blocks(Lookup128(m), rows, out, step, columns, 0);
+}
+
+size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    return Column4Blocks(Lookup128(m), rows, out, step, columns, 0);
+}
+
+}  // namespace
+
+void AddSsse3(Table& table) {
+    table.raster8 = Raster8;
+    table.raster4 = Raster4;
+    table.column8 = Column8;
+    table.column4 = Column4;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric
