@@ -36,7 +36,7 @@ void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, in
 
 class Column8 {
 public:
-    explicit Column8(const DotClassifier& c) : c_(c), t_(c, 256), k_(kernels::Active()) {
+    explicit Column8(const DotClassifier& c) : c_(c), t_(c), k_(kernels::Active()) {
         kernels::MakeDotMasks(c.printed, masks_);
     }
 
@@ -44,11 +44,12 @@ public:
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
-        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
-        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
-        const auto& t = t_.at;
         const auto done = static_cast<int64_t>(
             k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+        if (done == columns) return;
+        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
+        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const auto& t = t_.Get().at.at;
         out += done * step;
         for (int64_t x = done; x < columns; ++x, out += step)
             *out = static_cast<unsigned char>(t[0][r0[x]] | t[1][r1[x]] | t[2][r2[x]] | t[3][r3[x]] |
@@ -56,35 +57,35 @@ public:
     }
 
 private:
+    struct Tables {
+        DotBits at;
+        void Make(const DotClassifier& c) { at.Make(c, 256); }
+    };
     const DotClassifier& c_;
-    DotBits t_;
+    OnFirstUse<Tables> t_;
     const kernels::Table& k_;
     kernels::DotMasks masks_;
 };
 
 class Column4 {
 public:
-    // at_[k][b]: row k's dots of row byte b, the left pixel in the low byte
-    // and the right one in the high byte.
-    explicit Column4(const DotClassifier& c) : c_(c), k_(kernels::Active()) {
+    explicit Column4(const DotClassifier& c) : c_(c), t_(c), k_(kernels::Active()) {
         kernels::MakeDotMasks(c.printed, masks_);
-        for (int k = 0; k < 8; ++k)
-            for (int b = 0; b < 256; ++b)
-                at_[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
     }
 
     bool Blank() const { return false; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
-        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
-        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
-        const auto& t = at_;
-        const int64_t pairs = columns / 2;
         // The kernels do whole pairs of columns.
         const auto done = static_cast<int64_t>(
                               k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))) /
                           2;
+        if (2 * done == columns) return;
+        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
+        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const auto& t = t_.Get().at;
+        const int64_t pairs = columns / 2;
         out += 2 * done * step;
         for (int64_t j = done; j < pairs; ++j, out += 2 * step) {
             const unsigned v = t[0][r0[j]] | t[1][r1[j]] | t[2][r2[j]] | t[3][r3[j]] | t[4][r4[j]] |
@@ -101,28 +102,30 @@ public:
     }
 
 private:
+    // at[k][b]: row k's dots of row byte b, the left pixel in the low byte
+    // and the right one in the high byte.
+    struct Tables {
+        uint16_t at[8][256];
+        void Make(const DotClassifier& c) {
+            for (int k = 0; k < 8; ++k)
+                for (int b = 0; b < 256; ++b)
+                    at[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
+        }
+    };
     const DotClassifier& c_;
+    OnFirstUse<Tables> t_;
     const kernels::Table& k_;
     kernels::DotMasks masks_;
-    uint16_t at_[8][256];
 };
 
 // 1-bit groups: the eight row bytes at one offset are an 8 x 8 block of
-// dots. spread_[b] puts the eight dots of byte b, as they print, into bit 7
+// dots. spread[b] puts the eight dots of byte b, as they print, into bit 7
 // of eight bytes, one a column; row k of the group shifted right by k lands
 // in bit 7 - k.
 class Column1 {
 public:
     explicit Column1(const DotClassifier& c)
-        : blank_(!c.printed[0] && !c.printed[1]), flip_(c.printed[0] ? 0xFF : 0), k_(kernels::Active()) {
-        const unsigned flip = flip_;
-        for (unsigned b = 0; b < 256; ++b) {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; ++i)
-                if ((b ^ flip) & (0x80u >> i)) v |= uint64_t{0x80} << (8 * i);
-            spread_[b] = v;
-        }
-    }
+        : blank_(!c.printed[0] && !c.printed[1]), flip_(c.printed[0] ? 0xFF : 0), t_(c), k_(kernels::Active()) {}
 
     bool Blank() const { return blank_; }
 
@@ -144,7 +147,8 @@ private:
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const uint64_t k0 = keep(0), k1 = keep(1), k2 = keep(2), k3 = keep(3);
         const uint64_t k4 = keep(4), k5 = keep(5), k6 = keep(6), k7 = keep(7);
-        const uint64_t* t = spread_;
+        if (from * 8 >= columns) return;
+        const uint64_t* t = t_.Get().spread;
         auto block = [&](int64_t j) {
             return (t[r0[j]] & k0) | (t[r1[j]] & k1) >> 1 | (t[r2[j]] & k2) >> 2 | (t[r3[j]] & k3) >> 3 |
                    (t[r4[j]] & k4) >> 4 | (t[r5[j]] & k5) >> 5 | (t[r6[j]] & k6) >> 6 | (t[r7[j]] & k7) >> 7;
@@ -168,10 +172,22 @@ private:
         }
     }
 
+    struct Tables {
+        uint64_t spread[256];
+        void Make(const DotClassifier& c) {
+            const unsigned flip = c.printed[0] ? 0xFFu : 0u;
+            for (unsigned b = 0; b < 256; ++b) {
+                uint64_t v = 0;
+                for (int i = 0; i < 8; ++i)
+                    if ((b ^ flip) & (0x80u >> i)) v |= uint64_t{0x80} << (8 * i);
+                spread[b] = v;
+            }
+        }
+    };
     bool blank_;
     unsigned char flip_;
+    OnFirstUse<Tables> t_;
     const kernels::Table& k_;
-    uint64_t spread_[256];
 };
 
 template <class Filler>

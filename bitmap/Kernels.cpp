@@ -42,9 +42,12 @@ const Table& Active() {
 }
 
 void MakeDotMasks(const unsigned char printed[256], DotMasks& masks) {
-    masks = DotMasks{};
-    for (int v = 0; v < 256; ++v)
-        if (printed[v]) masks.eight[v >> 7][v & 15] = static_cast<unsigned char>(masks.eight[v >> 7][v & 15] | 1u << ((v >> 4) & 7));
+    for (int half = 0; half < 2; ++half)
+        for (int low = 0; low < 16; ++low) {
+            unsigned bits = 0;
+            for (int high = 0; high < 8; ++high) bits |= (printed[128 * half + 16 * high + low] != 0) << high;
+            masks.eight[half][low] = static_cast<unsigned char>(bits);
+        }
     for (int v = 0; v < 16; ++v) masks.four[v] = printed[v] ? 0xFF : 0;
 }
 

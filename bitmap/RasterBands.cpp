@@ -19,7 +19,7 @@ namespace {
 
 class Raster8 {
 public:
-    Raster8(const DotClassifier& c, int64_t pixels) : t_(c, 256), pixels_(pixels), k_(kernels::Active()) {
+    Raster8(const DotClassifier& c, int64_t pixels) : t_(c), pixels_(pixels), k_(kernels::Active()) {
         kernels::MakeDotMasks(c.printed, masks_);
     }
 
@@ -27,9 +27,10 @@ public:
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
     void Row(const unsigned char* in, unsigned char* out) const {
-        const auto& t = t_.at;
         const int64_t full = pixels_ / 8;
         const auto done = static_cast<int64_t>(k_.raster8(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
+        if (done == full && pixels_ % 8 == 0) return;
+        const auto& t = t_.Get().bits.at;
         in += 8 * done;
         for (int64_t q = done; q < full; ++q, in += 8) {
             // Two word loads instead of eight byte loads: the lookups keep
@@ -48,7 +49,11 @@ public:
     }
 
 private:
-    DotBits t_;
+    struct Tables {
+        DotBits bits;
+        void Make(const DotClassifier& c) { bits.Make(c, 256); }
+    };
+    OnFirstUse<Tables> t_;
     int64_t pixels_;
     const kernels::Table& k_;
     kernels::DotMasks masks_;
@@ -56,12 +61,8 @@ private:
 
 class Raster4 {
 public:
-    // pair_[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
-    Raster4(const DotClassifier& c, int64_t pixels) : t_(c, 16), pixels_(pixels), k_(kernels::Active()) {
+    Raster4(const DotClassifier& c, int64_t pixels) : t_(c), pixels_(pixels), k_(kernels::Active()) {
         kernels::MakeDotMasks(c.printed, masks_);
-        for (int q = 0; q < 4; ++q)
-            for (int b = 0; b < 256; ++b)
-                pair_[q][b] = static_cast<unsigned char>(t_.at[2 * q][b >> 4] | t_.at[2 * q + 1][b & 15]);
     }
 
     bool Blank() const { return false; }
@@ -70,25 +71,37 @@ public:
     void Row(const unsigned char* in, unsigned char* out) const {
         const int64_t full = pixels_ / 8;
         const auto done = static_cast<int64_t>(k_.raster4(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
+        if (done == full && pixels_ % 8 == 0) return;
+        const Tables& t = t_.Get();
         in += 4 * done;
         for (int64_t q = done; q < full; ++q, in += 4) {
             const uint32_t a = bmp::ReadU32(in);
-            out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
-                                                pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
+            out[q] = static_cast<unsigned char>(t.pair[0][a & 255] | t.pair[1][(a >> 8) & 255] |
+                                                t.pair[2][(a >> 16) & 255] | t.pair[3][a >> 24]);
         }
         if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
-            for (int k = 0; k < rest; ++k) v |= t_.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
+            for (int k = 0; k < rest; ++k) v |= t.bits.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
             out[full] = static_cast<unsigned char>(v);
         }
     }
 
 private:
-    DotBits t_;
+    // pair[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
+    struct Tables {
+        DotBits bits;
+        unsigned char pair[4][256];
+        void Make(const DotClassifier& c) {
+            bits.Make(c, 16);
+            for (int q = 0; q < 4; ++q)
+                for (int b = 0; b < 256; ++b)
+                    pair[q][b] = static_cast<unsigned char>(bits.at[2 * q][b >> 4] | bits.at[2 * q + 1][b & 15]);
+        }
+    };
+    OnFirstUse<Tables> t_;
     int64_t pixels_;
     const kernels::Table& k_;
     kernels::DotMasks masks_;
-    unsigned char pair_[4][256];
 };
 
 // Rows are short (72 bytes on a receipt), so a call to memcpy, or the

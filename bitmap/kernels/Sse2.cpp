@@ -11,11 +11,11 @@ namespace kernels {
 namespace {
 
 size_t Copy1(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip) {
-    return CopyBlocks16(in, out, bytes, flip, 0);
+    return CopyBlocks<V128>(in, out, bytes, flip, 0);
 }
 
 size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
-    return 8 * Column1Blocks(rows, flip, out, step, columns, 0);
+    return 8 * Column1Half<V128>(rows, flip, out, step, columns, Column1Blocks<V128>(rows, flip, out, step, columns, 0));
 }
 
 }  // namespace

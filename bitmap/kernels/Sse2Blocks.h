@@ -1,7 +1,11 @@
-// Internal: 128-bit blocks of the 1-bit kernels, for the files compiled for
-// SSE2 or above. Everything here has internal linkage on purpose: each
-// including file gets its own copy, compiled for its own instruction set,
-// which the linker cannot merge with another file's.
+// Internal: the kernels written once over a vector type V (the 128-bit one
+// here, V256 in Avx2.cpp), with the ones that SSE2 can do: the 1-bit row
+// copy and the 1-bit column transposes, and the stores of column bytes.
+//
+// Everything here has internal linkage on purpose: each including file gets
+// its own copy, compiled for its own instruction set, which the linker
+// cannot merge with another file's copy and then run on a processor
+// without that set.
 #ifndef TOLVARIC_BITMAP_KERNELS_SSE2BLOCKS_H
 #define TOLVARIC_BITMAP_KERNELS_SSE2BLOCKS_H
 
@@ -14,101 +18,143 @@ namespace conv {
 namespace kernels {
 namespace {
 
-inline __m128i Load16(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i Load8(const unsigned char* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline void Store16(unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// The operations the kernels use, on 16 bytes.
+struct V128 {
+    using T = __m128i;
+    static constexpr size_t kBytes = 16;
 
-// Sixteen column bytes to out[0], out[step], ...; the bytes between are kept.
-inline void Put16(unsigned char* out, size_t step, __m128i v) {
-    if (step == 1) return Store16(out, v);
-    alignas(16) unsigned char bytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), v);
-    for (int i = 0; i < 16; ++i) out[static_cast<size_t>(i) * step] = bytes[i];
-}
+    static T Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
+    static T LoadHalf(const unsigned char* p) { return _mm_loadl_epi64(reinterpret_cast<const T*>(p)); }
+    static void Store(unsigned char* p, T v) { _mm_storeu_si128(reinterpret_cast<T*>(p), v); }
+    static T Table(const unsigned char* sixteen) { return Load(sixteen); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Set1(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static T Set16(int word) { return _mm_set1_epi16(static_cast<short>(word)); }
+    static T Set32(int dword) { return _mm_set1_epi32(dword); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm_sub_epi8(a, b); }
+    static T Equal8(T a, T b) { return _mm_cmpeq_epi8(a, b); }
+    template <int N> static T ShiftRight16(T v) { return _mm_srli_epi16(v, N); }
+    template <int N> static T ShiftLeft16(T v) { return _mm_slli_epi16(v, N); }
+    static T Low8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
+    static T High8(T a, T b) { return _mm_unpackhi_epi8(a, b); }
+    static T Low16(T a, T b) { return _mm_unpacklo_epi16(a, b); }
+    static T High16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
+    static T Low32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
+    static T High32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
+    static unsigned MoveMask(T v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+    // Unpacks of the low and the high bytes of the result run in order (see V256).
+    static T Spread(T v) { return v; }
 
-// 1-bit rows from byte `from` on, XORed with flip, by 16-byte blocks; the
-// last block overlaps the one before instead of a loop of bytes. Returns
-// the bytes done: all of them, or `from` when fewer than 16 remain.
-inline size_t CopyBlocks16(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip, size_t from) {
-    if (bytes < from + 16) return from;
-    const __m128i f = _mm_set1_epi8(static_cast<char>(flip));
+    // Sixteen column bytes to out[0], out[step], ...; the bytes between are
+    // kept. With `room` the band goes on past out[15 * step + step - 1], so
+    // a step of 2 may rewrite whole vectors, keeping the other bytes.
+    static void Put(unsigned char* out, size_t step, T v, bool room) {
+        if (step == 1) return Store(out, v);
+        if (step == 2 && room) {
+            const T odd = Set16(0xFF00);
+            Store(out, Or(And(Load(out), odd), Low8(v, Zero())));
+            Store(out + 16, Or(And(Load(out + 16), odd), High8(v, Zero())));
+            return;
+        }
+        Scatter(out, step, v);
+    }
+    static void Scatter(unsigned char* out, size_t step, T v) {
+        alignas(16) unsigned char bytes[16];
+        _mm_store_si128(reinterpret_cast<T*>(bytes), v);
+        for (size_t i = 0; i < 16; ++i) out[i * step] = bytes[i];
+    }
+    // The first `count` vectors of a 1-bit block (see Column1Blocks), in order.
+    static void PutBlock(unsigned char* out, size_t step, const T c[8], size_t count, bool room) {
+        for (size_t i = 0; i < count; ++i) Put(out + 16 * i * step, step, c[i], room);
+    }
+};
+
+// 1-bit rows from byte `from` on, XORed with flip, a vector at a time; the
+// last vector overlaps the one before instead of a loop of bytes. Returns
+// the bytes done: all of them, or `from` when less than a vector remains.
+template <class V>
+size_t CopyBlocks(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip, size_t from) {
+    if (bytes < from + V::kBytes) return from;
+    const typename V::T f = V::Set1(flip);
     size_t i = from;
-    for (; i + 16 <= bytes; i += 16) Store16(out + i, _mm_xor_si128(Load16(in + i), f));
-    if (i < bytes) Store16(out + bytes - 16, _mm_xor_si128(Load16(in + bytes - 16), f));
+    for (; i + V::kBytes <= bytes; i += V::kBytes) V::Store(out + i, V::Xor(V::Load(in + i), f));
+    if (i < bytes) V::Store(out + bytes - V::kBytes, V::Xor(V::Load(in + bytes - V::kBytes), f));
     return bytes;
 }
 
-// An 8 x 8 block of dots in each 64-bit lane: row k in byte k, column i in
-// bit 7 - i becomes column i in byte i, row k in bit 7 - k. Bit 8k + 7 - i
-// goes to 8i + 7 - k: three exchanges of bit pairs of the position (5 with
-// 2, 4 with 1, 3 with 0, each pair complemented), each a shift of 36, 18, 9.
-template <int Shift>
-inline __m128i Exchange(__m128i x, long long lowBits) {
-    const __m128i m = _mm_set1_epi64x(lowBits);
-    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi64(x, Shift), x), m);
-    return _mm_xor_si128(_mm_xor_si128(x, t), _mm_slli_epi64(t, Shift));
+// Column bytes of 1-bit rows are 8 x 8 transposes: the eight row bytes at
+// one offset hold row k in byte k and column i in bit 7 - i; the eight
+// column bytes want column i in byte i and row k in bit 7 - k. Seen as one
+// 64-bit word, bit 8k + 7 - i goes to 8i + 7 - k: three exchanges of bit
+// pairs (rows k and k + 1, bits b and b + 1 for even k and b; rows k and
+// k + 2, bits b and b + 2; rows k and k + 4, bits b and b + 4). Each is done
+// between two whole rows, before the unpacks that gather the words, so one
+// exchange serves every column byte of both rows.
+template <class V, int Shift>
+inline void Exchange(typename V::T& low, typename V::T& high, int lowBits) {
+    const typename V::T t = V::And(V::Xor(V::template ShiftRight16<Shift>(high), low), V::Set1(lowBits));
+    low = V::Xor(low, t);
+    high = V::Xor(high, V::template ShiftLeft16<Shift>(t));
 }
 
-inline __m128i TransposeBlocks(__m128i x) {
-    x = Exchange<36>(x, 0x000000000F0F0F0FLL);
-    x = Exchange<18>(x, 0x0000333300003333LL);
-    return Exchange<9>(x, 0x0055005500550055LL);
-}
-
-// Column bytes j to j + 15 of eight rows: out holds, for each pair of
-// column bytes 2i and 2i + 1, a vector with their eight row bytes each.
-inline void GatherRows16(const unsigned char* const rows[8], size_t j, __m128i flip, __m128i c[8]) {
-    __m128i r[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm_xor_si128(Load16(rows[k] + j), flip);
-    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpackhi_epi8(r[0], r[1]);
-    const __m128i a2 = _mm_unpacklo_epi8(r[2], r[3]), a3 = _mm_unpackhi_epi8(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi8(r[4], r[5]), a5 = _mm_unpackhi_epi8(r[4], r[5]);
-    const __m128i a6 = _mm_unpacklo_epi8(r[6], r[7]), a7 = _mm_unpackhi_epi8(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a2), b1 = _mm_unpackhi_epi16(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi16(a1, a3), b3 = _mm_unpackhi_epi16(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi16(a4, a6), b5 = _mm_unpackhi_epi16(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi16(a5, a7), b7 = _mm_unpackhi_epi16(a5, a7);
-    c[0] = _mm_unpacklo_epi32(b0, b4);
-    c[1] = _mm_unpackhi_epi32(b0, b4);
-    c[2] = _mm_unpacklo_epi32(b1, b5);
-    c[3] = _mm_unpackhi_epi32(b1, b5);
-    c[4] = _mm_unpacklo_epi32(b2, b6);
-    c[5] = _mm_unpackhi_epi32(b2, b6);
-    c[6] = _mm_unpacklo_epi32(b3, b7);
-    c[7] = _mm_unpackhi_epi32(b3, b7);
-}
-
-// The same for column bytes j to j + 7, into c[0] to c[3].
-inline void GatherRows8(const unsigned char* const rows[8], size_t j, __m128i flip, __m128i c[4]) {
-    __m128i r[8];
-    for (int k = 0; k < 8; ++k) r[k] = _mm_xor_si128(Load8(rows[k] + j), flip);
-    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a2 = _mm_unpacklo_epi8(r[2], r[3]);
-    const __m128i a4 = _mm_unpacklo_epi8(r[4], r[5]), a6 = _mm_unpacklo_epi8(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a2), b1 = _mm_unpackhi_epi16(a0, a2);
-    const __m128i b4 = _mm_unpacklo_epi16(a4, a6), b5 = _mm_unpackhi_epi16(a4, a6);
-    c[0] = _mm_unpacklo_epi32(b0, b4);
-    c[1] = _mm_unpackhi_epi32(b0, b4);
-    c[2] = _mm_unpacklo_epi32(b1, b5);
-    c[3] = _mm_unpackhi_epi32(b1, b5);
-}
-
-// 1-bit column groups from column byte j on, by 16 and then 8 column bytes;
-// returns the column bytes done.
-inline size_t Column1Blocks(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step,
-                            size_t columns, size_t j) {
-    const size_t bytes = columns / 8;
-    const __m128i f = _mm_set1_epi8(static_cast<char>(flip));
-    __m128i c[8];
-    for (; j + 16 <= bytes; j += 16) {
-        GatherRows16(rows, j, f, c);
-        for (int i = 0; i < 8; ++i) Put16(out + (8 * j + 16 * static_cast<size_t>(i)) * step, step, TransposeBlocks(c[i]));
+// Row bytes j to j + kBytes - 1 of eight rows, XORed with flip, to the
+// column bytes of their 8 * kBytes columns: c[i] holds those of row bytes
+// 2i and 2i + 1 (in each 16-byte half of V). With Half (128 bits only)
+// only 8 row bytes are read, and c[0] to c[3] hold their columns.
+template <class V, bool Half>
+void TransposeRows(const unsigned char* const rows[8], size_t j, typename V::T flip, typename V::T c[8]) {
+    using T = typename V::T;
+    T r[8];
+    for (int k = 0; k < 8; ++k) {
+        if constexpr (Half)
+            r[k] = V::Xor(V::LoadHalf(rows[k] + j), flip);
+        else
+            r[k] = V::Xor(V::Load(rows[k] + j), flip);
     }
-    if (j + 8 <= bytes) {
-        GatherRows8(rows, j, f, c);
-        for (int i = 0; i < 4; ++i) Put16(out + (8 * j + 16 * static_cast<size_t>(i)) * step, step, TransposeBlocks(c[i]));
-        j += 8;
+    for (int k = 0; k < 8; k += 2) Exchange<V, 1>(r[k], r[k + 1], 0x55);
+    T a[8] = {V::Low8(r[0], r[1]), V::High8(r[0], r[1]), V::Low8(r[2], r[3]), V::High8(r[2], r[3]),
+              V::Low8(r[4], r[5]), V::High8(r[4], r[5]), V::Low8(r[6], r[7]), V::High8(r[6], r[7])};
+    // a[0], a[2] hold rows 0 and 1, 2 and 3 at the same places; likewise the others.
+    Exchange<V, 2>(a[0], a[2], 0x33);
+    Exchange<V, 2>(a[1], a[3], 0x33);
+    Exchange<V, 2>(a[4], a[6], 0x33);
+    Exchange<V, 2>(a[5], a[7], 0x33);
+    T b[8] = {V::Low16(a[0], a[2]), V::High16(a[0], a[2]), V::Low16(a[1], a[3]), V::High16(a[1], a[3]),
+              V::Low16(a[4], a[6]), V::High16(a[4], a[6]), V::Low16(a[5], a[7]), V::High16(a[5], a[7])};
+    for (int k = 0; k < 4; ++k) Exchange<V, 4>(b[k], b[k + 4], 0x0F);
+    for (int k = 0; k < 4; ++k) {
+        c[2 * k] = V::Low32(b[k], b[k + 4]);
+        c[2 * k + 1] = V::High32(b[k], b[k + 4]);
+    }
+}
+
+// 1-bit column groups from row byte j on; returns the row bytes done.
+template <class V>
+size_t Column1Blocks(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step,
+                     size_t columns, size_t j) {
+    const size_t bytes = columns / 8;
+    const typename V::T f = V::Set1(flip);
+    typename V::T c[8];
+    for (; j + V::kBytes <= bytes; j += V::kBytes) {
+        TransposeRows<V, false>(rows, j, f, c);
+        V::PutBlock(out + 8 * j * step, step, c, 8, 8 * (j + V::kBytes) < columns);
     }
     return j;
+}
+
+// The 8 row bytes from j on, when there are as many (128 bits only).
+template <class V>
+size_t Column1Half(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step,
+                   size_t columns, size_t j) {
+    if (j + 8 > columns / 8) return j;
+    typename V::T c[8];
+    TransposeRows<V, true>(rows, j, V::Set1(flip), c);
+    V::PutBlock(out + 8 * j * step, step, c, 4, 8 * (j + 8) < columns);
+    return j + 8;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// SSSE3 kernels: 4- and 8-bit pixels classified by byte shuffles, packed by
-// movemask (raster) or gathered row by row into column bytes.
+// SSSE3 kernels: 4- and 8-bit pixels classified by byte shuffles, then packed
+// into raster bytes or gathered row by row into column bytes.
 #include "bitmap/kernels/KernelTable.h"
 #include "bitmap/kernels/Ssse3Blocks.h"
 
@@ -10,19 +10,24 @@ namespace kernels {
 namespace {
 
 size_t Raster8(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    return Raster8Blocks(Lookup128(m), in, out, pixels, 0);
+    return Raster8Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, 0);
 }
 
 size_t Raster4(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    return Raster4Blocks(Lookup128(m), in, out, pixels, 0);
+    return Raster4Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, 0);
 }
 
 size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
-    return Column8Blocks(Lookup128(m), rows, out, step, columns, 0);
+    return Column8Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, 0);
 }
 
 size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
-    return Column4Blocks(Lookup128(m), rows, out, step, columns, 0);
+    return Column4Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, 0);
+}
+
+// The 1-bit kernels again, for the column stores by shuffles.
+size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
+    return 8 * Column1Half<V128s>(rows, flip, out, step, columns, Column1Blocks<V128s>(rows, flip, out, step, columns, 0));
 }
 
 }  // namespace
@@ -32,6 +37,7 @@ void AddSsse3(Table& table) {
     table.raster4 = Raster4;
     table.column8 = Column8;
     table.column4 = Column4;
+    table.column1 = Column1;
 }
 
 }  // namespace kernels

@@ -1,8 +1,12 @@
-// Internal: 128-bit blocks of the 4- and 8-bit kernels, for the files
-// compiled for SSSE3 or above; internal linkage on purpose, as in
-// Sse2Blocks.h. A pixel value is classified by byte shuffles of the
-// conversion's DotMasks: a 16-entry table for 4 bits; for 8 bits the
-// 256-bit set as two 16-byte tables and the bit within the byte.
+// Internal: the 4- and 8-bit kernels, written once over a vector type V
+// that has SSSE3's byte shuffle (V128s here, V256 in Avx2.cpp); internal
+// linkage on purpose, as in Sse2Blocks.h.
+//
+// A pixel value is classified by byte shuffles of the conversion's
+// DotMasks: a 16-entry table for 4 bits; for 8 bits the 256-bit set as two
+// 16-byte tables, one for each half of the values, and the bit within the
+// byte. A shuffle index with bit 7 set gives 0, so each half's table
+// answers only for its own values.
 #ifndef TOLVARIC_BITMAP_KERNELS_SSSE3BLOCKS_H
 #define TOLVARIC_BITMAP_KERNELS_SSSE3BLOCKS_H
 
@@ -19,113 +23,133 @@ namespace conv {
 namespace kernels {
 namespace {
 
-struct Lookup128 {
-    __m128i low, high, four, bit;
-    explicit Lookup128(const DotMasks& m)
-        : low(Load16(m.eight[0])), high(Load16(m.eight[1])), four(Load16(m.four)),
-          bit(_mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128)) {}
-    Lookup128(__m128i l, __m128i h, __m128i f, __m128i b) : low(l), high(h), four(f), bit(b) {}
+struct V128s : V128 {
+    static T Shuffle(T table, T index) { return _mm_shuffle_epi8(table, index); }
+    static T MultiplyAddBytes(T a, T b) { return _mm_maddubs_epi16(a, b); }
+    static T MultiplyAddWords(T a, T b) { return _mm_madd_epi16(a, b); }
+
+    // As V128::Put, and a step of 3 by shuffles too.
+    static void Put(unsigned char* out, size_t step, T v, bool room) {
+        if (step != 3 || !room) return V128::Put(out, step, v, room);
+        // Byte 3t of the 48 bytes is v's byte t; -1 (bit 7 set) keeps the old byte.
+        const T spread[3] = {_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5),
+                             _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1),
+                             _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1)};
+        for (int i = 0; i < 3; ++i) {
+            const T keep = Equal8(spread[i], Set1(0xFF));
+            unsigned char* at = out + 16 * i;
+            Store(at, Or(And(Load(at), keep), Shuffle(v, spread[i])));
+        }
+    }
+    static void PutBlock(unsigned char* out, size_t step, const T c[8], size_t count, bool room) {
+        for (size_t i = 0; i < count; ++i) Put(out + 16 * i * step, step, c[i], room);
+    }
+
+    // Four output bytes of 4-bit pixels from each of a and b (see Raster4Blocks), in order.
+    static void PutNibbleBytes(unsigned char* out, T a, T b) {
+        const T words = _mm_packs_epi32(a, b);  // every lane is below 256: nothing saturates
+        _mm_storel_epi64(reinterpret_cast<T*>(out), _mm_packus_epi16(words, words));
+    }
 };
 
-// Raster bytes of 4-bit rows: each row byte becomes its two dots as a
-// number 0 to 3 (2 for the high nibble, 1 for the low one), and four such
-// numbers make an output byte by two multiply-adds, weights 64, 16, 4, 1:
-// cheaper than spreading the dots one a byte for movemask.
-inline __m128i Dots4(__m128i v, __m128i high2, __m128i low1) {
-    const __m128i nibbles = _mm_set1_epi8(0x0F);
-    return _mm_or_si128(_mm_shuffle_epi8(high2, _mm_and_si128(_mm_srli_epi16(v, 4), nibbles)),
-                        _mm_shuffle_epi8(low1, _mm_and_si128(v, nibbles)));
-}
-inline __m128i Pack4(__m128i dots) {
-    const __m128i words = _mm_maddubs_epi16(dots, _mm_set1_epi32(0x01041040));
-    return _mm_madd_epi16(words, _mm_set1_epi16(1));  // one output byte in each 32-bit lane
+template <class V>
+struct Lookup {
+    typename V::T low, high, four, bit;
+    explicit Lookup(const DotMasks& m)
+        : low(V::Table(m.eight[0])), high(V::Table(m.eight[1])), four(V::Table(m.four)), bit(V::Table(kBits)) {}
+    static constexpr unsigned char kBits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+};
+
+// 0xFF for each byte of v whose 8-bit value prints.
+template <class V>
+inline typename V::T Printed8(typename V::T v, const Lookup<V>& t) {
+    const typename V::T index = V::And(v, V::Set1(0x8F));
+    const typename V::T byte = V::Or(V::Shuffle(t.low, index), V::Shuffle(t.high, V::Xor(index, V::Set1(0x80))));
+    const typename V::T bit = V::Shuffle(t.bit, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F)));
+    return V::Equal8(V::And(byte, bit), bit);
 }
 
-// 0xFF for each byte of v whose 8-bit value prints. A shuffle index with
-// bit 7 set gives 0, so each table answers only for its own half.
-inline __m128i Printed8(__m128i v, const Lookup128& t) {
-    const __m128i index = _mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0x8F)));
-    const __m128i byte = _mm_or_si128(_mm_shuffle_epi8(t.low, index),
-                                      _mm_shuffle_epi8(t.high, _mm_xor_si128(index, _mm_set1_epi8(static_cast<char>(0x80)))));
-    const __m128i bit = _mm_shuffle_epi8(t.bit, _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F)));
-    return _mm_cmpeq_epi8(_mm_and_si128(byte, bit), bit);
+// 0xFF for each low, or high, nibble of v that prints.
+template <class V>
+inline typename V::T PrintedLow4(typename V::T v, const Lookup<V>& t) {
+    return V::Shuffle(t.four, V::And(v, V::Set1(0x0F)));
+}
+template <class V>
+inline typename V::T PrintedHigh4(typename V::T v, const Lookup<V>& t) {
+    return V::Shuffle(t.four, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F)));
 }
 
-// 0xFF for each nibble that prints: the low nibbles and the high ones.
-inline __m128i Printed4Low(__m128i v, const Lookup128& t) {
-    return _mm_shuffle_epi8(t.four, _mm_and_si128(v, _mm_set1_epi8(0x0F)));
-}
-inline __m128i Printed4High(__m128i v, const Lookup128& t) {
-    return _mm_shuffle_epi8(t.four, _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F)));
-}
-
-// The byte mask's top bits, which movemask gathers with byte 0 in bit 0,
-// must come out with the first dot in bit 7: the pixels of each output byte
-// are reversed first.
-inline __m128i Reverse8(__m128i v) {
-    return _mm_shuffle_epi8(v, _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8));
-}
-
-// The hosts are little-endian: movemask's bit 0 goes to the first byte.
-inline void PutBits16(unsigned char* out, unsigned bits) {
-    const auto v = static_cast<uint16_t>(bits);
-    std::memcpy(out, &v, 2);
-}
-
-// Raster rows from pixel x on, 16 (8 bits) or 32 (4 bits) pixels a block;
-// return the pixel reached.
-inline size_t Raster8Blocks(const Lookup128& t, const unsigned char* in, unsigned char* out, size_t pixels, size_t x) {
-    for (; x + 16 <= pixels; x += 16)
-        PutBits16(out + x / 8, static_cast<unsigned>(_mm_movemask_epi8(Printed8(Reverse8(Load16(in + x)), t))));
+// Raster rows of 8-bit pixels from pixel x on, kBytes pixels a round;
+// returns the pixel reached. Movemask gathers the top bits with byte 0 in
+// bit 0, and a raster byte has its first dot in bit 7: the pixels of each
+// output byte are reversed first.
+template <class V>
+size_t Raster8Blocks(const Lookup<V>& t, const unsigned char* in, unsigned char* out, size_t pixels, size_t x) {
+    static constexpr unsigned char kReverse[16] = {7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8};
+    const typename V::T reverse = V::Table(kReverse);
+    for (; x + V::kBytes <= pixels; x += V::kBytes) {
+        const uint32_t bits = V::MoveMask(Printed8<V>(V::Shuffle(V::Load(in + x), reverse), t));
+        std::memcpy(out + x / 8, &bits, V::kBytes / 8);  // little-endian: bit 0 to the first byte
+    }
     return x;
 }
 
-inline size_t Raster4Blocks(const Lookup128& t, const unsigned char* in, unsigned char* out, size_t pixels, size_t x) {
-    const __m128i high2 = _mm_and_si128(t.four, _mm_set1_epi8(2)), low1 = _mm_and_si128(t.four, _mm_set1_epi8(1));
-    for (; x + 64 <= pixels; x += 64) {
-        const __m128i a = Pack4(Dots4(Load16(in + x / 2), high2, low1));
-        const __m128i b = Pack4(Dots4(Load16(in + x / 2 + 16), high2, low1));
-        const __m128i bytes = _mm_packs_epi32(a, b);  // lanes below 256: no saturation
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x / 8), _mm_packus_epi16(bytes, bytes));
-    }
-    if (x + 32 <= pixels) {
-        const __m128i a = Pack4(Dots4(Load16(in + x / 2), high2, low1));
-        const __m128i bytes = _mm_packs_epi32(a, a);
-        const auto four = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(bytes, bytes)));
-        std::memcpy(out + x / 8, &four, 4);
-        x += 32;
-    }
+// Raster rows of 4-bit pixels: each row byte becomes its two dots as a
+// number 0 to 3 (2 for the high nibble, 1 for the low one), and four such
+// numbers one output byte, by two multiply-adds with weights 64, 16, 4, 1:
+// cheaper than spreading the dots one a byte for movemask. 4 * kBytes
+// pixels a round.
+template <class V>
+size_t Raster4Blocks(const Lookup<V>& t, const unsigned char* in, unsigned char* out, size_t pixels, size_t x) {
+    using T = typename V::T;
+    const T high2 = V::And(t.four, V::Set1(2)), low1 = V::And(t.four, V::Set1(1));
+    const auto bytes = [&](const unsigned char* p) {
+        const T v = V::Load(p);
+        const T dots = V::Or(V::Shuffle(high2, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F))),
+                             V::Shuffle(low1, V::And(v, V::Set1(0x0F))));
+        const T words = V::MultiplyAddBytes(dots, V::Set32(0x01041040));
+        return V::MultiplyAddWords(words, V::Set16(1));  // one output byte in each 32-bit lane
+    };
+    for (; x + 4 * V::kBytes <= pixels; x += 4 * V::kBytes)
+        V::PutNibbleBytes(out + x / 8, bytes(in + x / 2), bytes(in + x / 2 + V::kBytes));
     return x;
 }
 
 // A column byte takes row k into bit 7 - k: doubling what is gathered and
 // adding 1 where row k prints (subtracting the 0xFF mask), for k = 0 to 7.
-inline __m128i AddRow(__m128i acc, __m128i printed) { return _mm_sub_epi8(_mm_add_epi8(acc, acc), printed); }
+template <class V>
+inline typename V::T AddRow(typename V::T acc, typename V::T printed) {
+    return V::Sub8(V::Add8(acc, acc), printed);
+}
 
-// Column groups from column x on, 16 (8 bits) or 32 (4 bits) columns a block.
-inline size_t Column8Blocks(const Lookup128& t, const unsigned char* const rows[8], unsigned char* out, size_t step,
-                            size_t columns, size_t x) {
-    for (; x + 16 <= columns; x += 16) {
-        __m128i acc = _mm_setzero_si128();
-        for (int k = 0; k < 8; ++k) acc = AddRow(acc, Printed8(Load16(rows[k] + x), t));
-        Put16(out + x * step, step, acc);
+// Column groups from column x on, kBytes (8 bits) or 2 * kBytes (4 bits)
+// columns a round.
+template <class V>
+size_t Column8Blocks(const Lookup<V>& t, const unsigned char* const rows[8], unsigned char* out, size_t step,
+                     size_t columns, size_t x) {
+    for (; x + V::kBytes <= columns; x += V::kBytes) {
+        typename V::T acc = V::Zero();
+        for (int k = 0; k < 8; ++k) acc = AddRow<V>(acc, Printed8<V>(V::Load(rows[k] + x), t));
+        V::Put(out + x * step, step, acc, x + V::kBytes < columns);
     }
     return x;
 }
 
-inline size_t Column4Blocks(const Lookup128& t, const unsigned char* const rows[8], unsigned char* out, size_t step,
-                            size_t columns, size_t x) {
-    for (; x + 32 <= columns; x += 32) {
-        __m128i left = _mm_setzero_si128(), right = _mm_setzero_si128();
+template <class V>
+size_t Column4Blocks(const Lookup<V>& t, const unsigned char* const rows[8], unsigned char* out, size_t step,
+                     size_t columns, size_t x) {
+    for (; x + 2 * V::kBytes <= columns; x += 2 * V::kBytes) {
+        typename V::T left = V::Zero(), right = V::Zero();
         for (int k = 0; k < 8; ++k) {
-            const __m128i v = Load16(rows[k] + x / 2);
-            const __m128i low = Printed4Low(v, t), high = Printed4High(v, t);
+            const typename V::T v = V::Spread(V::Load(rows[k] + x / 2));
+            const typename V::T low = PrintedLow4<V>(v, t), high = PrintedHigh4<V>(v, t);
             // Pixel 2j is the high nibble of byte j.
-            left = AddRow(left, _mm_unpacklo_epi8(high, low));
-            right = AddRow(right, _mm_unpackhi_epi8(high, low));
+            left = AddRow<V>(left, V::Low8(high, low));
+            right = AddRow<V>(right, V::High8(high, low));
         }
-        Put16(out + x * step, step, left);
-        Put16(out + (x + 16) * step, step, right);
+        const bool room = x + 2 * V::kBytes < columns;
+        V::Put(out + x * step, step, left, room);
+        V::Put(out + (x + V::kBytes) * step, step, right, room);
     }
     return x;
 }
