@@ -4,7 +4,8 @@
 // is filled one group at a time, by tables built once per conversion. A
 // full group goes first to the vector kernel of the processor
 // (bitmap/Kernels.h), which does its leading columns; the fillers' own code
-// does the rest, and all of it on the scalar path.
+// does the rest, and all of it on the scalar path. A band of two or three
+// full groups, whose column bytes interleave, goes to the kernels whole.
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 #include "bitmap/Kernels.h"
@@ -18,6 +19,15 @@ namespace {
 struct Group {
     const unsigned char* row[8];
     int rows;  // 1 to 8
+};
+
+// The rows of the groups of a band, in order, for the band kernels.
+struct BandRows {
+    const unsigned char* row[24];
+    BandRows(const Group* g, int64_t groups) {
+        for (int64_t k = 0; k < groups; ++k)
+            for (int i = 0; i < 8; ++i) row[8 * k + i] = g[k].row[i];
+    }
 };
 
 // A group of fewer than eight rows, pixel by pixel; it occurs only at the
@@ -44,8 +54,23 @@ public:
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
+        Rest(g, out, step, columns,
+             static_cast<int64_t>(k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    }
+
+    // Full groups only; false when the kernels leave the band to Fill.
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        const BandRows rows(g, groups);
         const auto done = static_cast<int64_t>(
-            k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+            k_.band8(masks_, rows.row, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
+        if (done == 0) return false;
+        for (int64_t k = 0; k < groups; ++k) Rest(g[k], out + k, groups, columns, done);
+        return true;
+    }
+
+private:
+    // The columns from `done` on, by the scalar code.
+    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t done) const {
         if (done == columns) return;
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
@@ -56,7 +81,6 @@ public:
                                               t[4][r4[x]] | t[5][r5[x]] | t[6][r6[x]] | t[7][r7[x]]);
     }
 
-private:
     struct Tables {
         DotBits at;
         void Make(const DotClassifier& c) { at.Make(c, 256); }
@@ -77,11 +101,24 @@ public:
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
-        // The kernels do whole pairs of columns.
+        Rest(g, out, step, columns,
+             static_cast<int64_t>(k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    }
+
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        const BandRows rows(g, groups);
         const auto done = static_cast<int64_t>(
-                              k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))) /
-                          2;
-        if (2 * done == columns) return;
+            k_.band4(masks_, rows.row, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
+        if (done == 0) return false;
+        for (int64_t k = 0; k < groups; ++k) Rest(g[k], out + k, groups, columns, done);
+        return true;
+    }
+
+private:
+    // The columns from `columnsDone` (even: the kernels do whole pairs) on.
+    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t columnsDone) const {
+        if (columnsDone == columns) return;
+        const int64_t done = columnsDone / 2;
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const auto& t = t_.Get().at;
@@ -101,7 +138,6 @@ public:
         }
     }
 
-private:
     // at[k][b]: row k's dots of row byte b, the left pixel in the low byte
     // and the right one in the high byte.
     struct Tables {
@@ -137,6 +173,15 @@ public:
         } else {
             Blocks(g, out, step, columns, 0, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
         }
+    }
+
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        const BandRows rows(g, groups);
+        const auto done = static_cast<int64_t>(
+            k_.band1(rows.row, flip_, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
+        if (done == 0) return false;
+        for (int64_t k = 0; k < groups; ++k) Blocks(g[k], out + k, groups, columns, done / 8, [](int) { return ~uint64_t{0}; });
+        return true;
     }
 
 private:
@@ -206,14 +251,20 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
         const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
         unsigned char* out = sink.Next(SizeProduct(columns, m), true);
         if (!fill.Blank() && dotted > 0) {
-            // The band's bottom group first: its stored rows then come in memory order.
-            for (int64_t k = (rows - 1) / 8; k >= 0; --k) {
+            const auto group = [&](int64_t k) {
                 Group g;
                 const int64_t first = top + 8 * k;
                 g.rows = rows - 8 * k < 8 ? static_cast<int>(rows - 8 * k) : 8;
                 for (int i = 0; i < 8; ++i) g.row[i] = p.Row(i < g.rows ? first + i : first);
-                fill.Fill(g, out + k, m, dotted);
+                return g;
+            };
+            bool whole = false;
+            if ((m == 2 || m == 3) && rows == 8 * m) {
+                const Group g[3] = {group(0), group(1), group(m - 1)};
+                whole = fill.FillBand(g, m, out, dotted);
             }
+            // The band's bottom group first: its stored rows then come in memory order.
+            for (int64_t k = (rows - 1) / 8; !whole && k >= 0; --k) fill.Fill(group(k), out + k, m, dotted);
         }
         sink.Done();
     }

@@ -15,11 +15,13 @@ size_t NoPixels(const DotMasks&, const unsigned char*, unsigned char*, size_t) {
 size_t NoBytes(const unsigned char*, unsigned char*, size_t, unsigned char) { return 0; }
 size_t NoColumns(const DotMasks&, const unsigned char* const*, unsigned char*, size_t, size_t) { return 0; }
 size_t NoBitColumns(const unsigned char* const*, unsigned char, unsigned char*, size_t, size_t) { return 0; }
+size_t NoBand(const DotMasks&, const unsigned char* const*, size_t, unsigned char*, size_t) { return 0; }
+size_t NoBitBand(const unsigned char* const*, unsigned char, size_t, unsigned char*, size_t) { return 0; }
 
 struct Tables {
     Table byLevel[platform::kVectorLevels];
     Tables() {
-        Table t{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns};
+        Table t{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
         byLevel[0] = t;
 #if defined(TOLVARIC_X86_KERNELS)
         AddSse2(t);

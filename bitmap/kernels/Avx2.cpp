@@ -63,6 +63,24 @@ struct V256 {
         }
     }
 
+    static bool CanPutGroups(size_t groups) { return V128s::CanPutGroups(groups); }
+    static void PutGroups(unsigned char* out, const T* g, size_t groups) {
+        if (groups == 2) return V128s::PutPairs<V256>(out, g[0], g[1]);
+        const __m128i low[3] = {Low(g[0]), Low(g[1]), Low(g[2])}, high[3] = {High(g[0]), High(g[1]), High(g[2])};
+        V128s::PutGroups(out, low, 3);
+        V128s::PutGroups(out + 48, high, 3);
+    }
+    // As PutBlock, the halves of each group's c[i] interleaved.
+    static void PutBlockGroups(unsigned char* out, const T (*c)[8], size_t groups, size_t) {
+        for (size_t i = 0; i < 8; ++i) {
+            const size_t last = groups - 1;
+            const __m128i low[3] = {Low(c[0][i]), Low(c[1][i]), Low(c[last][i])};
+            const __m128i high[3] = {High(c[0][i]), High(c[1][i]), High(c[last][i])};
+            V128s::PutGroups(out + 16 * i * groups, low, groups);
+            V128s::PutGroups(out + (128 + 16 * i) * groups, high, groups);
+        }
+    }
+
     // Each half of a and b holds four output bytes (a0..a3 | a4..a7): packed
     // to a0..a3 b0..b3 | a4..a7 b4..b7, then put in order by 32-bit quarters.
     static void PutNibbleBytes(unsigned char* out, T a, T b) {
@@ -101,6 +119,21 @@ size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned 
     return 8 * Column1Half<V128s>(rows, flip, out, step, columns, j);
 }
 
+size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    const size_t x = Band8Blocks<V256>(Lookup<V256>(m), rows, groups, out, columns, 0);
+    return Band8Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, x);
+}
+
+size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    const size_t x = Band4Blocks<V256>(Lookup<V256>(m), rows, groups, out, columns, 0);
+    return Band4Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, x);
+}
+
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    const size_t j = Band1Blocks<V128s>(rows, flip, groups, out, columns, Band1Blocks<V256>(rows, flip, groups, out, columns, 0));
+    return 8 * Band1Half<V128s>(rows, flip, groups, out, columns, j);
+}
+
 }  // namespace
 
 void AddAvx2(Table& table) {
@@ -110,6 +143,9 @@ void AddAvx2(Table& table) {
     table.column8 = Column8;
     table.column4 = Column4;
     table.column1 = Column1;
+    table.band8 = Band8;
+    table.band4 = Band4;
+    table.band1 = Band1;
 }
 
 }  // namespace kernels

@@ -33,9 +33,14 @@ struct DotMasks {
 //     returns the bytes done.
 //   column8, column4: the eight rows of a group (row k to bit 7 - k), one
 //     output byte a column at out[x * step]; the bytes between them are
-//     kept. Returns the columns done.
+//     kept. Returns the columns done, column4 an even number.
 //   column1: the same for 1-bit rows, each row byte XORed with `flip` first;
 //     returns the columns done, a multiple of 8.
+//   band8, band4, band1: a whole band of `groups` full groups (2 or 3),
+//     rows[8 * groups], whose column bytes lie `groups` apart: group k's
+//     byte of column x is out[x * groups + k], and the kernel writes all of
+//     them, in one pass. Return the columns done (0: none, the caller then
+//     fills the groups one by one); band1 a multiple of 8, band4 of 2.
 struct Table {
     size_t (*raster8)(const DotMasks& masks, const unsigned char* in, unsigned char* out, size_t pixels);
     size_t (*raster4)(const DotMasks& masks, const unsigned char* in, unsigned char* out, size_t pixels);
@@ -46,6 +51,12 @@ struct Table {
                       size_t columns);
     size_t (*column1)(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step,
                       size_t columns);
+    size_t (*band8)(const DotMasks& masks, const unsigned char* const* rows, size_t groups, unsigned char* out,
+                    size_t columns);
+    size_t (*band4)(const DotMasks& masks, const unsigned char* const* rows, size_t groups, unsigned char* out,
+                    size_t columns);
+    size_t (*band1)(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out,
+                    size_t columns);
 };
 
 // Each instruction set's file replaces the entries it does better; the

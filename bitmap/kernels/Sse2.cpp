@@ -18,11 +18,16 @@ size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned 
     return 8 * Column1Half<V128>(rows, flip, out, step, columns, Column1Blocks<V128>(rows, flip, out, step, columns, 0));
 }
 
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    return 8 * Band1Half<V128>(rows, flip, groups, out, columns, Band1Blocks<V128>(rows, flip, groups, out, columns, 0));
+}
+
 }  // namespace
 
 void AddSse2(Table& table) {
     table.copy1 = Copy1;
     table.column1 = Column1;
+    table.band1 = Band1;
 }
 
 }  // namespace kernels

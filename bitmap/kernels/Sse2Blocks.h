@@ -71,6 +71,26 @@ struct V128 {
     static void PutBlock(unsigned char* out, size_t step, const T c[8], size_t count, bool room) {
         for (size_t i = 0; i < count; ++i) Put(out + 16 * i * step, step, c[i], room);
     }
+
+    // The column bytes of 16 columns of each of `groups` groups, interleaved
+    // (see Table::band8); false when this level cannot.
+    static bool CanPutGroups(size_t groups) { return groups == 2; }
+    static void PutGroups(unsigned char* out, const T* g, size_t) { PutPairs<V128>(out, g[0], g[1]); }
+    // c[k] is group k's 1-bit block (see Column1Blocks), its first `count` vectors.
+    static void PutBlockGroups(unsigned char* out, const T (*c)[8], size_t groups, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const T g[3] = {c[0][i], c[1][i], groups > 2 ? c[2][i] : c[1][i]};
+            PutGroups(out + 16 * i * groups, g, groups);
+        }
+    }
+
+    template <class V>
+    static void PutPairs(unsigned char* out, typename V::T a, typename V::T b) {
+        a = V::Spread(a);
+        b = V::Spread(b);
+        V::Store(out, V::Low8(a, b));
+        V::Store(out + V::kBytes, V::High8(a, b));
+    }
 };
 
 // 1-bit rows from byte `from` on, XORed with flip, a vector at a time; the
@@ -144,6 +164,32 @@ size_t Column1Blocks(const unsigned char* const rows[8], unsigned char flip, uns
         V::PutBlock(out + 8 * j * step, step, c, 8, 8 * (j + V::kBytes) < columns);
     }
     return j;
+}
+
+// A band of `groups` full groups of 1-bit rows (see Table::band1) from row
+// byte j on; returns the row bytes done.
+template <class V>
+size_t Band1Blocks(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out,
+                   size_t columns, size_t j) {
+    if (!V::CanPutGroups(groups)) return j;
+    const typename V::T f = V::Set1(flip);
+    typename V::T c[3][8];
+    for (; j + V::kBytes <= columns / 8; j += V::kBytes) {
+        for (size_t k = 0; k < groups; ++k) TransposeRows<V, false>(rows + 8 * k, j, f, c[k]);
+        V::PutBlockGroups(out + 8 * j * groups, c, groups, 8);
+    }
+    return j;
+}
+
+// The same for the 8 row bytes from j on, when there are as many (128 bits only).
+template <class V>
+size_t Band1Half(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out,
+                 size_t columns, size_t j) {
+    if (!V::CanPutGroups(groups) || j + 8 > columns / 8) return j;
+    typename V::T c[3][8];
+    for (size_t k = 0; k < groups; ++k) TransposeRows<V, true>(rows + 8 * k, j, V::Set1(flip), c[k]);
+    V::PutBlockGroups(out + 8 * j * groups, c, groups, 4);
+    return j + 8;
 }
 
 // The 8 row bytes from j on, when there are as many (128 bits only).

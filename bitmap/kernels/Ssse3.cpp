@@ -30,6 +30,18 @@ size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned 
     return 8 * Column1Half<V128s>(rows, flip, out, step, columns, Column1Blocks<V128s>(rows, flip, out, step, columns, 0));
 }
 
+size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    return Band8Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, 0);
+}
+
+size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    return Band4Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, 0);
+}
+
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    return 8 * Band1Half<V128s>(rows, flip, groups, out, columns, Band1Blocks<V128s>(rows, flip, groups, out, columns, 0));
+}
+
 }  // namespace
 
 void AddSsse3(Table& table) {
@@ -38,6 +50,9 @@ void AddSsse3(Table& table) {
     table.column8 = Column8;
     table.column4 = Column4;
     table.column1 = Column1;
+    table.band8 = Band8;
+    table.band4 = Band4;
+    table.band1 = Band1;
 }
 
 }  // namespace kernels

@@ -45,6 +45,33 @@ struct V128s : V128 {
         for (size_t i = 0; i < count; ++i) Put(out + 16 * i * step, step, c[i], room);
     }
 
+    // As V128's, and three groups by shuffles: output byte 3t + k is group
+    // k's byte t, each output vector three shuffles, one of each group.
+    static bool CanPutGroups(size_t groups) { return groups == 2 || groups == 3; }
+    static void PutGroups(unsigned char* out, const T* g, size_t groups) {
+        if (groups == 2) return PutPairs<V128s>(out, g[0], g[1]);
+        static constexpr signed char kFrom[3][3][16] = {
+            {{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5},
+             {-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1},
+             {-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}},
+            {{-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1},
+             {5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10},
+             {-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1}},
+            {{-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1},
+             {-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1},
+             {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15}}};
+        for (int v = 0; v < 3; ++v) {
+            const auto index = [v](int k) { return Load(reinterpret_cast<const unsigned char*>(kFrom[v][k])); };
+            Store(out + 16 * v, Or(Or(Shuffle(g[0], index(0)), Shuffle(g[1], index(1))), Shuffle(g[2], index(2))));
+        }
+    }
+    static void PutBlockGroups(unsigned char* out, const T (*c)[8], size_t groups, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const T g[3] = {c[0][i], c[1][i], groups > 2 ? c[2][i] : c[1][i]};
+            PutGroups(out + 16 * i * groups, g, groups);
+        }
+    }
+
     // Four output bytes of 4-bit pixels from each of a and b (see Raster4Blocks), in order.
     static void PutNibbleBytes(unsigned char* out, T a, T b) {
         const T words = _mm_packs_epi32(a, b);  // every lane is below 256: nothing saturates
@@ -150,6 +177,43 @@ size_t Column4Blocks(const Lookup<V>& t, const unsigned char* const rows[8], uns
         const bool room = x + 2 * V::kBytes < columns;
         V::Put(out + x * step, step, left, room);
         V::Put(out + (x + V::kBytes) * step, step, right, room);
+    }
+    return x;
+}
+
+// Whole bands of `groups` full groups (see Table::band8), from column x on.
+template <class V>
+size_t Band8Blocks(const Lookup<V>& t, const unsigned char* const* rows, size_t groups, unsigned char* out,
+                   size_t columns, size_t x) {
+    if (!V::CanPutGroups(groups)) return x;
+    for (; x + V::kBytes <= columns; x += V::kBytes) {
+        typename V::T acc[3];
+        for (size_t k = 0; k < groups; ++k) {
+            acc[k] = V::Zero();
+            for (int r = 0; r < 8; ++r) acc[k] = AddRow<V>(acc[k], Printed8<V>(V::Load(rows[8 * k + r] + x), t));
+        }
+        V::PutGroups(out + x * groups, acc, groups);
+    }
+    return x;
+}
+
+template <class V>
+size_t Band4Blocks(const Lookup<V>& t, const unsigned char* const* rows, size_t groups, unsigned char* out,
+                   size_t columns, size_t x) {
+    if (!V::CanPutGroups(groups)) return x;
+    for (; x + 2 * V::kBytes <= columns; x += 2 * V::kBytes) {
+        typename V::T left[3], right[3];
+        for (size_t k = 0; k < groups; ++k) {
+            left[k] = right[k] = V::Zero();
+            for (int r = 0; r < 8; ++r) {
+                const typename V::T v = V::Spread(V::Load(rows[8 * k + r] + x / 2));
+                const typename V::T low = PrintedLow4<V>(v, t), high = PrintedHigh4<V>(v, t);
+                left[k] = AddRow<V>(left[k], V::Low8(high, low));
+                right[k] = AddRow<V>(right[k], V::High8(high, low));
+            }
+        }
+        V::PutGroups(out + x * groups, left, groups);
+        V::PutGroups(out + (x + V::kBytes) * groups, right, groups);
     }
     return x;
 }

@@ -48,9 +48,10 @@ struct Conversion {
     bool colour;
 };
 
-// Height 9: a column band of 8 rows and one of 1; at 2 and 3 bytes a column
-// one band whose column bytes lie 2 and 3 apart.
-constexpr int kHeight = 9;
+// Height 33: column bands of 8 rows and a last one of 1; at 2 bytes a
+// column two whole bands of 16 rows (bytes 2 apart), at 3 one of 24 rows
+// (3 apart), each with a last band of groups filled one by one.
+constexpr int kHeight = 33;
 const Conversion kConversions[] = {
     {"raster mono", true, 4, 0, 0, false},     {"raster colour", true, 9, 0, 0, true},
     {"column mono 8", false, 1, 0, 0, false},  {"column colour 8", false, 1, 3, 1, true},
