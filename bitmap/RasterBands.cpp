@@ -1,8 +1,9 @@
 // Raster bands: rows of dots left to right, eight to a byte, the top of the
 // picture first. One band loop; the per-depth row fillers only look up
-// tables built once per conversion. Each row goes first to the vector
-// kernel of the processor (bitmap/Kernels.h), which does a leading part of
-// it; the fillers' own code does the rest, and all of it on the scalar path.
+// tables built once per conversion. A band's rows go first to the vector
+// kernel of the processor (bitmap/Kernels.h), all in one call, which does a
+// leading part of each; the fillers' own code does the rest, and all of it
+// on the scalar path.
 #include <cstring>
 
 #include "base/LittleEndian.h"
@@ -15,7 +16,16 @@ namespace conv {
 namespace {
 
 // A filler sets the first Written() bytes of each band row and leaves the
-// rest, which the stride does not reach, to a cleared band.
+// rest, which the stride does not reach, to a cleared band. Rows() fills
+// `rows` band rows: band row r from the stored row at
+// bottom + (rows - 1 - r) * stride, into out + r * bytesPerRow.
+
+// Row(in, out) of a filler for each band row, the bottom one first.
+template <class RowFill>
+void EachRow(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow,
+             RowFill row) {
+    for (int64_t r = rows - 1; r >= 0; --r, bottom += stride) row(bottom, out + r * bytesPerRow);
+}
 
 class Raster8 {
 public:
@@ -26,10 +36,18 @@ public:
     bool Blank() const { return false; }
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
+        const auto done = static_cast<int64_t>(k_.raster8(masks_, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
+                                                          static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels_)) /
+                                               8);
+        if (8 * done == pixels_) return;
+        EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { Rest(in, o, done); });
+    }
+
+private:
+    // The output bytes from `done` on.
+    void Rest(const unsigned char* in, unsigned char* out, int64_t done) const {
         const int64_t full = pixels_ / 8;
-        const auto done = static_cast<int64_t>(k_.raster8(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
-        if (done == full && pixels_ % 8 == 0) return;
         const auto& t = t_.Get().bits.at;
         in += 8 * done;
         for (int64_t q = done; q < full; ++q, in += 8) {
@@ -48,7 +66,6 @@ public:
         }
     }
 
-private:
     struct Tables {
         DotBits bits;
         void Make(const DotClassifier& c) { bits.Make(c, 256); }
@@ -68,10 +85,17 @@ public:
     bool Blank() const { return false; }
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
+        const auto done = static_cast<int64_t>(k_.raster4(masks_, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
+                                                          static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels_)) /
+                                               8);
+        if (8 * done == pixels_) return;
+        EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { Rest(in, o, done); });
+    }
+
+private:
+    void Rest(const unsigned char* in, unsigned char* out, int64_t done) const {
         const int64_t full = pixels_ / 8;
-        const auto done = static_cast<int64_t>(k_.raster4(masks_, in, out, static_cast<size_t>(pixels_)) / 8);
-        if (done == full && pixels_ % 8 == 0) return;
         const Tables& t = t_.Get();
         in += 4 * done;
         for (int64_t q = done; q < full; ++q, in += 4) {
@@ -86,7 +110,6 @@ public:
         }
     }
 
-private:
     // pair[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
     struct Tables {
         DotBits bits;
@@ -148,15 +171,20 @@ public:
     bool Blank() const { return blank_; }
     int64_t Written() const { return bytes_; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
         const auto n = static_cast<size_t>(bytes_);
-        const size_t done = k_.copy1(in, out, n, invert_ ? 0xFF : 0);
-        if (!invert_) {
-            if (done < n) CopyBytes<false>(in + done, out + done, n - done);
-        } else {
-            if (done < n) CopyBytes<true>(in + done, out + done, n - done);
-            if (maskAt_ >= 0) out[maskAt_] &= mask_;
+        const size_t done = k_.copy1(bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
+                                     static_cast<size_t>(bytesPerRow), n, invert_ ? 0xFF : 0);
+        if (done < n) {
+            if (invert_)
+                EachRow(bottom, stride, rows, out, bytesPerRow,
+                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<true>(in + done, o + done, n - done); });
+            else
+                EachRow(bottom, stride, rows, out, bytesPerRow,
+                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<false>(in + done, o + done, n - done); });
         }
+        if (invert_ && maskAt_ >= 0)
+            for (int64_t r = 0; r < rows; ++r) out[r * bytesPerRow + maskAt_] &= mask_;
     }
 
 private:
@@ -182,9 +210,9 @@ void Build(BandSink& sink, const Picture& p, int64_t rowsPerBand, int64_t bytesP
         // Rows that the stride leaves short keep the cleared band's zeros;
         // clearing a band that is then written whole would be wasted.
         unsigned char* out = sink.Next(bytesPerRow * rows, fill.Written() < bytesPerRow);
-        // The band's bottom row first: its stored rows then come in memory
+        // From the band's bottom row up: its stored rows then come in memory
         // order, which the processor's prefetching follows.
-        for (int64_t r = rows - 1; r >= 0; --r) fill.Row(p.Row(top + r), out + r * bytesPerRow);
+        fill.Rows(p.Row(top + rows - 1), p.stride, rows, out, bytesPerRow);
         sink.Done();
     }
 }

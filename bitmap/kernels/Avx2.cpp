@@ -90,18 +90,29 @@ struct V256 {
     }
 };
 
-size_t Raster8(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    const size_t x = Raster8Blocks<V256>(Lookup<V256>(m), in, out, pixels, 0);
-    return Raster8Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, x);
+size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V256> t(m);
+    const Lookup<V128s> h(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster8Blocks<V128s>(h, in, o, pixels, Raster8Blocks<V256>(t, in, o, pixels, 0));
+    });
 }
 
-size_t Raster4(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    const size_t x = Raster4Blocks<V256>(Lookup<V256>(m), in, out, pixels, 0);
-    return Raster4Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, x);
+size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V256> t(m);
+    const Lookup<V128s> h(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster4Blocks<V128s>(h, in, o, pixels, Raster4Blocks<V256>(t, in, o, pixels, 0));
+    });
 }
 
-size_t Copy1(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip) {
-    return bytes < 32 ? CopyBlocks<V128>(in, out, bytes, flip, 0) : CopyBlocks<V256>(in, out, bytes, flip, 0);
+size_t Copy1(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow, size_t bytes,
+             unsigned char flip) {
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return bytes < 32 ? CopyBlocks<V128>(in, o, bytes, flip, 0) : CopyBlocks<V256>(in, o, bytes, flip, 0);
+    });
 }
 
 size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {

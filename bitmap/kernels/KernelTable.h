@@ -24,13 +24,18 @@ struct DotMasks {
     unsigned char four[16];
 };
 
-// Every kernel does a leading part of its row (or group of rows) and
+// Every kernel does a leading part of its rows (or group of rows) and
 // returns how much: the caller's scalar code does the rest, so a kernel that
 // does nothing is always correct, and the tails stay scalar.
-//   raster8, raster4: `pixels` pixels of one stored row to (pixels + 7) / 8
-//     raster bytes, dot 0 in bit 7; returns the pixels done, a multiple of 8.
-//   copy1: `bytes` bytes of a 1-bit row, each XORed with `flip` (0 or 0xFF);
-//     returns the bytes done.
+//   raster8, raster4, copy1: `rows` band rows in one call (a call a row
+//     would cost as much as a receipt's row itself): band row r comes from
+//     the stored row at bottom + (rows - 1 - r) * stride and goes to
+//     out + r * bytesPerRow. Return what they did of each row, the same for
+//     every row.
+//   raster8, raster4: `pixels` pixels of each row to raster bytes, dot 0
+//     in bit 7; return the pixels done, a multiple of 8.
+//   copy1: `bytes` bytes of each 1-bit row, each XORed with `flip` (0 or
+//     0xFF); returns the bytes done.
 //   column8, column4: the eight rows of a group (row k to bit 7 - k), one
 //     output byte a column at out[x * step]; the bytes between them are
 //     kept. Returns the columns done, column4 an even number.
@@ -42,9 +47,12 @@ struct DotMasks {
 //     them, in one pass. Return the columns done (0: none, the caller then
 //     fills the groups one by one); band1 a multiple of 8, band4 of 2.
 struct Table {
-    size_t (*raster8)(const DotMasks& masks, const unsigned char* in, unsigned char* out, size_t pixels);
-    size_t (*raster4)(const DotMasks& masks, const unsigned char* in, unsigned char* out, size_t pixels);
-    size_t (*copy1)(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip);
+    size_t (*raster8)(const DotMasks& masks, const unsigned char* bottom, size_t stride, size_t rows,
+                      unsigned char* out, size_t bytesPerRow, size_t pixels);
+    size_t (*raster4)(const DotMasks& masks, const unsigned char* bottom, size_t stride, size_t rows,
+                      unsigned char* out, size_t bytesPerRow, size_t pixels);
+    size_t (*copy1)(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow,
+                    size_t bytes, unsigned char flip);
     size_t (*column8)(const DotMasks& masks, const unsigned char* const rows[8], unsigned char* out, size_t step,
                       size_t columns);
     size_t (*column4)(const DotMasks& masks, const unsigned char* const rows[8], unsigned char* out, size_t step,

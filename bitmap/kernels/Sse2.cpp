@@ -10,8 +10,11 @@ namespace kernels {
 
 namespace {
 
-size_t Copy1(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip) {
-    return CopyBlocks<V128>(in, out, bytes, flip, 0);
+size_t Copy1(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow, size_t bytes,
+             unsigned char flip) {
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return CopyBlocks<V128>(in, o, bytes, flip, 0);
+    });
 }
 
 size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {

@@ -93,6 +93,16 @@ struct V128 {
     }
 };
 
+// row(in, out) for each band row of a raster kernel (see Table::raster8);
+// returns what the last call returned, the same for every row.
+template <class RowKernel>
+size_t EachRow(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow,
+               RowKernel row) {
+    size_t done = 0;
+    for (size_t r = rows; r-- > 0; bottom += stride) done = row(bottom, out + r * bytesPerRow);
+    return done;
+}
+
 // 1-bit rows from byte `from` on, XORed with flip, a vector at a time; the
 // last vector overlaps the one before instead of a loop of bytes. Returns
 // the bytes done: all of them, or `from` when less than a vector remains.

@@ -9,12 +9,20 @@ namespace kernels {
 
 namespace {
 
-size_t Raster8(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    return Raster8Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, 0);
+size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V128s> t(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster8Blocks<V128s>(t, in, o, pixels, 0);
+    });
 }
 
-size_t Raster4(const DotMasks& m, const unsigned char* in, unsigned char* out, size_t pixels) {
-    return Raster4Blocks<V128s>(Lookup<V128s>(m), in, out, pixels, 0);
+size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V128s> t(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster4Blocks<V128s>(t, in, o, pixels, 0);
+    });
 }
 
 size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
