@@ -21,14 +21,20 @@ struct Group {
     int rows;  // 1 to 8
 };
 
-// The rows of the groups of a band, in order, for the band kernels.
-struct BandRows {
-    const unsigned char* row[24];
-    BandRows(const Group* g, int64_t groups) {
-        for (int64_t k = 0; k < groups; ++k)
-            for (int i = 0; i < 8; ++i) row[8 * k + i] = g[k].row[i];
-    }
-};
+// A band of full groups through a band kernel (band8, band4, band1):
+// run(rows, groups, out, columns) with the groups' rows in order, then the
+// columns it left in each group, rest(group, out, step, columns, done), by
+// the filler's own code. False when the kernel did nothing.
+template <class Run, class Rest>
+bool WholeBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns, Run run, Rest rest) {
+    const unsigned char* rows[24];
+    for (int64_t k = 0; k < groups; ++k)
+        for (int i = 0; i < 8; ++i) rows[8 * k + i] = g[k].row[i];
+    const auto done = static_cast<int64_t>(run(rows, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
+    if (done == 0) return false;
+    for (int64_t k = 0; k < groups; ++k) rest(g[k], out + k, groups, columns, done);
+    return true;
+}
 
 // A group of fewer than eight rows, pixel by pixel; it occurs only at the
 // bottom of the last band.
@@ -60,12 +66,10 @@ public:
 
     // Full groups only; false when the kernels leave the band to Fill.
     bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
-        const BandRows rows(g, groups);
-        const auto done = static_cast<int64_t>(
-            k_.band8(masks_, rows.row, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
-        if (done == 0) return false;
-        for (int64_t k = 0; k < groups; ++k) Rest(g[k], out + k, groups, columns, done);
-        return true;
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band8(masks_, rows, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
     }
 
 private:
@@ -106,12 +110,10 @@ public:
     }
 
     bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
-        const BandRows rows(g, groups);
-        const auto done = static_cast<int64_t>(
-            k_.band4(masks_, rows.row, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
-        if (done == 0) return false;
-        for (int64_t k = 0; k < groups; ++k) Rest(g[k], out + k, groups, columns, done);
-        return true;
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band4(masks_, rows, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
     }
 
 private:
@@ -176,12 +178,12 @@ public:
     }
 
     bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
-        const BandRows rows(g, groups);
-        const auto done = static_cast<int64_t>(
-            k_.band1(rows.row, flip_, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
-        if (done == 0) return false;
-        for (int64_t k = 0; k < groups; ++k) Blocks(g[k], out + k, groups, columns, done / 8, [](int) { return ~uint64_t{0}; });
-        return true;
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band1(rows, flip_, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) {
+                Blocks(group, o, step, c, done / 8, [](int) { return ~uint64_t{0}; });
+            });
     }
 
 private:

@@ -27,6 +27,18 @@ void EachRow(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned
     for (int64_t r = rows - 1; r >= 0; --r, bottom += stride) row(bottom, out + r * bytesPerRow);
 }
 
+// A band's rows through a pixel kernel (raster8, raster4), then the rest of
+// each row, rest(in, out, bytesDone), by the filler's own code.
+template <class Kernel, class Rest>
+void PixelRows(Kernel kernel, const kernels::DotMasks& masks, int64_t pixels, const unsigned char* bottom,
+               int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow, Rest rest) {
+    const auto done = static_cast<int64_t>(kernel(masks, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows),
+                                                  out, static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels)) /
+                                           8);
+    if (8 * done == pixels) return;
+    EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { rest(in, o, done); });
+}
+
 class Raster8 {
 public:
     Raster8(const DotClassifier& c, int64_t pixels) : t_(c), pixels_(pixels), k_(kernels::Active()) {
@@ -37,11 +49,8 @@ public:
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
     void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
-        const auto done = static_cast<int64_t>(k_.raster8(masks_, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
-                                                          static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels_)) /
-                                               8);
-        if (8 * done == pixels_) return;
-        EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { Rest(in, o, done); });
+        PixelRows(k_.raster8, masks_, pixels_, bottom, stride, rows, out, bytesPerRow,
+                  [this](const unsigned char* in, unsigned char* o, int64_t done) { Rest(in, o, done); });
     }
 
 private:
@@ -86,11 +95,8 @@ public:
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
     void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
-        const auto done = static_cast<int64_t>(k_.raster4(masks_, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
-                                                          static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels_)) /
-                                               8);
-        if (8 * done == pixels_) return;
-        EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { Rest(in, o, done); });
+        PixelRows(k_.raster4, masks_, pixels_, bottom, stride, rows, out, bytesPerRow,
+                  [this](const unsigned char* in, unsigned char* o, int64_t done) { Rest(in, o, done); });
     }
 
 private:
