@@ -105,7 +105,7 @@ private:
         const Tables& t = t_.Get();
         in += 4 * done;
         for (int64_t q = done; q < full; ++q, in += 4) {
-            const uint32_t a = bmp::ReadU32(in);
+            const uint32_t a = le::ReadU32(in);
             out[q] = static_cast<unsigned char>(t.pair[0][a & 255] | t.pair[1][(a >> 8) & 255] |
                                                 t.pair[2][(a >> 16) & 255] | t.pair[3][a >> 24]);
         }
