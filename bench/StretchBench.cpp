@@ -1,13 +1,15 @@
 // StretchData on a receipt-width 8-bit image, to double and to half size,
-// with and without smoothing. Each call is timed alone (the fresh copy of
-// the image it scales is not) and reported against memcpy of the bit data it
-// produces.
+// with and without smoothing, on each kernel path. Each call is timed alone
+// (the fresh copy of the image it scales is not) and reported against memcpy
+// of the bit data it produces; beside it the peak heap use of one call.
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Allocations.h"
 #include "BenchSupport.h"
+#include "KernelPath.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
 
@@ -37,6 +39,8 @@ const std::string& SourceImage() {
 }
 
 void Stretch(benchmark::State& state, long width, long height, int smooth) {
+    const bench_support::PathOf path(state, state.range(0));
+    if (!path.Ok()) return;
     CPtrTransBitmap original;
     long extended = 0;
     const std::string& bytes = SourceImage();
@@ -55,6 +59,16 @@ void Stretch(benchmark::State& state, long width, long height, int smooth) {
     }
     const size_t outBytes = static_cast<size_t>((width * 8 + 31) / 32 * 4 * height);
     bench_support::ReportMemcpyRatio(state, seconds / static_cast<double>(state.iterations()), outBytes);
+
+    // One scaling, counted: its peak is the new image and the scratch of its rows.
+    if (bench_support::AllocationsCountable()) {
+        CPtrTransBitmap work = original;
+        bench_support::StartCounting();
+        work.StretchData(width, height, smooth);
+        const auto peak = static_cast<double>(bench_support::PeakAboveStart());
+        state.counters["peak_B"] = peak;
+        state.counters["image_B"] = static_cast<double>(work.GetBitData().GetLength());
+    }
 }
 
 void StretchDoubleDefault(benchmark::State& s) { Stretch(s, 2 * kWidth, 2 * kHeight, 0); }
@@ -62,9 +76,15 @@ void StretchDoubleSmooth(benchmark::State& s) { Stretch(s, 2 * kWidth, 2 * kHeig
 void StretchHalfDefault(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 0); }
 void StretchHalfSmooth(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 1); }
 
-BENCHMARK(StretchDoubleDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchDoubleSmooth)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchHalfDefault)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(StretchHalfSmooth)->UseManualTime()->Unit(benchmark::kMillisecond);
+// On the scalar path and on each vector path this processor has.
+void Paths(benchmark::internal::Benchmark* b) {
+    for (int64_t level = 0; level <= bench_support::LastPath(); ++level) b->Arg(level);
+    b->ArgName("path")->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(StretchDoubleDefault)->Apply(Paths);
+BENCHMARK(StretchDoubleSmooth)->Apply(Paths);
+BENCHMARK(StretchHalfDefault)->Apply(Paths);
+BENCHMARK(StretchHalfSmooth)->Apply(Paths);
 
 }  // namespace

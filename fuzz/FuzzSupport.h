@@ -53,6 +53,24 @@ inline void CompareKernelPaths(const testing_support::ExerciseOptions& o, CPtrTr
     platform::UseVectorLevel(before);
 }
 
+// Scaling on every kernel path gives the scalar path's image.
+inline void CompareStretchPaths(const testing_support::ExerciseOptions& o, const CPtrTransBitmap& bmp, long width,
+                                long height, int smooth) {
+    namespace platform = tolvaric::platform;
+    const VectorLevel before = platform::UsedVectorLevel();
+    std::string want;
+    for (int level = 0; level <= static_cast<int>(platform::SupportedVectorLevel()); ++level) {
+        platform::UseVectorLevel(static_cast<VectorLevel>(level));
+        CPtrTransBitmap copy(bmp);
+        const long result = copy.StretchData(width, height, smooth);
+        const CString bits = copy.GetBitData();
+        const std::string got = std::to_string(result) + ":" + std::string(bits.GetString(), static_cast<size_t>(bits.GetLength()));
+        if (level == 0) want = got;
+        else TOLVARIC_FX_CHECK(o, got == want);
+    }
+    platform::UseVectorLevel(before);
+}
+
 // Each input's own checks run on one kernel path, chosen by its size so
 // that a saved input runs on the same one again, and every path is held to
 // the scalar bands.
@@ -66,6 +84,7 @@ inline const testing_support::ExerciseOptions& Options() {
         testing_support::ExerciseOptions o;
         o.fail = Fail;
         o.alsoConvert = CompareKernelPaths;
+        o.alsoStretch = CompareStretchPaths;
         return o;
     }();
     return options;
