@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Cpu.h"
@@ -152,6 +153,27 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
             }
         }
     }
+}
+
+// The first conversions of a process, on several threads at once, choose
+// the kernels together and agree (run under ThreadSanitizer too).
+TEST(KernelThreads, FirstUseOnManyThreadsAgrees) {
+    std::mt19937 rng(5);
+    const Picture picture = RandomPicture(rng, 300, 8, 300);
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            CPtrTransBitmap bmp;
+            long extended = 0;
+            if (bmp.SetBitmap(picture.bytes.data(), static_cast<long>(picture.bytes.size()), extended) != OPOS_SUCCESS)
+                return;
+            for (const Conversion& c : kConversions)
+                for (const std::string& band : Convert(bmp, c, picture.colour)) got[i].push_back(band);
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_FALSE(got[0].empty());
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i], got[0]);
 }
 
 // The choice is made once, from the processor; a forced level holds until
