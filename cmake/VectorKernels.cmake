@@ -1,5 +1,6 @@
 # tolvaric_vector_kernels(DIR dispatch): the vector kernels of one layer, in
-# DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp), for x86 with g++ or clang.
+# DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, those it has), for x86 with
+# g++ or clang.
 # Each file is compiled for its own instruction set, the rest of the library
 # stays plain code, and the layer's `dispatch` source, compiled with
 # TOLVARIC_X86_KERNELS, chooses among them at run time. Elsewhere the scalar
@@ -24,6 +25,9 @@ function(tolvaric_vector_kernels dir dispatch)
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 file)
     list(GET pair 1 flag)
+    if(NOT EXISTS ${dir}/kernels/${file})
+      continue()
+    endif()
     target_sources(tolvaric_objects PRIVATE ${dir}/kernels/${file})
     set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY tolvaric_objects
                                 PROPERTIES COMPILE_OPTIONS "${flag};${align}")

@@ -1,12 +1,12 @@
 // The two kernels of a scaling, the default mode (dark wins where pixels are
-// dropped) and smoothing (area averages), the fast roads of exact doubling
-// and halving, and Stretch, which picks one.
+// dropped) and smoothing (area averages), and Stretch, which picks one, or
+// the fast roads of exact doubling and halving (Exact.cpp).
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/BmpLayout.h"
-#include "base/LittleEndian.h"
+#include "scale/Exact.h"
 #include "scale/Geometry.h"
 #include "scale/Palette.h"
 #include "scale/Pixels.h"
@@ -124,11 +124,7 @@ void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCoun
 // other since no lane passes 255 * 256 + 128.
 struct PackedSums {
     using Cell = uint64_t;
-    static Cell Spread(uint32_t c) {
-        uint64_t v = c;
-        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-        return (v | v << 8) & 0x00FF00FF00FF00FFull;
-    }
+    static Cell Spread(uint32_t c) { return SpreadChannels(c); }
     static void Clear(Cell& a) { a = 0; }
     static void Add(Cell& a, const Cell& v, uint64_t weight) { a += v * weight; }
 
@@ -260,151 +256,15 @@ void CheckScratch(uint64_t bytes) {
     if (bytes > kMaxScratchBytes) throw std::bad_alloc();
 }
 
-// ---- Exact doubling and halving, the fast roads of the vector levels ----
-
-// A doubling gives every target pixel one source pixel, in both modes
-// (smoothing averages it alone, with weight 1), so each source value has
-// one target value: the indexed depths map them once, and each source row
-// becomes two target rows of doubled pixels.
-bool Double(const Image& src, int32_t width, int32_t height, int bitCount, const kernels::Table& k,
-            unsigned char* out) {
-    if (!k.double8 || bitCount != src.bitCount || bitCount > 8 || width != int64_t{2} * src.width ||
-        height != int64_t{2} * src.height)
-        return false;
-    const size_t stride = static_cast<size_t>(bmp::RowStride(width, bitCount));
-    const auto n = static_cast<size_t>(src.width);
-    uint8_t map[256];
-    uint8_t nibbles[16];  // 4 bits: each value's mapped nibble twice; 1 bit: each nibble's bits twice
-    unsigned char keep = 0xFF, flip = 0;
-    if (bitCount == 8) {
-        const uint8_t* index = FiveBitIndex();
-        for (int v = 0; v < 256; ++v) map[v] = index[FiveBitKey(src.palette[v])];
-    } else if (bitCount == 4) {
-        for (int v = 0; v < 16; ++v) nibbles[v] = static_cast<uint8_t>(VgaMatcher().Nearest(src.palette[v]) * 0x11);
-    } else {
-        const int ink0 = MonoMatcher().Nearest(src.palette[0]), ink1 = MonoMatcher().Nearest(src.palette[1]);
-        keep = ink0 != ink1 ? 0xFF : 0;  // two targets alike: every pixel is that one
-        flip = ink0 ? 0xFF : 0;
-        for (int v = 0; v < 16; ++v) {
-            unsigned twice = 0;
-            for (int bit = 0; bit < 4; ++bit)
-                if (v & (8 >> bit)) twice |= 0xC0u >> (2 * bit);
-            nibbles[v] = static_cast<uint8_t>(twice);
-        }
-    }
-    for (int32_t j = 0; j < height; ++j) {
-        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        if (j & 1) {
-            std::memcpy(target, target + stride, stride);  // the same source row again
-            continue;
-        }
-        const unsigned char* row = SourceRow(src, j / 2);
-        size_t written;  // target bytes holding pixels
-        if (bitCount == 8) {
-            for (size_t i = k.double8(map, row, target, n); i < n; ++i) target[2 * i] = target[2 * i + 1] = map[row[i]];
-            written = 2 * n;
-        } else if (bitCount == 4) {
-            // Target byte p holds both copies of source pixel p.
-            const size_t whole = n / 2;
-            for (size_t i = k.doubleNibbles(nibbles, 0xFF, 0, row, target, whole); i < whole; ++i) {
-                target[2 * i] = nibbles[row[i] >> 4];
-                target[2 * i + 1] = nibbles[row[i] & 15];
-            }
-            if (n & 1) target[n - 1] = nibbles[row[n / 2] >> 4];
-            written = n;
-        } else {
-            const size_t whole = n / 8;
-            const auto twice = [&](size_t i) {
-                const unsigned b = (row[i] & keep) ^ flip;
-                target[2 * i] = nibbles[b >> 4];
-                target[2 * i + 1] = nibbles[b & 15];
-            };
-            for (size_t i = k.doubleNibbles(nibbles, keep, flip, row, target, whole); i < whole; ++i) twice(i);
-            written = 2 * whole;
-            if (const size_t rest = n % 8) {
-                // The doubled fill past the width stays blank.
-                twice(whole);
-                const unsigned bits = 2 * static_cast<unsigned>(rest);  // 2 to 14
-                const unsigned mask = 0xFFFFu << (16 - bits);
-                target[2 * whole] = static_cast<unsigned char>(target[2 * whole] & (mask >> 8));
-                target[2 * whole + 1] = static_cast<unsigned char>(target[2 * whole + 1] & mask);
-                written += 2;
-            }
-        }
-        std::memset(target + written, 0, stride - written);
-    }
-    return true;
-}
-
-// Halving an 8-bit image in the default mode: each target pixel is the
-// lookup of the AND of four keys. A table of the AND of every pair of
-// source values halves the lookups (the two pixels of a pair are one
-// little-endian word); made in about the time of 16 Ki pixels, so it pays
-// from larger targets on.
-bool HalveDefault8(const Image& src, int32_t width, int32_t height, unsigned char* out) {
-    if (src.bitCount != 8 || src.width != int64_t{2} * width || src.height != int64_t{2} * height ||
-        int64_t{width} * height < (int64_t{1} << 15))
-        return false;
-    uint16_t keys[256];
-    for (int v = 0; v < 256; ++v) keys[v] = static_cast<uint16_t>(FiveBitKey(src.palette[v]));
-    std::vector<uint16_t> pairs(size_t{1} << 16);
-    for (size_t b = 0; b < 256; ++b) {
-        // The second pixel's keys ANDed with each first one: a loop the compiler vectorises.
-        uint16_t* row = &pairs[b << 8];
-        const uint16_t second = keys[b];
-        for (size_t a = 0; a < 256; ++a) row[a] = static_cast<uint16_t>(keys[a] & second);
-    }
-    const uint16_t* pair = pairs.data();
-    const uint8_t* index = FiveBitIndex();
-    const size_t stride = static_cast<size_t>(bmp::RowStride(width, 8));
-    for (int32_t j = 0; j < height; ++j) {
-        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        const unsigned char* r0 = SourceRow(src, 2 * j);
-        const unsigned char* r1 = SourceRow(src, 2 * j + 1);
-        for (int32_t x = 0; x < width; ++x)
-            target[x] = index[pair[le::ReadU16(r0 + 2 * x)] & pair[le::ReadU16(r1 + 2 * x)]];
-        std::memset(target + width, 0, stride - static_cast<size_t>(width));
-    }
-    return true;
-}
-
-// Halving an 8-bit image with smoothing: the four pixels' spread colours
-// are summed, and the key of their average comes straight from the sum: a
-// channel's average is (sum + 2) >> 2 and its key the top five bits of that,
-// (sum + 2) >> 5, with no colour in between. (Ten-bit lanes in a 32-bit word
-// would do as well, and measured slower.)
-bool HalveSmooth8(const Image& src, int32_t width, int32_t height, unsigned char* out) {
-    if (src.bitCount != 8 || src.width != int64_t{2} * width || src.height != int64_t{2} * height) return false;
-    uint64_t spread[256];
-    for (int v = 0; v < 256; ++v) spread[v] = PackedSums::Spread(src.palette[v]);
-    const uint8_t* index = FiveBitIndex();
-    const size_t stride = static_cast<size_t>(bmp::RowStride(width, 8));
-    for (int32_t j = 0; j < height; ++j) {
-        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        const unsigned char* r0 = SourceRow(src, 2 * j);
-        const unsigned char* r1 = SourceRow(src, 2 * j + 1);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint64_t sum = spread[r0[2 * x]] + spread[r0[2 * x + 1]] + spread[r1[2 * x]] + spread[r1[2 * x + 1]];
-            // Lanes of 16 bits, blue at bit 0, green 16, red 32; none passes 1022.
-            const uint64_t u = (sum + 0x0002000200020002ull) >> 5;
-            target[x] = index[(u & 0x1F) | (u >> 11 & 0x3E0) | (u >> 22 & 0x7C00)];
-        }
-        std::memset(target + width, 0, stride - static_cast<size_t>(width));
-    }
-    return true;
-}
-
 }  // namespace
 
 void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out,
              int vectorLevel) {
     const uint64_t sw = static_cast<uint64_t>(source.width), tw = static_cast<uint64_t>(width);
     const uint64_t th = static_cast<uint64_t>(height), sh = static_cast<uint64_t>(source.height);
-    if (vectorLevel > 0) {
-        if (Double(source, width, height, bitCount, VectorKernels(vectorLevel), out)) return;
-        if (bitCount == 8 && (smooth ? HalveSmooth8(source, width, height, out) : HalveDefault8(source, width, height, out)))
-            return;
-    }
+    if (vectorLevel > 0 && (ExactDouble(source, width, height, bitCount, VectorKernels(vectorLevel), out) ||
+                            (bitCount == 8 && ExactHalve8(source, width, height, smooth, out))))
+        return;
     if (!smooth) {
         CheckScratch(4 * tw + 8 * (tw + th));
         StretchDefault(source, width, height, bitCount, out);

@@ -21,9 +21,7 @@ struct Tables {
         kernels::AddSse2(t);
         byLevel[1] = t;
         kernels::AddSsse3(t);
-        byLevel[2] = t;
-        kernels::AddAvx2(t);
-        byLevel[3] = t;
+        byLevel[2] = byLevel[3] = t;  // AVX2 adds no kernel of scaling: the SSSE3 doubling serves
 #else
         byLevel[1] = byLevel[2] = byLevel[3] = t;
 #endif

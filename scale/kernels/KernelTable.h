@@ -28,7 +28,6 @@ struct Table {
 
 void AddSse2(Table& table);
 void AddSsse3(Table& table);
-void AddAvx2(Table& table);
 
 }  // namespace kernels
 }  // namespace resample
