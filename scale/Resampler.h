@@ -5,7 +5,8 @@
 // The pieces: Palette (target colour tables and the nearest-colour
 // matchers), Geometry (which source pixels make a target pixel, per axis),
 // Pixels (per-depth reads and writes), Kernels (the default mode and
-// smoothing, and Stretch itself).
+// smoothing, and Stretch itself), Exact (the fast roads of exact doubling
+// and halving) with Vector and kernels/ (their vector kernels).
 #ifndef TOLVARIC_SCALE_RESAMPLER_H
 #define TOLVARIC_SCALE_RESAMPLER_H
 
