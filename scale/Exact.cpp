@@ -1,6 +1,7 @@
 // The fast roads of scaling, taken from the SSE2 level on: exact doublings
 // and halvings, which give the bytes of the general kernels (Kernels.cpp)
-// in fewer steps. In a file of their own, so that the general kernels'
+// in fewer steps (the halvings as scalar code: their lookups of 256 values
+// have no vector form on these instruction sets). In a file of their own, so that the general kernels'
 // many values do not crowd their loops' registers.
 #include "scale/Exact.h"
 
@@ -76,6 +77,75 @@ bool HalveSmooth8(const Image& src, int32_t width, int32_t height, unsigned char
                const uint64_t u = (sum + 0x0002000200020002ull) >> 5;
                return index[(u & 0x1F) | (u >> 11 & 0x3E0) | (u >> 22 & 0x7C00)];
            });
+    return true;
+}
+
+// 1-bit halving, both modes: a target pixel depends only on how many of its
+// four source pixels are 1 (k, 0 to 4), so each k has one target bit,
+// found once. The rows go 64 pixels at a time in a 64-bit word: the count
+// of each pixel pair lands on the pair's first bit, bit-sliced, and those
+// bits are then packed four a byte, two bytes a target byte.
+bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, unsigned char* out) {
+    if (src.bitCount != 1 || src.width != int64_t{2} * width || src.height != int64_t{2} * height) return false;
+    const uint32_t c0 = src.palette[0], c1 = src.palette[1];
+    uint64_t ink[5];  // all ones where k ones give a target 1
+    for (int k = 0; k <= 4; ++k) {
+        uint32_t colour;
+        if (smooth) {
+            // The average of k copies of c1 and 4 - k of c0, rounded as the sums are.
+            colour = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t sum = static_cast<uint32_t>(k) * (c1 >> shift & 0xFF) + (4u - k) * (c0 >> shift & 0xFF);
+                colour |= ((sum + 2) >> 2) << shift;
+            }
+        } else {
+            // The AND of the four colours.
+            colour = k == 0 ? c0 : k == 4 ? c1 : c0 & c1;
+        }
+        ink[k] = MonoMatcher().Nearest(colour) ? ~uint64_t{0} : 0;
+    }
+    const size_t stride = static_cast<size_t>(bmp::RowStride(width, 1));
+    const size_t sourceBytes = (static_cast<size_t>(src.width) + 7) / 8;
+    const size_t targetBytes = (static_cast<size_t>(width) + 7) / 8;
+    constexpr uint64_t kFirst = 0xAAAAAAAAAAAAAAAAull;  // bits 7, 5, 3, 1: a pair's first pixel
+    for (int32_t j = 0; j < height; ++j) {
+        unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
+        std::memset(target, 0, stride);
+        const unsigned char* r0 = SourceRow(src, 2 * j);
+        const unsigned char* r1 = SourceRow(src, 2 * j + 1);
+        for (size_t i = 0; i < sourceBytes; i += 8) {
+            // Little-endian words; bytes past the row read as 0.
+            uint64_t a = 0, b = 0;
+            if (i + 8 <= sourceBytes) {
+                a = le::ReadU64(r0 + i);
+                b = le::ReadU64(r1 + i);
+            } else {
+                std::memcpy(&a, r0 + i, sourceBytes - i);
+                std::memcpy(&b, r1 + i, sourceBytes - i);
+            }
+            // The count k of each pair of pairs, bit-sliced on the pair's first bit.
+            const uint64_t s1 = a ^ a << 1, k1 = a & a << 1, s2 = b ^ b << 1, k2 = b & b << 1;
+            const uint64_t bit0 = s1 ^ s2, carry = s1 & s2;
+            const uint64_t bit1 = k1 ^ k2 ^ carry, bit2 = (k1 & k2) | ((k1 ^ k2) & carry);
+            uint64_t x = ((~bit2 & ~bit1 & ~bit0 & ink[0]) | (~bit2 & ~bit1 & bit0 & ink[1]) |
+                          (~bit2 & bit1 & ~bit0 & ink[2]) | (~bit2 & bit1 & bit0 & ink[3]) | (bit2 & ink[4])) &
+                         kFirst;
+            // Bits 7, 5, 3, 1 of each byte to its bits 7 to 4; then the high
+            // nibbles of bytes 2m and 2m + 1 make byte m.
+            x = (x | x << 1) & 0xCCCCCCCCCCCCCCCCull;
+            x = (x | x << 2) & 0xF0F0F0F0F0F0F0F0ull;
+            x = (x | x >> 12) & 0x00FF00FF00FF00FFull;
+            x = (x | x >> 8) & 0x0000FFFF0000FFFFull;
+            x = (x | x >> 16) & 0x00000000FFFFFFFFull;
+            const size_t at = i / 2;
+            if (at + 4 <= targetBytes) {
+                le::WriteU32(target + at, static_cast<uint32_t>(x));
+            } else {
+                for (size_t k = at; k < targetBytes; ++k, x >>= 8) target[k] = static_cast<unsigned char>(x);
+            }
+        }
+        if (width % 8) target[targetBytes - 1] = static_cast<unsigned char>(target[targetBytes - 1] & (0xFF00u >> (width % 8)));
+    }
     return true;
 }
 
@@ -155,7 +225,10 @@ bool ExactDouble(const Image& src, int32_t width, int32_t height, int bitCount, 
     return true;
 }
 
-bool ExactHalve8(const Image& source, int32_t width, int32_t height, bool smooth, unsigned char* out) {
+bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out) {
+    if (bitCount != source.bitCount) return false;
+    if (bitCount == 1) return HalveBits(source, width, height, smooth, out);
+    if (bitCount != 8) return false;
     return smooth ? HalveSmooth8(source, width, height, out) : HalveDefault8(source, width, height, out);
 }
 

@@ -17,10 +17,10 @@ namespace resample {
 bool ExactDouble(const Image& source, int32_t width, int32_t height, int bitCount, const kernels::Table& k,
                  unsigned char* out);
 
-// A halving in both directions of an 8-bit image at 8 bits; false (and
-// nothing written) for any other, and in the default mode for targets too
-// small to pay for its table.
-bool ExactHalve8(const Image& source, int32_t width, int32_t height, bool smooth, unsigned char* out);
+// A halving in both directions of a 1- or 8-bit image at its own depth, in
+// either mode; false (and nothing written) for any other, and for 8 bits in
+// the default mode for targets too small to pay for its table.
+bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out);
 
 }  // namespace resample
 }  // namespace tolvaric

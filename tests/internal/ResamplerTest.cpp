@@ -217,8 +217,11 @@ TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
     }
     cases.push_back({{512, 256}, {256, 128}});
     cases.push_back({{602, 242}, {301, 121}});
-    // 1-bit pictures also with both entries near one target colour: every pixel then takes it.
-    const std::vector<std::vector<uint32_t>> twoColours = {{}, {0x202020, 0x000000}, {0xE0E0E0, 0xFFFFFF}};
+    // 1-bit pictures also with both entries near one target colour (every
+    // pixel then takes it), and with black and light grey, whose averages of
+    // two and three ones differ.
+    const std::vector<std::vector<uint32_t>> twoColours = {
+        {}, {0x202020, 0x000000}, {0xE0E0E0, 0xFFFFFF}, {0x000000, 0xC8C8C8}};
     for (int bitCount : kDepths)
         for (const auto& c : cases)
             for (size_t p = 0; p < (bitCount == 1 ? twoColours.size() : 1); ++p) {
