@@ -73,7 +73,7 @@ struct V128 {
     }
 
     // The column bytes of 16 columns of each of `groups` groups, interleaved
-    // (see Table::band8); false when this level cannot.
+    // (see Table::band8), where CanPutGroups says this level can.
     static bool CanPutGroups(size_t groups) { return groups == 2; }
     static void PutGroups(unsigned char* out, const T* g, size_t) { PutPairs<V128>(out, g[0], g[1]); }
     // c[k] is group k's 1-bit block (see Column1Blocks), its first `count` vectors.
