@@ -1,10 +1,14 @@
 // Every vector path the processor has against the scalar path, byte for
-// byte, through the band conversions: random pictures of every width from 1
-// to 600 at 1, 4 and 8 bits, with row strides of none, shorter than the
-// pixels, exact, and longer, and bit data that holds more than the rows.
+// byte, through the band conversions of the classes and of the C interface
+// (on the best path, one bands object reused throughout, so that its buffer
+// holds old bytes):
+// random pictures of every width from 1 to 600 at 1, 4 and 8 bits, with row
+// strides of none, shorter than the pixels, exact, and longer, and bit data
+// that holds more than the rows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -13,6 +17,7 @@
 #include "platform/Cpu.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
+#include "tolvaric/tolvaric.h"
 
 using namespace tolvaric;
 using platform::VectorLevel;
@@ -58,6 +63,23 @@ const Conversion kConversions[] = {
     {"column mono 8", false, 1, 0, 0, false},  {"column colour 8", false, 1, 3, 1, true},
     {"column mono 16", false, 2, 0, 0, false}, {"column colour 24", false, 3, 0, 1, true},
 };
+
+// The same through the C interface, into `out`.
+std::vector<std::string> ConvertC(tolvaric_bitmap* bmp, tolvaric_bands* out, const Conversion& c, long colour) {
+    const long color = c.colour ? colour : -1;
+    const long result = c.raster ? tolvaric_bitmap_raster(bmp, c.size, color, out)
+                                 : tolvaric_bitmap_column(bmp, c.size,
+                                                          c.extraColumns ? tolvaric_bitmap_width(bmp) + c.extraColumns : 0,
+                                                          c.fullLastBand, color, out);
+    EXPECT_EQ(result, TOLVARIC_SUCCESS);
+    std::vector<std::string> bands;
+    for (size_t i = 0; i < tolvaric_bands_count(out); ++i) {
+        size_t length = 0;
+        const unsigned char* band = tolvaric_bands_at(out, i, &length);
+        bands.emplace_back(reinterpret_cast<const char*>(band), length);
+    }
+    return bands;
+}
 
 std::vector<std::string> Convert(CPtrTransBitmap& bmp, const Conversion& c, long colour) {
     CStringArray bands;
@@ -130,6 +152,7 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
     ScopedLevel restore;
     std::mt19937 rng(20261223);
     int failures = 0;
+    const std::unique_ptr<tolvaric_bands, void (*)(tolvaric_bands*)> reused(tolvaric_bands_new(), tolvaric_bands_free);
     for (int depth : {1, 4, 8}) {
         for (int width = 1; width <= 600; ++width) {
             for (int64_t stride : Strides(width, depth)) {
@@ -138,16 +161,27 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
                 long extended = 0;
                 ASSERT_EQ(bmp.SetBitmap(picture.bytes.data(), static_cast<long>(picture.bytes.size()), extended),
                           OPOS_SUCCESS);
-                for (const Conversion& c : kConversions) {
+                const std::unique_ptr<tolvaric_bitmap, void (*)(tolvaric_bitmap*)> c(tolvaric_bitmap_new(),
+                                                                                     tolvaric_bitmap_free);
+                ASSERT_EQ(tolvaric_bitmap_load_memory(c.get(), picture.bytes.data(), picture.bytes.size(), nullptr),
+                          TOLVARIC_SUCCESS);
+                for (const Conversion& conversion : kConversions) {
                     ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
-                    const std::vector<std::string> want = Convert(bmp, c, picture.colour);
+                    const std::vector<std::string> want = Convert(bmp, conversion, picture.colour);
                     for (VectorLevel level : paths) {
                         ASSERT_TRUE(platform::UseVectorLevel(level));
-                        const std::string difference = FirstDifference(want, Convert(bmp, c, picture.colour));
-                        if (difference.empty()) continue;
-                        ADD_FAILURE() << platform::VectorLevelName(level) << ", " << c.name << ", " << depth
-                                      << " bits, width " << width << ", stride " << stride << ": " << difference;
-                        if (++failures > 20) FAIL() << "too many differences";
+                        // The C interface's bands come from the same kernels: once, on the best path.
+                        for (int interfaces = level == paths.back() ? 2 : 1, i = 0; i < interfaces; ++i) {
+                            const bool throughC = i == 1;
+                            const std::string difference = FirstDifference(
+                                want, throughC ? ConvertC(c.get(), reused.get(), conversion, picture.colour)
+                                               : Convert(bmp, conversion, picture.colour));
+                            if (difference.empty()) continue;
+                            ADD_FAILURE() << platform::VectorLevelName(level) << (throughC ? ", C interface, " : ", ")
+                                          << conversion.name << ", " << depth << " bits, width " << width
+                                          << ", stride " << stride << ": " << difference;
+                            if (++failures > 20) FAIL() << "too many differences";
+                        }
                     }
                 }
             }
