@@ -251,7 +251,10 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
     for (int64_t top = 0; top < p.height; top += bandRows) {
         const int64_t rows = BandRows(p.height, top, bandRows);
         const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
-        unsigned char* out = sink.Next(SizeProduct(columns, m), true);
+        // A band of full groups with a dot in every column has every byte
+        // written; any other keeps the zeros of the bytes no dot reaches.
+        const bool whole = !fill.Blank() && dotted == columns && rows == 8 * m;
+        unsigned char* out = sink.Next(SizeProduct(columns, m), !whole);
         if (!fill.Blank() && dotted > 0) {
             const auto group = [&](int64_t k) {
                 Group g;
@@ -260,13 +263,13 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
                 for (int i = 0; i < 8; ++i) g.row[i] = p.Row(i < g.rows ? first + i : first);
                 return g;
             };
-            bool whole = false;
+            bool done = false;
             if ((m == 2 || m == 3) && rows == 8 * m) {
                 const Group g[3] = {group(0), group(1), group(m - 1)};
-                whole = fill.FillBand(g, m, out, dotted);
+                done = fill.FillBand(g, m, out, dotted);
             }
             // The band's bottom group first: its stored rows then come in memory order.
-            for (int64_t k = (rows - 1) / 8; !whole && k >= 0; --k) fill.Fill(group(k), out + k, m, dotted);
+            for (int64_t k = (rows - 1) / 8; !done && k >= 0; --k) fill.Fill(group(k), out + k, m, dotted);
         }
         sink.Done();
     }

@@ -146,17 +146,23 @@ void TransposeRows(const unsigned char* const rows[8], size_t j, typename V::T f
             r[k] = V::Xor(V::Load(rows[k] + j), flip);
     }
     for (int k = 0; k < 8; k += 2) Exchange<V, 1>(r[k], r[k + 1], 0x55);
-    T a[8] = {V::Low8(r[0], r[1]), V::High8(r[0], r[1]), V::Low8(r[2], r[3]), V::High8(r[2], r[3]),
-              V::Low8(r[4], r[5]), V::High8(r[4], r[5]), V::Low8(r[6], r[7]), V::High8(r[6], r[7])};
+    // With Half the high halves are empty: only what gathers the low ones is done.
+    constexpr int kParts = Half ? 1 : 2;
+    T a[8], b[8];
+    for (int h = 0; h < kParts; ++h)
+        for (int k = 0; k < 8; k += 2) a[k / 2 * 2 + h] = h ? V::High8(r[k], r[k + 1]) : V::Low8(r[k], r[k + 1]);
     // a[0], a[2] hold rows 0 and 1, 2 and 3 at the same places; likewise the others.
-    Exchange<V, 2>(a[0], a[2], 0x33);
-    Exchange<V, 2>(a[1], a[3], 0x33);
-    Exchange<V, 2>(a[4], a[6], 0x33);
-    Exchange<V, 2>(a[5], a[7], 0x33);
-    T b[8] = {V::Low16(a[0], a[2]), V::High16(a[0], a[2]), V::Low16(a[1], a[3]), V::High16(a[1], a[3]),
-              V::Low16(a[4], a[6]), V::High16(a[4], a[6]), V::Low16(a[5], a[7]), V::High16(a[5], a[7])};
-    for (int k = 0; k < 4; ++k) Exchange<V, 4>(b[k], b[k + 4], 0x0F);
-    for (int k = 0; k < 4; ++k) {
+    for (int h = 0; h < kParts; ++h) {
+        Exchange<V, 2>(a[h], a[2 + h], 0x33);
+        Exchange<V, 2>(a[4 + h], a[6 + h], 0x33);
+    }
+    for (int h = 0; h < kParts; ++h)
+        for (int q = 0; q < 2; ++q) {
+            b[2 * h + 4 * q] = V::Low16(a[h + 4 * q], a[h + 4 * q + 2]);
+            b[2 * h + 4 * q + 1] = V::High16(a[h + 4 * q], a[h + 4 * q + 2]);
+        }
+    for (int k = 0; k < 2 * kParts; ++k) Exchange<V, 4>(b[k], b[k + 4], 0x0F);
+    for (int k = 0; k < 2 * kParts; ++k) {
         c[2 * k] = V::Low32(b[k], b[k + 4]);
         c[2 * k + 1] = V::High32(b[k], b[k + 4]);
     }

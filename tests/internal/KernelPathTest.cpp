@@ -1,7 +1,7 @@
 // Every vector path the processor has against the scalar path, byte for
 // byte, through the band conversions of the classes and of the C interface
-// (on the best path, one bands object reused throughout, so that its buffer
-// holds old bytes):
+// (on the scalar and the best path, one bands object reused throughout, so
+// that its buffer holds old bytes):
 // random pictures of every width from 1 to 600 at 1, 4 and 8 bits, with row
 // strides of none, shorter than the pixels, exact, and longer, and bit data
 // that holds more than the rows.
@@ -168,6 +168,10 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
                 for (const Conversion& conversion : kConversions) {
                     ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
                     const std::vector<std::string> want = Convert(bmp, conversion, picture.colour);
+                    // Every byte of a reused buffer written by the scalar code too.
+                    ASSERT_EQ(ConvertC(c.get(), reused.get(), conversion, picture.colour), want)
+                        << "scalar, C interface, " << conversion.name << ", " << depth << " bits, width " << width
+                        << ", stride " << stride;
                     for (VectorLevel level : paths) {
                         ASSERT_TRUE(platform::UseVectorLevel(level));
                         // The C interface's bands come from the same kernels: once, on the best path.
