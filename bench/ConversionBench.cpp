@@ -1,14 +1,19 @@
 // Band conversions of a receipt-width picture (576 dots), against memcpy of
 // its bit data in the same run, through the classes and through the C
-// interface (one bands object reused, as a service would). Arguments: bit
-// count, rows, band height in dots (raster rows per band; 8 * bytes per
-// column), and c:1 for the C interface.
+// interface (one bands object reused, as a service would), on the scalar
+// kernel path and on the best one the processor has. Arguments: bit count,
+// rows, band height in dots (raster rows per band; 8 * bytes per column),
+// c:1 for the C interface, and the path (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2).
+// Besides the time: the bytes one conversion allocates, its peak heap use
+// and the bytes of its bands.
 //   build/release/bin/tolvaric_bench --benchmark_filter=Conversion
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Allocations.h"
 #include "BenchSupport.h"
+#include "KernelPath.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
 #include "tolvaric/tolvaric.h"
@@ -40,6 +45,14 @@ std::string Picture(uint16_t depth, int rows, bool inkFirst) {
     return b.Palette(palette).Bits(bits).Build();
 }
 
+// The library's byte strings allocate through the counted allocator.
+bool LibraryAllocationsCounted() {
+    if (!bench_support::AllocationsCountable()) return false;
+    bench_support::StartCounting();
+    { const CString s('x', 1000); }
+    return bench_support::BytesAllocated() >= 1001;
+}
+
 enum class Kind { Raster, Column };
 
 // Converts through the classes (argument c:0) or through the C interface
@@ -51,6 +64,8 @@ void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
     const int rows = static_cast<int>(state.range(1));
     const long dots = static_cast<long>(state.range(2));
     const bool throughC = state.range(3) != 0;
+    const bench_support::PathOf path(state, state.range(4));
+    if (!path.Ok()) return;
     const std::string image = Picture(depth, rows, inkFirst);
     CPtrTransBitmap bmp;
     long extended = 0;
@@ -63,20 +78,24 @@ void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
     }
     const size_t bitBytes = static_cast<size_t>(bmp.GetBitData().GetLength());
 
+    const auto convertC = [&] {
+        return kind == Kind::Raster ? tolvaric_bitmap_raster(c, dots, color, out)
+                                    : tolvaric_bitmap_column(c, dots / 8, 0, 1, color, out);
+    };
+    const auto convert = [&](CStringArray& into) {
+        return kind == Kind::Raster ? bmp.TransToRaster(into, dots, color) : bmp.TransToColumn(into, dots / 8, 0, 1, color);
+    };
+
     CStringArray bands;
     bench_support::IterationTimer timer;
     if (throughC) {
         for (auto _ : state) {
-            const long result = kind == Kind::Raster ? tolvaric_bitmap_raster(c, dots, color, out)
-                                                     : tolvaric_bitmap_column(c, dots / 8, 0, 1, color, out);
-            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(convertC());
             benchmark::DoNotOptimize(tolvaric_bands_at(out, 0, nullptr));
         }
     } else {
         for (auto _ : state) {
-            const long result = kind == Kind::Raster ? bmp.TransToRaster(bands, dots, color)
-                                                     : bmp.TransToColumn(bands, dots / 8, 0, 1, color);
-            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(convert(bands));
             benchmark::DoNotOptimize(bands.GetSize());
         }
     }
@@ -86,6 +105,35 @@ void Convert(benchmark::State& state, Kind kind, long color, bool inkFirst) {
     state.counters["pixels/s"] =
         benchmark::Counter(static_cast<double>(kWidth) * rows, benchmark::Counter::kIsIterationInvariantRate);
     bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
+
+    // One more conversion, counted: through the classes into an empty
+    // array, whose peak is its bands, the array's element for each and the
+    // heap's share of each block; through the C interface into the bands
+    // object already used, which allocates nothing more.
+    if (LibraryAllocationsCounted()) {
+        CStringArray fresh;
+        bench_support::StartCounting();
+        if (throughC)
+            convertC();
+        else
+            convert(fresh);
+        // Read before the counters, whose own entries allocate.
+        const auto allocated = static_cast<double>(bench_support::BytesAllocated());
+        const auto peak = static_cast<double>(bench_support::PeakAboveStart());
+        double bandBytes = 0;
+        if (throughC) {
+            for (size_t i = 0; i < tolvaric_bands_count(out); ++i) {
+                size_t length = 0;
+                tolvaric_bands_at(out, i, &length);
+                bandBytes += static_cast<double>(length);
+            }
+        } else {
+            for (int i = 0; i < fresh.GetSize(); ++i) bandBytes += fresh[i].GetLength();
+        }
+        state.counters["alloc_B"] = allocated;
+        state.counters["peak_B"] = peak;
+        state.counters["bands_B"] = bandBytes;
+    }
     tolvaric_bands_free(out);
     tolvaric_bitmap_free(c);
 }
@@ -111,16 +159,21 @@ void ConversionBandsOnly(benchmark::State& state) {
     bench_support::ReportMemcpyRatio(state, perIteration, bitBytes);
 }
 
+// Every depth, size and band height, through both interfaces, on the
+// scalar path and on the processor's best.
 void Arguments(benchmark::internal::Benchmark* b, std::vector<int64_t> depths, bool bothInterfaces = true) {
     for (int64_t depth : depths)
         for (int64_t rows : {512, 8192})
             for (int64_t dots : {8, 24}) {
-                if (!bothInterfaces) b->Args({depth, rows, dots});
-                else
-                    for (int64_t c : {0, 1}) b->Args({depth, rows, dots, c});
+                if (!bothInterfaces) {
+                    b->Args({depth, rows, dots});
+                    continue;
+                }
+                for (int64_t path : {int64_t{0}, bench_support::LastPath()})
+                    for (int64_t c : {0, 1}) b->Args({depth, rows, dots, c, path});
             }
     if (bothInterfaces)
-        b->ArgNames({"bits", "rows", "dots", "c"});
+        b->ArgNames({"bits", "rows", "dots", "c", "path"});
     else
         b->ArgNames({"bits", "rows", "dots"});
 }

@@ -1,9 +1,14 @@
 // Column bands: bands of 8 * n rows, laid out column by column, each column
 // n bytes from the top down (the top row of every 8 in bit 7). Every output
 // byte gathers one column of eight consecutive rows ("a group"), so a band
-// is filled one group at a time, by tables built once per conversion.
+// is filled one group at a time, by tables built once per conversion. A
+// full group goes first to the vector kernel of the processor
+// (bitmap/Kernels.h), which does its leading columns; the fillers' own code
+// does the rest, and all of it on the scalar path. A band of two or three
+// full groups, whose column bytes interleave, goes to the kernels whole.
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
+#include "bitmap/Kernels.h"
 
 namespace tolvaric {
 namespace conv {
@@ -15,6 +20,21 @@ struct Group {
     const unsigned char* row[8];
     int rows;  // 1 to 8
 };
+
+// A band of full groups through a band kernel (band8, band4, band1):
+// run(rows, groups, out, columns) with the groups' rows in order, then the
+// columns it left in each group, rest(group, out, step, columns, done), by
+// the filler's own code. False when the kernel did nothing.
+template <class Run, class Rest>
+bool WholeBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns, Run run, Rest rest) {
+    const unsigned char* rows[24];
+    for (int64_t k = 0; k < groups; ++k)
+        for (int i = 0; i < 8; ++i) rows[8 * k + i] = g[k].row[i];
+    const auto done = static_cast<int64_t>(run(rows, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
+    if (done == 0) return false;
+    for (int64_t k = 0; k < groups; ++k) rest(g[k], out + k, groups, columns, done);
+    return true;
+}
 
 // A group of fewer than eight rows, pixel by pixel; it occurs only at the
 // bottom of the last band.
@@ -32,44 +52,81 @@ void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, in
 
 class Column8 {
 public:
-    explicit Column8(const DotClassifier& c) : c_(c), t_(c, 256) {}
+    explicit Column8(const DotClassifier& c) : c_(c), t_(c), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
+    }
 
     bool Blank() const { return false; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
+        Rest(g, out, step, columns,
+             static_cast<int64_t>(k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    }
+
+    // Full groups only; false when the kernels leave the band to Fill.
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band8(masks_, rows, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
+    }
+
+private:
+    // The columns from `done` on, by the scalar code.
+    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t done) const {
+        if (done == columns) return;
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
-        const auto& t = t_.at;
-        for (int64_t x = 0; x < columns; ++x, out += step)
+        const auto& t = t_.Get().at.at;
+        out += done * step;
+        for (int64_t x = done; x < columns; ++x, out += step)
             *out = static_cast<unsigned char>(t[0][r0[x]] | t[1][r1[x]] | t[2][r2[x]] | t[3][r3[x]] |
                                               t[4][r4[x]] | t[5][r5[x]] | t[6][r6[x]] | t[7][r7[x]]);
     }
 
-private:
+    struct Tables {
+        DotBits at;
+        void Make(const DotClassifier& c) { at.Make(c, 256); }
+    };
     const DotClassifier& c_;
-    DotBits t_;
+    OnFirstUse<Tables> t_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 class Column4 {
 public:
-    // at_[k][b]: row k's dots of row byte b, the left pixel in the low byte
-    // and the right one in the high byte.
-    explicit Column4(const DotClassifier& c) : c_(c) {
-        for (int k = 0; k < 8; ++k)
-            for (int b = 0; b < 256; ++b)
-                at_[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
+    explicit Column4(const DotClassifier& c) : c_(c), t_(c), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
     }
 
     bool Blank() const { return false; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
         if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
+        Rest(g, out, step, columns,
+             static_cast<int64_t>(k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    }
+
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band4(masks_, rows, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
+    }
+
+private:
+    // The columns from `columnsDone` (even: the kernels do whole pairs) on.
+    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t columnsDone) const {
+        if (columnsDone == columns) return;
+        const int64_t done = columnsDone / 2;
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
-        const auto& t = at_;
+        const auto& t = t_.Get().at;
         const int64_t pairs = columns / 2;
-        for (int64_t j = 0; j < pairs; ++j, out += 2 * step) {
+        out += 2 * done * step;
+        for (int64_t j = done; j < pairs; ++j, out += 2 * step) {
             const unsigned v = t[0][r0[j]] | t[1][r1[j]] | t[2][r2[j]] | t[3][r3[j]] | t[4][r4[j]] |
                                t[5][r5[j]] | t[6][r6[j]] | t[7][r7[j]];
             out[0] = static_cast<unsigned char>(v);
@@ -83,56 +140,75 @@ public:
         }
     }
 
-private:
+    // at[k][b]: row k's dots of row byte b, the left pixel in the low byte
+    // and the right one in the high byte.
+    struct Tables {
+        uint16_t at[8][256];
+        void Make(const DotClassifier& c) {
+            for (int k = 0; k < 8; ++k)
+                for (int b = 0; b < 256; ++b)
+                    at[k][b] = static_cast<uint16_t>((c.printed[b >> 4] << (7 - k)) | (c.printed[b & 15] << (15 - k)));
+        }
+    };
     const DotClassifier& c_;
-    uint16_t at_[8][256];
+    OnFirstUse<Tables> t_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 // 1-bit groups: the eight row bytes at one offset are an 8 x 8 block of
-// dots. spread_[b] puts the eight dots of byte b, as they print, into bit 7
+// dots. spread[b] puts the eight dots of byte b, as they print, into bit 7
 // of eight bytes, one a column; row k of the group shifted right by k lands
 // in bit 7 - k.
 class Column1 {
 public:
-    explicit Column1(const DotClassifier& c) : blank_(!c.printed[0] && !c.printed[1]) {
-        const unsigned flip = c.printed[0] ? 0xFFu : 0u;
-        for (unsigned b = 0; b < 256; ++b) {
-            uint64_t v = 0;
-            for (int i = 0; i < 8; ++i)
-                if ((b ^ flip) & (0x80u >> i)) v |= uint64_t{0x80} << (8 * i);
-            spread_[b] = v;
-        }
-    }
+    explicit Column1(const DotClassifier& c)
+        : blank_(!c.printed[0] && !c.printed[1]), flip_(c.printed[0] ? 0xFF : 0), t_(c), k_(kernels::Active()) {}
 
     bool Blank() const { return blank_; }
 
     void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        if (g.rows == 8)
-            Blocks(g, out, step, columns, [](int) { return ~uint64_t{0}; });
-        else
-            Blocks(g, out, step, columns, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
+        if (g.rows == 8) {
+            const auto done = static_cast<int64_t>(
+                k_.column1(g.row, flip_, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+            Blocks(g, out, step, columns, done / 8, [](int) { return ~uint64_t{0}; });
+        } else {
+            Blocks(g, out, step, columns, 0, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
+        }
+    }
+
+    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+        return WholeBand(
+            g, groups, out, columns,
+            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band1(rows, flip_, n, o, c); },
+            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) {
+                Blocks(group, o, step, c, done / 8, [](int) { return ~uint64_t{0}; });
+            });
     }
 
 private:
+    // The blocks from row byte `from` on.
     template <class Keep>
-    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, Keep keep) const {
+    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t from, Keep keep) const {
         const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
         const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
         const uint64_t k0 = keep(0), k1 = keep(1), k2 = keep(2), k3 = keep(3);
         const uint64_t k4 = keep(4), k5 = keep(5), k6 = keep(6), k7 = keep(7);
-        const uint64_t* t = spread_;
+        if (from * 8 >= columns) return;
+        const uint64_t* t = t_.Get().spread;
         auto block = [&](int64_t j) {
             return (t[r0[j]] & k0) | (t[r1[j]] & k1) >> 1 | (t[r2[j]] & k2) >> 2 | (t[r3[j]] & k3) >> 3 |
                    (t[r4[j]] & k4) >> 4 | (t[r5[j]] & k5) >> 5 | (t[r6[j]] & k6) >> 6 | (t[r7[j]] & k7) >> 7;
         };
         const int64_t full = columns / 8;
+        out += 8 * from * step;
         if (step == 1) {
-            for (int64_t j = 0; j < full; ++j, out += 8) {
+            for (int64_t j = from; j < full; ++j, out += 8) {
                 const uint64_t v = block(j);
                 for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
             }
         } else {
-            for (int64_t j = 0; j < full; ++j, out += 8 * step) {
+            for (int64_t j = from; j < full; ++j, out += 8 * step) {
                 const uint64_t v = block(j);
                 for (int i = 0; i < 8; ++i) out[i * step] = static_cast<unsigned char>(v >> (8 * i));
             }
@@ -143,8 +219,22 @@ private:
         }
     }
 
+    struct Tables {
+        uint64_t spread[256];
+        void Make(const DotClassifier& c) {
+            const unsigned flip = c.printed[0] ? 0xFFu : 0u;
+            for (unsigned b = 0; b < 256; ++b) {
+                uint64_t v = 0;
+                for (int i = 0; i < 8; ++i)
+                    if ((b ^ flip) & (0x80u >> i)) v |= uint64_t{0x80} << (8 * i);
+                spread[b] = v;
+            }
+        }
+    };
     bool blank_;
-    uint64_t spread_[256];
+    unsigned char flip_;
+    OnFirstUse<Tables> t_;
+    const kernels::Table& k_;
 };
 
 template <class Filler>
@@ -161,16 +251,25 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
     for (int64_t top = 0; top < p.height; top += bandRows) {
         const int64_t rows = BandRows(p.height, top, bandRows);
         const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
-        unsigned char* out = sink.Next(SizeProduct(columns, m), true);
+        // A band of full groups with a dot in every column has every byte
+        // written; any other keeps the zeros of the bytes no dot reaches.
+        const bool whole = !fill.Blank() && dotted == columns && rows == 8 * m;
+        unsigned char* out = sink.Next(SizeProduct(columns, m), !whole);
         if (!fill.Blank() && dotted > 0) {
-            // The band's bottom group first: its stored rows then come in memory order.
-            for (int64_t k = (rows - 1) / 8; k >= 0; --k) {
+            const auto group = [&](int64_t k) {
                 Group g;
                 const int64_t first = top + 8 * k;
                 g.rows = rows - 8 * k < 8 ? static_cast<int>(rows - 8 * k) : 8;
                 for (int i = 0; i < 8; ++i) g.row[i] = p.Row(i < g.rows ? first + i : first);
-                fill.Fill(g, out + k, m, dotted);
+                return g;
+            };
+            bool done = false;
+            if ((m == 2 || m == 3) && rows == 8 * m) {
+                const Group g[3] = {group(0), group(1), group(m - 1)};
+                done = fill.FillBand(g, m, out, dotted);
             }
+            // The band's bottom group first: its stored rows then come in memory order.
+            for (int64_t k = (rows - 1) / 8; !done && k >= 0; --k) fill.Fill(group(k), out + k, m, dotted);
         }
         sink.Done();
     }

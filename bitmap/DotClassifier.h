@@ -111,10 +111,31 @@ private:
 // for the first `values` values (the rest stay unset).
 struct DotBits {
     unsigned char at[8][256];
-    DotBits(const DotClassifier& c, int values) {
+    void Make(const DotClassifier& c, int values) {
         for (int k = 0; k < 8; ++k)
             for (int v = 0; v < values; ++v) at[k][v] = static_cast<unsigned char>(c.printed[v] << (7 - k));
     }
+};
+
+// The lookup tables of a scalar filler, made when its code first runs:
+// where the vector kernels do whole rows, making them would cost more than
+// converting a small picture. Tables has Make(const DotClassifier&).
+template <class Tables>
+class OnFirstUse {
+public:
+    explicit OnFirstUse(const DotClassifier& c) : c_(c) {}
+    const Tables& Get() const {
+        if (!made_) {
+            tables_.Make(c_);
+            made_ = true;
+        }
+        return tables_;
+    }
+
+private:
+    const DotClassifier& c_;
+    mutable bool made_ = false;
+    mutable Tables tables_;
 };
 
 // The band builders behind the six conversions. Callers have checked the

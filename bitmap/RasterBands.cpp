@@ -1,30 +1,65 @@
 // Raster bands: rows of dots left to right, eight to a byte, the top of the
 // picture first. One band loop; the per-depth row fillers only look up
-// tables built once per conversion.
+// tables built once per conversion. A band's rows go first to the vector
+// kernel of the processor (bitmap/Kernels.h), all in one call, which does a
+// leading part of each; the fillers' own code does the rest, and all of it
+// on the scalar path.
 #include <cstring>
 
 #include "base/LittleEndian.h"
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
+#include "bitmap/Kernels.h"
 
 namespace tolvaric {
 namespace conv {
 namespace {
 
 // A filler sets the first Written() bytes of each band row and leaves the
-// rest, which the stride does not reach, to a cleared band.
+// rest, which the stride does not reach, to a cleared band. Rows() fills
+// `rows` band rows: band row r from the stored row at
+// bottom + (rows - 1 - r) * stride, into out + r * bytesPerRow.
+
+// Row(in, out) of a filler for each band row, the bottom one first.
+template <class RowFill>
+void EachRow(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow,
+             RowFill row) {
+    for (int64_t r = rows - 1; r >= 0; --r, bottom += stride) row(bottom, out + r * bytesPerRow);
+}
+
+// A band's rows through a pixel kernel (raster8, raster4), then the rest of
+// each row, rest(in, out, bytesDone), by the filler's own code.
+template <class Kernel, class Rest>
+void PixelRows(Kernel kernel, const kernels::DotMasks& masks, int64_t pixels, const unsigned char* bottom,
+               int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow, Rest rest) {
+    const auto done = static_cast<int64_t>(kernel(masks, bottom, static_cast<size_t>(stride), static_cast<size_t>(rows),
+                                                  out, static_cast<size_t>(bytesPerRow), static_cast<size_t>(pixels)) /
+                                           8);
+    if (8 * done == pixels) return;
+    EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) { rest(in, o, done); });
+}
 
 class Raster8 {
 public:
-    Raster8(const DotClassifier& c, int64_t pixels) : t_(c, 256), pixels_(pixels) {}
+    Raster8(const DotClassifier& c, int64_t pixels) : t_(c), pixels_(pixels), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
+    }
 
     bool Blank() const { return false; }
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
-        const auto& t = t_.at;
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
+        PixelRows(k_.raster8, masks_, pixels_, bottom, stride, rows, out, bytesPerRow,
+                  [this](const unsigned char* in, unsigned char* o, int64_t done) { Rest(in, o, done); });
+    }
+
+private:
+    // The output bytes from `done` on.
+    void Rest(const unsigned char* in, unsigned char* out, int64_t done) const {
         const int64_t full = pixels_ / 8;
-        for (int64_t q = 0; q < full; ++q, in += 8) {
+        const auto& t = t_.Get().bits.at;
+        in += 8 * done;
+        for (int64_t q = done; q < full; ++q, in += 8) {
             // Two word loads instead of eight byte loads: the lookups keep
             // the load ports busy enough.
             const uint32_t a = le::ReadU32(in);
@@ -40,41 +75,62 @@ public:
         }
     }
 
-private:
-    DotBits t_;
+    struct Tables {
+        DotBits bits;
+        void Make(const DotClassifier& c) { bits.Make(c, 256); }
+    };
+    OnFirstUse<Tables> t_;
     int64_t pixels_;
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 class Raster4 {
 public:
-    // pair_[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
-    Raster4(const DotClassifier& c, int64_t pixels) : t_(c, 16), pixels_(pixels) {
-        for (int q = 0; q < 4; ++q)
-            for (int b = 0; b < 256; ++b)
-                pair_[q][b] = static_cast<unsigned char>(t_.at[2 * q][b >> 4] | t_.at[2 * q + 1][b & 15]);
+    Raster4(const DotClassifier& c, int64_t pixels) : t_(c), pixels_(pixels), k_(kernels::Active()) {
+        kernels::MakeDotMasks(c.printed, masks_);
     }
 
     bool Blank() const { return false; }
     int64_t Written() const { return (pixels_ + 7) / 8; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
+        PixelRows(k_.raster4, masks_, pixels_, bottom, stride, rows, out, bytesPerRow,
+                  [this](const unsigned char* in, unsigned char* o, int64_t done) { Rest(in, o, done); });
+    }
+
+private:
+    void Rest(const unsigned char* in, unsigned char* out, int64_t done) const {
         const int64_t full = pixels_ / 8;
-        for (int64_t q = 0; q < full; ++q, in += 4) {
+        const Tables& t = t_.Get();
+        in += 4 * done;
+        for (int64_t q = done; q < full; ++q, in += 4) {
             const uint32_t a = le::ReadU32(in);
-            out[q] = static_cast<unsigned char>(pair_[0][a & 255] | pair_[1][(a >> 8) & 255] |
-                                                pair_[2][(a >> 16) & 255] | pair_[3][a >> 24]);
+            out[q] = static_cast<unsigned char>(t.pair[0][a & 255] | t.pair[1][(a >> 8) & 255] |
+                                                t.pair[2][(a >> 16) & 255] | t.pair[3][a >> 24]);
         }
         if (const int rest = static_cast<int>(pixels_ % 8)) {
             unsigned v = 0;
-            for (int k = 0; k < rest; ++k) v |= t_.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
+            for (int k = 0; k < rest; ++k) v |= t.bits.at[k][(k & 1) ? in[k / 2] & 15 : in[k / 2] >> 4];
             out[full] = static_cast<unsigned char>(v);
         }
     }
 
-private:
-    DotBits t_;
+    // pair[q][b]: the two dots of row byte b at pixel positions 2q, 2q + 1 of an output byte.
+    struct Tables {
+        DotBits bits;
+        unsigned char pair[4][256];
+        void Make(const DotClassifier& c) {
+            bits.Make(c, 16);
+            for (int q = 0; q < 4; ++q)
+                for (int b = 0; b < 256; ++b)
+                    pair[q][b] = static_cast<unsigned char>(bits.at[2 * q][b >> 4] | bits.at[2 * q + 1][b & 15]);
+        }
+    };
+    OnFirstUse<Tables> t_;
     int64_t pixels_;
-    unsigned char pair_[4][256];
+    const kernels::Table& k_;
+    kernels::DotMasks masks_;
 };
 
 // Rows are short (72 bytes on a receipt), so a call to memcpy, or the
@@ -111,7 +167,7 @@ class Raster1 {
 public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
-          bytes_(bytesPerRow < stride ? bytesPerRow : stride) {
+          bytes_(bytesPerRow < stride ? bytesPerRow : stride), k_(kernels::Active()) {
         if (width % 8 != 0 && bytesPerRow - 1 < bytes_) {
             maskAt_ = bytesPerRow - 1;
             mask_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
@@ -121,20 +177,27 @@ public:
     bool Blank() const { return blank_; }
     int64_t Written() const { return bytes_; }
 
-    void Row(const unsigned char* in, unsigned char* out) const {
+    void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
         const auto n = static_cast<size_t>(bytes_);
-        if (!invert_) {
-            CopyBytes<false>(in, out, n);
-        } else {
-            CopyBytes<true>(in, out, n);
-            if (maskAt_ >= 0) out[maskAt_] &= mask_;
+        const size_t done = k_.copy1(bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
+                                     static_cast<size_t>(bytesPerRow), n, invert_ ? 0xFF : 0);
+        if (done < n) {
+            if (invert_)
+                EachRow(bottom, stride, rows, out, bytesPerRow,
+                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<true>(in + done, o + done, n - done); });
+            else
+                EachRow(bottom, stride, rows, out, bytesPerRow,
+                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<false>(in + done, o + done, n - done); });
         }
+        if (invert_ && maskAt_ >= 0)
+            for (int64_t r = 0; r < rows; ++r) out[r * bytesPerRow + maskAt_] &= mask_;
     }
 
 private:
     bool invert_;
     bool blank_;
     int64_t bytes_;
+    const kernels::Table& k_;
     int64_t maskAt_ = -1;
     unsigned char mask_ = 0xFF;
 };
@@ -153,9 +216,9 @@ void Build(BandSink& sink, const Picture& p, int64_t rowsPerBand, int64_t bytesP
         // Rows that the stride leaves short keep the cleared band's zeros;
         // clearing a band that is then written whole would be wasted.
         unsigned char* out = sink.Next(bytesPerRow * rows, fill.Written() < bytesPerRow);
-        // The band's bottom row first: its stored rows then come in memory
+        // From the band's bottom row up: its stored rows then come in memory
         // order, which the processor's prefetching follows.
-        for (int64_t r = rows - 1; r >= 0; --r) fill.Row(p.Row(top + r), out + r * bytesPerRow);
+        fill.Rows(p.Row(top + rows - 1), p.stride, rows, out, bytesPerRow);
         sink.Done();
     }
 }

@@ -1,14 +1,17 @@
 // The two kernels of a scaling, the default mode (dark wins where pixels are
-// dropped) and smoothing (area averages), and Stretch, which picks one.
+// dropped) and smoothing (area averages), and Stretch, which picks one, or
+// the fast roads of exact doubling and halving (Exact.cpp).
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "base/BmpLayout.h"
+#include "scale/Exact.h"
 #include "scale/Geometry.h"
 #include "scale/Palette.h"
 #include "scale/Pixels.h"
 #include "scale/Resampler.h"
+#include "scale/Vector.h"
 
 namespace tolvaric {
 namespace resample {
@@ -121,11 +124,7 @@ void StretchDefault(const Image& src, int32_t width, int32_t height, int bitCoun
 // other since no lane passes 255 * 256 + 128.
 struct PackedSums {
     using Cell = uint64_t;
-    static Cell Spread(uint32_t c) {
-        uint64_t v = c;
-        v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-        return (v | v << 8) & 0x00FF00FF00FF00FFull;
-    }
+    static Cell Spread(uint32_t c) { return SpreadChannels(c); }
     static void Clear(Cell& a) { a = 0; }
     static void Add(Cell& a, const Cell& v, uint64_t weight) { a += v * weight; }
 
@@ -259,9 +258,13 @@ void CheckScratch(uint64_t bytes) {
 
 }  // namespace
 
-void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out) {
+void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out,
+             int vectorLevel) {
     const uint64_t sw = static_cast<uint64_t>(source.width), tw = static_cast<uint64_t>(width);
     const uint64_t th = static_cast<uint64_t>(height), sh = static_cast<uint64_t>(source.height);
+    if (vectorLevel > 0 && (ExactDouble(source, width, height, bitCount, VectorKernels(vectorLevel), out) ||
+                            ExactHalve(source, width, height, bitCount, smooth, out)))
+        return;
     if (!smooth) {
         CheckScratch(4 * tw + 8 * (tw + th));
         StretchDefault(source, width, height, bitCount, out);

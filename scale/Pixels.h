@@ -17,6 +17,15 @@ namespace resample {
 
 inline uint32_t Expand5(uint32_t v) { return v << 3 | v >> 2; }
 
+// The four bytes of a colour in four 16-bit lanes (blue at bit 0, green 16,
+// red 32, the fourth byte 48), where sums of up to 256 of them cannot carry
+// into each other.
+inline uint64_t SpreadChannels(uint32_t c) {
+    uint64_t v = c;
+    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
+    return (v | v << 8) & 0x00FF00FF00FF00FFull;
+}
+
 inline const unsigned char* SourceRow(const Image& image, int32_t y) {
     const int32_t stored = image.topDown ? y : image.height - 1 - y;
     return image.bits + static_cast<uint64_t>(stored) * bmp::RowStride(image.width, image.bitCount);

@@ -5,7 +5,8 @@
 // The pieces: Palette (target colour tables and the nearest-colour
 // matchers), Geometry (which source pixels make a target pixel, per axis),
 // Pixels (per-depth reads and writes), Kernels (the default mode and
-// smoothing, and Stretch itself).
+// smoothing, and Stretch itself), Exact (the fast roads of exact doubling
+// and halving) with Vector and kernels/ (their vector kernels).
 #ifndef TOLVARIC_SCALE_RESAMPLER_H
 #define TOLVARIC_SCALE_RESAMPLER_H
 
@@ -37,8 +38,11 @@ struct Image {
 //   pixels that fall on it.
 // Then every pixel takes the nearest table entry. Scratch memory beyond
 // about 2 GB is refused with std::bad_alloc before anything is allocated.
+// `vectorLevel` (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2, as platform::VectorLevel
+// numbers them; the caller says what the processor has) lets exact
+// doublings and halvings take their fast roads, which give the same bytes.
 void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth,
-             unsigned char* out);
+             unsigned char* out, int vectorLevel);
 
 }  // namespace resample
 }  // namespace tolvaric

@@ -104,9 +104,14 @@ foreach(folder IN LISTS folders)
           # The C++ library's headers are bare lower-case names, and a C
           # header (tolvaric.h) takes the C library's own (stddef.h);
           # anything else (windows.h, unistd.h, sys/stat.h, png.h) is the
-          # system's.
+          # system's, but for the compiler's vector intrinsics (immintrin.h
+          # and the like), which the files of a kernels/ folder may include.
           list(FIND c_library "${name}" c_header)
-          if(NOT name MATCHES "^[a-z_]+$" AND c_header LESS 0 AND NOT may_use_system)
+          set(intrinsics FALSE)
+          if(name MATCHES "^[a-z0-9]*intrin\\.h$" AND source MATCHES "/kernels/")
+            set(intrinsics TRUE)
+          endif()
+          if(NOT name MATCHES "^[a-z_]+$" AND c_header LESS 0 AND NOT may_use_system AND NOT intrinsics)
             fault("${source}: includes the system header ${shown} (only the platform layer's files may)")
           endif()
           continue()

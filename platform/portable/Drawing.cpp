@@ -2,6 +2,7 @@
 #include "platform/Drawing.h"
 
 #include "base/BmpLayout.h"
+#include "platform/Cpu.h"
 #include "scale/Resampler.h"
 
 namespace tolvaric {
@@ -17,7 +18,8 @@ bool DrawScaled(const DrawSource& source, const DrawTarget& target) {
     image.topDown = source.topDown;
     image.bitCount = source.bitCount;
     image.palette = source.palette;
-    resample::Stretch(image, target.width, target.height, source.bitCount, target.smooth, target.bits);
+    resample::Stretch(image, target.width, target.height, source.bitCount, target.smooth, target.bits,
+                      static_cast<int>(UsedVectorLevel()));
     const uint32_t* table = resample::Table(source.bitCount);
     for (int i = 0; i < bmp::FullTableEntries(source.bitCount); ++i) target.table[i] = table[i];
     return true;

@@ -2,6 +2,7 @@
 // means, on every depth and many size pairs, plus the facts measured on the
 // Windows drawing layer that the models build on.
 #include "scale/Resampler.h"
+#include "platform/Cpu.h"
 
 #include "base/BmpLayout.h"
 
@@ -149,10 +150,14 @@ std::vector<unsigned char> SlowSmooth(const resample::Image& im, int32_t w, int3
     return out;
 }
 
-std::vector<unsigned char> Fast(const resample::Image& im, int32_t w, int32_t h, int bitCount, bool smooth) {
+// The processor's own vector level, as the library uses it.
+int Level() { return static_cast<int>(platform::SupportedVectorLevel()); }
+
+std::vector<unsigned char> Fast(const resample::Image& im, int32_t w, int32_t h, int bitCount, bool smooth,
+                                int level = Level()) {
     // Filled with a marker, so that a byte left unwritten shows.
     std::vector<unsigned char> out(Stride(w, bitCount) * static_cast<size_t>(h), 0xA5);
-    resample::Stretch(im, w, h, bitCount, smooth, out.data());
+    resample::Stretch(im, w, h, bitCount, smooth, out.data(), level);
     return out;
 }
 
@@ -193,6 +198,48 @@ TEST(Resampler, RandomSizePairs) {
     }
 }
 
+// Exact doublings and halvings take fast roads from the SSE2 level on:
+// every level gives the scalar bytes, on every depth, at the widths where
+// the vector blocks start and end, bottom-up and top-down, and on halvings
+// large enough for the pair table.
+TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
+    std::mt19937 rng(16);
+    std::vector<int32_t> widths;
+    for (int32_t w = 1; w <= 80; ++w) widths.push_back(w);
+    for (int32_t w : {127, 128, 129, 255, 256, 257, 300, 511, 512, 513, 576, 600}) widths.push_back(w);
+    struct Size {
+        int32_t w, h;
+    };
+    std::vector<std::pair<Size, Size>> cases;  // source, target
+    for (int32_t w : widths) {
+        cases.push_back({{w, 3}, {2 * w, 6}});
+        if (w % 2 == 0) cases.push_back({{w, 4}, {w / 2, 2}});
+    }
+    cases.push_back({{512, 256}, {256, 128}});
+    cases.push_back({{602, 242}, {301, 121}});
+    // 1-bit pictures also with both entries near one target colour (every
+    // pixel then takes it), and with black and light grey, whose averages of
+    // two and three ones differ.
+    const std::vector<std::vector<uint32_t>> twoColours = {
+        {}, {0x202020, 0x000000}, {0xE0E0E0, 0xFFFFFF}, {0x000000, 0xC8C8C8}};
+    for (int bitCount : kDepths)
+        for (const auto& c : cases)
+            for (size_t p = 0; p < (bitCount == 1 ? twoColours.size() : 1); ++p) {
+                const bool topDown = (c.first.w + p) % 2 == 1;
+                TestImage t = RandomImage(rng, bitCount, c.first.w, c.first.h, topDown);
+                if (!twoColours[p].empty()) t.palette = twoColours[p];
+                t.image.palette = t.palette.empty() ? nullptr : t.palette.data();
+                for (bool smooth : {false, true}) {
+                    const auto want = Fast(t.image, c.second.w, c.second.h, bitCount, smooth, 0);
+                    for (int level = 1; level <= Level(); ++level)
+                        ASSERT_EQ(Fast(t.image, c.second.w, c.second.h, bitCount, smooth, level), want)
+                            << "level " << level << ", " << bitCount << " bits " << c.first.w << "x" << c.first.h
+                            << " -> " << c.second.w << "x" << c.second.h << (smooth ? " smoothing" : "")
+                            << (topDown ? " top-down" : "");
+                }
+            }
+}
+
 // Which source columns the default mode uses, as measured on the Windows
 // drawing layer: enlarging takes the column under the target's centre (ties
 // go left); shrinking gives each source column to the target under its centre.
@@ -216,7 +263,7 @@ TEST(Resampler, DefaultModeColumnsAsTheDrawingLayerPicksThem) {
         im.height = 1;
         im.bitCount = 24;
         std::vector<unsigned char> out(Stride(c.target, 24), 0);
-        resample::Stretch(im, c.target, 1, 24, false, out.data());
+        resample::Stretch(im, c.target, 1, 24, false, out.data(), Level());
         std::vector<int> got;
         if (c.target >= c.source) {
             for (int32_t j = 0; j < c.target; ++j) got.push_back(out[3 * j] / 10 - 1);
@@ -226,7 +273,7 @@ TEST(Resampler, DefaultModeColumnsAsTheDrawingLayerPicksThem) {
                 std::vector<unsigned char> probe(bits.size(), 0xFF);
                 probe[3 * i] = probe[3 * i + 1] = probe[3 * i + 2] = 0;
                 im.bits = probe.data();
-                resample::Stretch(im, c.target, 1, 24, false, out.data());
+                resample::Stretch(im, c.target, 1, 24, false, out.data(), Level());
                 int hit = -1;
                 for (int32_t j = 0; j < c.target; ++j)
                     if (out[3 * j] == 0) hit = j;
@@ -247,9 +294,9 @@ TEST(Resampler, ModesOnASmallCase) {
     im.height = 1;
     im.bitCount = 24;
     unsigned char out[8];
-    resample::Stretch(im, 2, 1, 24, false, out);
+    resample::Stretch(im, 2, 1, 24, false, out, Level());
     EXPECT_EQ(std::vector<unsigned char>(out, out + 8), (std::vector<unsigned char>{0, 0, 0, 0x10, 0x20, 0x30, 0, 0}));
-    resample::Stretch(im, 2, 1, 24, true, out);
+    resample::Stretch(im, 2, 1, 24, true, out, Level());
     EXPECT_EQ(std::vector<unsigned char>(out, out + 8), (std::vector<unsigned char>{0x80, 0x80, 0x80, 0x11, 0x21, 0x31, 0, 0}));
 }
 
@@ -277,8 +324,8 @@ TEST(Resampler, RefusesScratchItCannotHaveBeforeAllocating) {
     im.palette = palette;
     unsigned char out[4];
     // A row of 2^30 pixels needs gigabytes of row buffers; no output is touched.
-    EXPECT_THROW(resample::Stretch(im, 1 << 30, 1, 1, false, out), std::bad_alloc);
-    EXPECT_THROW(resample::Stretch(im, 1 << 30, 1, 1, true, out), std::bad_alloc);
+    EXPECT_THROW(resample::Stretch(im, 1 << 30, 1, 1, false, out, Level()), std::bad_alloc);
+    EXPECT_THROW(resample::Stretch(im, 1 << 30, 1, 1, true, out, Level()), std::bad_alloc);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/BmpLayout.h"
+#include "platform/Cpu.h"
 #include "scale/Resampler.h"
 #include "support/BmpBuilder.h"
 #include "tolvaric/PtrTransBitmap.h"
@@ -105,7 +106,8 @@ std::string Resampled(Probe& p, const Case& c, bool smooth) {
     std::string bits;
     const resample::Image source = SourceOf(p, palette, bits);
     std::string ours(Stride(c.toWidth, c.bitCount) * static_cast<size_t>(c.toHeight), '\0');
-    resample::Stretch(source, c.toWidth, c.toHeight, c.bitCount, smooth, reinterpret_cast<unsigned char*>(&ours[0]));
+    resample::Stretch(source, c.toWidth, c.toHeight, c.bitCount, smooth, reinterpret_cast<unsigned char*>(&ours[0]),
+                      static_cast<int>(platform::SupportedVectorLevel()));
     return ours;
 }
 

@@ -34,6 +34,14 @@ struct ExerciseOptions {
     int64_t stretchSourceCap = int64_t{256} << 10;
     // Bands are compared with the dot model up to this many bytes of them.
     int64_t modelCap = int64_t{64} << 10;
+    // When set, called after the raster and column checks of each colour
+    // with the same arguments (the fuzz targets compare the kernel paths);
+    // `columns` is the column count passed, 0 for the width.
+    void (*alsoConvert)(const ExerciseOptions& o, CPtrTransBitmap& bmp, long rowsPerBand, long bytesPerColumn,
+                        long columns, int fullLastBand, long color) = nullptr;
+    // Likewise before StretchData, with its arguments, on the image it scales.
+    void (*alsoStretch)(const ExerciseOptions& o, const CPtrTransBitmap& bmp, long width, long height,
+                        int smooth) = nullptr;
 };
 
 #define TOLVARIC_FX_CHECK(opts, cond)                                   \
@@ -561,6 +569,7 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
     for (long c : {-1L, color}) {
         CheckRaster(o, bmp, a.rowsPerBand, c);
         CheckColumn(o, bmp, a.bytesPerColumn, columns, a.fullLastBand, c);
+        if (o.alsoConvert) o.alsoConvert(o, bmp, a.rowsPerBand, a.bytesPerColumn, columns, a.fullLastBand, c);
     }
     CheckProtected(o, bmp, a, color);
     for (long c : {-1L, color}) CheckFrame(o, bmp, a, c);
@@ -573,6 +582,7 @@ inline void ExerciseBitmap(const uint8_t* data, size_t size, const ExerciseOptio
         const int64_t area = static_cast<int64_t>(before.width < 0 ? -before.width : before.width) *
                              (before.height < 0 ? -before.height : before.height);
         if (area <= o.stretchSourceCap) {
+            if (o.alsoStretch) o.alsoStretch(o, bmp, a.stretchWidth, a.stretchHeight, a.smooth);
             const long r = bmp.StretchData(a.stretchWidth, a.stretchHeight, a.smooth);
             TOLVARIC_FX_CHECK(o, r == OPOS_SUCCESS || r == OPOS_E_ILLEGAL);
             const Picture after = Describe(bmp);

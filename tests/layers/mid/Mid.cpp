@@ -3,3 +3,4 @@
 #include "../outside/Out.h"
 #include "missing.h"
 #include "Mid.h"
+#include <immintrin.h>

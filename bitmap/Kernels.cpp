@@ -1,0 +1,58 @@
+// The kernel tables, one per instruction-set level. The scalar table does
+// nothing itself: its kernels leave every row to the fillers' own code,
+// which is the reference the vector kernels are tested against.
+#include "bitmap/Kernels.h"
+
+#include "platform/Cpu.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+size_t NoPixels(const DotMasks&, const unsigned char*, size_t, size_t, unsigned char*, size_t, size_t) { return 0; }
+size_t NoBytes(const unsigned char*, size_t, size_t, unsigned char*, size_t, size_t, unsigned char) { return 0; }
+size_t NoColumns(const DotMasks&, const unsigned char* const*, unsigned char*, size_t, size_t) { return 0; }
+size_t NoBitColumns(const unsigned char* const*, unsigned char, unsigned char*, size_t, size_t) { return 0; }
+size_t NoBand(const DotMasks&, const unsigned char* const*, size_t, unsigned char*, size_t) { return 0; }
+size_t NoBitBand(const unsigned char* const*, unsigned char, size_t, unsigned char*, size_t) { return 0; }
+
+struct Tables {
+    Table byLevel[platform::kVectorLevels];
+    Tables() {
+        Table t{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
+        byLevel[0] = t;
+#if defined(TOLVARIC_X86_KERNELS)
+        AddSse2(t);
+        byLevel[1] = t;
+        AddSsse3(t);
+        byLevel[2] = t;
+        AddAvx2(t);
+        byLevel[3] = t;
+#else
+        byLevel[1] = byLevel[2] = byLevel[3] = t;
+#endif
+    }
+};
+
+}  // namespace
+
+const Table& Active() {
+    static const Tables tables;
+    return tables.byLevel[static_cast<int>(platform::UsedVectorLevel())];
+}
+
+void MakeDotMasks(const unsigned char printed[256], DotMasks& masks) {
+    for (int half = 0; half < 2; ++half)
+        for (int low = 0; low < 16; ++low) {
+            unsigned bits = 0;
+            for (int high = 0; high < 8; ++high) bits |= (printed[128 * half + 16 * high + low] != 0) << high;
+            masks.eight[half][low] = static_cast<unsigned char>(bits);
+        }
+    for (int v = 0; v < 16; ++v) masks.four[v] = printed[v] ? 0xFF : 0;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric

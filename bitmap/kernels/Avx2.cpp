@@ -1,0 +1,175 @@
+// AVX2 kernels: the same kernels at 256 bits, each finishing its row with
+// the 128-bit ones. Byte shuffles and unpacks work within each 16-byte half,
+// so the tables sit in both halves, and where the halves would come out
+// interleaved the data is reordered by 64- or 32-bit quarters.
+#include <immintrin.h>
+
+#include "bitmap/kernels/KernelTable.h"
+#include "bitmap/kernels/Ssse3Blocks.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+struct V256 {
+    using T = __m256i;
+    static constexpr size_t kBytes = 32;
+
+    static T Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
+    static void Store(unsigned char* p, T v) { _mm256_storeu_si256(reinterpret_cast<T*>(p), v); }
+    static T Table(const unsigned char* sixteen) { return _mm256_broadcastsi128_si256(V128::Load(sixteen)); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Set1(int byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+    static T Set16(int word) { return _mm256_set1_epi16(static_cast<short>(word)); }
+    static T Set32(int dword) { return _mm256_set1_epi32(dword); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
+    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
+    static T Sub8(T a, T b) { return _mm256_sub_epi8(a, b); }
+    static T Equal8(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
+    template <int N> static T ShiftRight16(T v) { return _mm256_srli_epi16(v, N); }
+    template <int N> static T ShiftLeft16(T v) { return _mm256_slli_epi16(v, N); }
+    static T Low8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
+    static T High8(T a, T b) { return _mm256_unpackhi_epi8(a, b); }
+    static T Low16(T a, T b) { return _mm256_unpacklo_epi16(a, b); }
+    static T High16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
+    static T Low32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
+    static T High32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
+    static unsigned MoveMask(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
+    static T Shuffle(T table, T index) { return _mm256_shuffle_epi8(table, index); }
+    static T MultiplyAddBytes(T a, T b) { return _mm256_maddubs_epi16(a, b); }
+    static T MultiplyAddWords(T a, T b) { return _mm256_madd_epi16(a, b); }
+
+    // 64-bit quarters 0, 2 | 1, 3: the unpacks of the low and of the high
+    // bytes of each half then each run in order over both halves.
+    static T Spread(T v) { return _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0)); }
+
+    static __m128i Low(T v) { return _mm256_castsi256_si128(v); }
+    static __m128i High(T v) { return _mm256_extracti128_si256(v, 1); }
+
+    static void Put(unsigned char* out, size_t step, T v, bool room) {
+        if (step == 1) return Store(out, v);
+        V128s::Put(out, step, Low(v), true);  // the high half follows
+        V128s::Put(out + 16 * step, step, High(v), room);
+    }
+    // c[i] holds row bytes 2i, 2i + 1 in its low half and 16 + 2i, 17 + 2i in its high half.
+    static void PutBlock(unsigned char* out, size_t step, const T c[8], size_t, bool room) {
+        for (size_t i = 0; i < 8; ++i) {
+            V128s::Put(out + 16 * i * step, step, Low(c[i]), true);
+            V128s::Put(out + (128 + 16 * i) * step, step, High(c[i]), room);
+        }
+    }
+
+    static bool CanPutGroups(size_t groups) { return V128s::CanPutGroups(groups); }
+    static void PutGroups(unsigned char* out, const T* g, size_t groups) {
+        if (groups == 2) return V128s::PutPairs<V256>(out, g[0], g[1]);
+        const __m128i low[3] = {Low(g[0]), Low(g[1]), Low(g[2])}, high[3] = {High(g[0]), High(g[1]), High(g[2])};
+        V128s::PutGroups(out, low, 3);
+        V128s::PutGroups(out + 48, high, 3);
+    }
+    // As PutBlock, the halves of each group's c[i] interleaved.
+    static void PutBlockGroups(unsigned char* out, const T (*c)[8], size_t groups, size_t) {
+        for (size_t i = 0; i < 8; ++i) {
+            const size_t last = groups - 1;
+            const __m128i low[3] = {Low(c[0][i]), Low(c[1][i]), Low(c[last][i])};
+            const __m128i high[3] = {High(c[0][i]), High(c[1][i]), High(c[last][i])};
+            V128s::PutGroups(out + 16 * i * groups, low, groups);
+            V128s::PutGroups(out + (128 + 16 * i) * groups, high, groups);
+        }
+    }
+
+    // Each half of a and b holds four output bytes (a0..a3 | a4..a7): packed
+    // to a0..a3 b0..b3 | a4..a7 b4..b7, then put in order by 32-bit quarters.
+    static void PutNibbleBytes(unsigned char* out, T a, T b) {
+        const T words = _mm256_packs_epi32(a, b);  // every lane is below 256: nothing saturates
+        const T bytes = _mm256_packus_epi16(words, words);
+        V128::Store(out, Low(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0))));
+    }
+};
+
+size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V256> t(m);
+    const Lookup<V128s> h(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster8Blocks<V128s>(h, in, o, pixels, Raster8Blocks<V256>(t, in, o, pixels, 0));
+    });
+}
+
+size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V256> t(m);
+    const Lookup<V128s> h(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster4Blocks<V128s>(h, in, o, pixels, Raster4Blocks<V256>(t, in, o, pixels, 0));
+    });
+}
+
+size_t Copy1(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow, size_t bytes,
+             unsigned char flip) {
+    if (bytes < 32) {
+        return EachRow(bottom, stride, rows, out, bytesPerRow,
+                       [&](const unsigned char* in, unsigned char* o) { return CopyBlocks<V128>(in, o, bytes, flip, 0); });
+    }
+    const V256::T f = V256::Set1(flip);
+    const V128::T f16 = V128::Set1(flip);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        size_t i = 0;
+        for (; i + 32 <= bytes; i += 32) V256::Store(o + i, V256::Xor(V256::Load(in + i), f));
+        // The rest by one block that overlaps the one before, no wider than needed.
+        if (i + 16 >= bytes && i < bytes) V128::Store(o + bytes - 16, V128::Xor(V128::Load(in + bytes - 16), f16));
+        else if (i < bytes) V256::Store(o + bytes - 32, V256::Xor(V256::Load(in + bytes - 32), f));
+        return bytes;
+    });
+}
+
+size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    const size_t x = Column8Blocks<V256>(Lookup<V256>(m), rows, out, step, columns, 0);
+    return Column8Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, x);
+}
+
+size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    const size_t x = Column4Blocks<V256>(Lookup<V256>(m), rows, out, step, columns, 0);
+    return Column4Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, x);
+}
+
+size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
+    const size_t j = Column1Blocks<V128s>(rows, flip, out, step, columns, Column1Blocks<V256>(rows, flip, out, step, columns, 0));
+    return 8 * Column1Half<V128s>(rows, flip, out, step, columns, j);
+}
+
+size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    const size_t x = Band8Blocks<V256>(Lookup<V256>(m), rows, groups, out, columns, 0);
+    return Band8Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, x);
+}
+
+size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    const size_t x = Band4Blocks<V256>(Lookup<V256>(m), rows, groups, out, columns, 0);
+    return Band4Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, x);
+}
+
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    const size_t j = Band1Blocks<V128s>(rows, flip, groups, out, columns, Band1Blocks<V256>(rows, flip, groups, out, columns, 0));
+    return 8 * Band1Half<V128s>(rows, flip, groups, out, columns, j);
+}
+
+}  // namespace
+
+void AddAvx2(Table& table) {
+    table.raster8 = Raster8;
+    table.raster4 = Raster4;
+    table.copy1 = Copy1;
+    table.column8 = Column8;
+    table.column4 = Column4;
+    table.column1 = Column1;
+    table.band8 = Band8;
+    table.band4 = Band4;
+    table.band1 = Band1;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric

@@ -1,0 +1,68 @@
+// SSSE3 kernels: 4- and 8-bit pixels classified by byte shuffles, then packed
+// into raster bytes or gathered row by row into column bytes.
+#include "bitmap/kernels/KernelTable.h"
+#include "bitmap/kernels/Ssse3Blocks.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V128s> t(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster8Blocks<V128s>(t, in, o, pixels, 0);
+    });
+}
+
+size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    const Lookup<V128s> t(m);
+    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
+        return Raster4Blocks<V128s>(t, in, o, pixels, 0);
+    });
+}
+
+size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    return Column8Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, 0);
+}
+
+size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    return Column4Blocks<V128s>(Lookup<V128s>(m), rows, out, step, columns, 0);
+}
+
+// The 1-bit kernels again, for the column stores by shuffles.
+size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
+    return 8 * Column1Half<V128s>(rows, flip, out, step, columns, Column1Blocks<V128s>(rows, flip, out, step, columns, 0));
+}
+
+size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    return Band8Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, 0);
+}
+
+size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    return Band4Blocks<V128s>(Lookup<V128s>(m), rows, groups, out, columns, 0);
+}
+
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    return 8 * Band1Half<V128s>(rows, flip, groups, out, columns, Band1Blocks<V128s>(rows, flip, groups, out, columns, 0));
+}
+
+}  // namespace
+
+void AddSsse3(Table& table) {
+    table.raster8 = Raster8;
+    table.raster4 = Raster4;
+    table.column8 = Column8;
+    table.column4 = Column4;
+    table.column1 = Column1;
+    table.band8 = Band8;
+    table.band4 = Band4;
+    table.band1 = Band1;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric

@@ -1,0 +1,36 @@
+# tolvaric_vector_kernels(DIR dispatch): the vector kernels of one layer, in
+# DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, those it has), for x86 with
+# g++ or clang.
+# Each file is compiled for its own instruction set, the rest of the library
+# stays plain code, and the layer's `dispatch` source, compiled with
+# TOLVARIC_X86_KERNELS, chooses among them at run time. Elsewhere the scalar
+# code runs alone.
+function(tolvaric_vector_kernels dir dispatch)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR
+     NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+    return()
+  endif()
+  set(align "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # Callers built by other compilers keep the stack only 4-byte aligned,
+    # while 32-bit g++ assumes 16 at every entry: the kernels realign it
+    # where they need it.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set(align -mincoming-stack-boundary=2)
+    else()
+      set(align -mstackrealign)
+    endif()
+  endif()
+  foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "Avx2.cpp|-mavx2")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 file)
+    list(GET pair 1 flag)
+    if(NOT EXISTS ${dir}/kernels/${file})
+      continue()
+    endif()
+    target_sources(tolvaric_objects PRIVATE ${dir}/kernels/${file})
+    set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY tolvaric_objects
+                                PROPERTIES COMPILE_OPTIONS "${flag};${align}")
+  endforeach()
+  set_source_files_properties(${dispatch} TARGET_DIRECTORY tolvaric_objects PROPERTIES COMPILE_DEFINITIONS TOLVARIC_X86_KERNELS)
+endfunction()

@@ -1,0 +1,64 @@
+// Asks the processor itself, through the compiler's built-ins, so that the
+// answer is the same under every operating system of the same processor;
+// those built-ins also check that the system saves the AVX registers.
+// Without them (another compiler or processor) the scalar code runs.
+#include "platform/Cpu.h"
+
+#include <atomic>
+
+namespace tolvaric {
+namespace platform {
+
+namespace {
+
+VectorLevel AskProcessor() {
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("sse2")) return VectorLevel::kScalar;
+    if (!__builtin_cpu_supports("ssse3")) return VectorLevel::kSse2;
+    if (!__builtin_cpu_supports("avx2")) return VectorLevel::kSsse3;
+    return VectorLevel::kAvx2;
+#else
+    return VectorLevel::kScalar;
+#endif
+}
+
+// -1 until the first question; then the level in use.
+std::atomic<int> g_used{-1};
+
+}  // namespace
+
+const char* VectorLevelName(VectorLevel level) {
+    switch (level) {
+    case VectorLevel::kSse2: return "sse2";
+    case VectorLevel::kSsse3: return "ssse3";
+    case VectorLevel::kAvx2: return "avx2";
+    default: return "scalar";
+    }
+}
+
+VectorLevel SupportedVectorLevel() {
+    static const VectorLevel supported = AskProcessor();  // thread-safe first use
+    return supported;
+}
+
+VectorLevel UsedVectorLevel() {
+    int used = g_used.load(std::memory_order_acquire);
+    if (used < 0) {
+        int expected = -1;
+        const int supported = static_cast<int>(SupportedVectorLevel());
+        // A level forced meanwhile by another thread stays.
+        used = g_used.compare_exchange_strong(expected, supported, std::memory_order_acq_rel) ? supported : expected;
+    }
+    return static_cast<VectorLevel>(used);
+}
+
+bool UseVectorLevel(VectorLevel level) {
+    if (static_cast<int>(level) > static_cast<int>(SupportedVectorLevel()) || static_cast<int>(level) < 0)
+        return false;
+    g_used.store(static_cast<int>(level), std::memory_order_release);
+    return true;
+}
+
+}  // namespace platform
+}  // namespace tolvaric

@@ -1,0 +1,39 @@
+// The kernel tables of scaling, one per instruction-set level. From level 1
+// on the fast roads of doubling and halving run, with their scalar parts
+// where a level has no kernel; level 0 keeps the general road, the
+// reference they are tested against.
+#include "scale/Vector.h"
+
+namespace tolvaric {
+namespace resample {
+
+namespace {
+
+size_t NoNibbles(const uint8_t*, unsigned char, unsigned char, const unsigned char*, unsigned char*, size_t) { return 0; }
+size_t NoBytes(const uint8_t*, const unsigned char*, unsigned char*, size_t) { return 0; }
+
+struct Tables {
+    kernels::Table byLevel[4];
+    Tables() {
+        byLevel[0] = kernels::Table{nullptr, nullptr};
+        kernels::Table t{NoBytes, NoNibbles};
+#if defined(TOLVARIC_X86_KERNELS)
+        kernels::AddSse2(t);
+        byLevel[1] = t;
+        kernels::AddSsse3(t);
+        byLevel[2] = byLevel[3] = t;  // AVX2 adds no kernel of scaling: the SSSE3 doubling serves
+#else
+        byLevel[1] = byLevel[2] = byLevel[3] = t;
+#endif
+    }
+};
+
+}  // namespace
+
+const kernels::Table& VectorKernels(int level) {
+    static const Tables tables;  // made on first use, thread-safely
+    return tables.byLevel[level < 0 ? 0 : level > 3 ? 3 : level];
+}
+
+}  // namespace resample
+}  // namespace tolvaric

@@ -1,0 +1,238 @@
+// Every vector path the processor has against the scalar path, byte for
+// byte, through the band conversions of the classes and of the C interface
+// (on the scalar and the best path, one bands object reused throughout, so
+// that its buffer holds old bytes):
+// random pictures of every width from 1 to 600 at 1, 4 and 8 bits, with row
+// strides of none, shorter than the pixels, exact, and longer, and bit data
+// that holds more than the rows.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Cpu.h"
+#include "support/BmpBuilder.h"
+#include "tolvaric/PtrTransBitmap.h"
+#include "tolvaric/tolvaric.h"
+
+using namespace tolvaric;
+using platform::VectorLevel;
+using testing_support::BmpBuilder;
+using testing_support::Rgb;
+
+namespace {
+
+// Puts the level used before back when a test ends.
+class ScopedLevel {
+public:
+    ScopedLevel() : before_(platform::UsedVectorLevel()) {}
+    ~ScopedLevel() { platform::UseVectorLevel(before_); }
+    ScopedLevel(const ScopedLevel&) = delete;
+    ScopedLevel& operator=(const ScopedLevel&) = delete;
+
+private:
+    VectorLevel before_;
+};
+
+std::vector<VectorLevel> VectorPaths() {
+    std::vector<VectorLevel> levels;
+    for (int l = 1; l <= static_cast<int>(platform::SupportedVectorLevel()); ++l)
+        levels.push_back(static_cast<VectorLevel>(l));
+    return levels;
+}
+
+struct Conversion {
+    const char* name;
+    bool raster;
+    long size;       // rows per band, or bytes per column
+    long extraColumns;  // added to the width for the column count (0: the width itself)
+    int fullLastBand;
+    bool colour;
+};
+
+// Height 33: column bands of 8 rows and a last one of 1; at 2 bytes a
+// column two whole bands of 16 rows (bytes 2 apart), at 3 one of 24 rows
+// (3 apart), each with a last band of groups filled one by one.
+constexpr int kHeight = 33;
+const Conversion kConversions[] = {
+    {"raster mono", true, 4, 0, 0, false},     {"raster colour", true, 9, 0, 0, true},
+    {"column mono 8", false, 1, 0, 0, false},  {"column colour 8", false, 1, 3, 1, true},
+    {"column mono 16", false, 2, 0, 0, false}, {"column colour 24", false, 3, 0, 1, true},
+};
+
+// The same through the C interface, into `out`.
+std::vector<std::string> ConvertC(tolvaric_bitmap* bmp, tolvaric_bands* out, const Conversion& c, long colour) {
+    const long color = c.colour ? colour : -1;
+    const long result = c.raster ? tolvaric_bitmap_raster(bmp, c.size, color, out)
+                                 : tolvaric_bitmap_column(bmp, c.size,
+                                                          c.extraColumns ? tolvaric_bitmap_width(bmp) + c.extraColumns : 0,
+                                                          c.fullLastBand, color, out);
+    EXPECT_EQ(result, TOLVARIC_SUCCESS);
+    std::vector<std::string> bands;
+    for (size_t i = 0; i < tolvaric_bands_count(out); ++i) {
+        size_t length = 0;
+        const unsigned char* band = tolvaric_bands_at(out, i, &length);
+        bands.emplace_back(reinterpret_cast<const char*>(band), length);
+    }
+    return bands;
+}
+
+std::vector<std::string> Convert(CPtrTransBitmap& bmp, const Conversion& c, long colour) {
+    CStringArray bands;
+    const long color = c.colour ? colour : -1;
+    const long result = c.raster ? bmp.TransToRaster(bands, c.size, color)
+                                 : bmp.TransToColumn(bands, c.size, c.extraColumns ? bmp.GetWidth() + c.extraColumns : 0,
+                                                     c.fullLastBand, color);
+    EXPECT_EQ(result, OPOS_SUCCESS);
+    std::vector<std::string> out;
+    for (int i = 0; i < bands.GetSize(); ++i)
+        out.emplace_back(bands[i].GetString(), static_cast<size_t>(bands[i].GetLength()));
+    return out;
+}
+
+struct Picture {
+    std::string bytes;
+    long colour;  // the colour of some entries, for the colour planes
+};
+
+// Random pixels over a palette of random colours; every fifth entry has
+// the plane's colour. Some pictures have fewer entries than the depth
+// allows, so that indices without an entry occur.
+Picture RandomPicture(std::mt19937& rng, int width, int depth, int64_t stride) {
+    BmpBuilder b(width, kHeight, static_cast<uint16_t>(depth));
+    const int full = 1 << depth;
+    const int entries = (depth > 1 && width % 7 == 0) ? 1 + static_cast<int>(rng() % static_cast<unsigned>(full)) : full;
+    std::vector<Rgb> palette;
+    const Rgb plane{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    for (int i = 0; i < entries; ++i) {
+        palette.push_back(i % 5 == 0 ? plane : Rgb{static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())});
+    }
+    if (depth == 1) palette = width % 2 ? std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}} : std::vector<Rgb>{{255, 255, 255}, {0, 0, 0}};
+    b.Palette(palette);
+    if (entries < full) b.ClrUsed(static_cast<uint32_t>(entries));
+    // Bytes past the last row belong to no row; a stride of 0 is bit data
+    // shorter than the height.
+    const size_t length = stride > 0 ? static_cast<size_t>(stride) * kHeight + rng() % kHeight : kHeight - 1;
+    std::string bits(length, '\0');
+    for (char& c : bits) c = static_cast<char>(rng());
+    b.Bits(bits);
+    return {b.Build(), static_cast<long>(plane.r | plane.g << 8 | plane.b << 16)};
+}
+
+std::vector<int64_t> Strides(int width, int depth) {
+    const int64_t bytes = (int64_t{width} * depth + 7) / 8;
+    const int64_t padded = (bytes + 3) / 4 * 4;
+    std::vector<int64_t> strides;
+    for (int64_t s : {int64_t{0}, bytes / 2, bytes - 1, bytes, bytes + 1, padded, padded + 5})
+        if (s >= 0 && (strides.empty() || s != strides.back())) strides.push_back(s);
+    return strides;
+}
+
+// The first band and byte where two results differ, for the failure message.
+std::string FirstDifference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    if (want.size() != got.size()) return "band counts " + std::to_string(want.size()) + " and " + std::to_string(got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        if (want[i].size() != got[i].size()) return "band " + std::to_string(i) + " lengths differ";
+        for (size_t k = 0; k < want[i].size(); ++k)
+            if (want[i][k] != got[i][k])
+                return "band " + std::to_string(i) + " byte " + std::to_string(k) + ": " +
+                       std::to_string(static_cast<unsigned char>(want[i][k])) + " scalar, " +
+                       std::to_string(static_cast<unsigned char>(got[i][k])) + " vector";
+    }
+    return "";
+}
+
+TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
+    const std::vector<VectorLevel> paths = VectorPaths();
+    if (paths.empty()) GTEST_SKIP() << "this processor has no vector path";
+    ScopedLevel restore;
+    std::mt19937 rng(20261223);
+    int failures = 0;
+    const std::unique_ptr<tolvaric_bands, void (*)(tolvaric_bands*)> reused(tolvaric_bands_new(), tolvaric_bands_free);
+    for (int depth : {1, 4, 8}) {
+        for (int width = 1; width <= 600; ++width) {
+            for (int64_t stride : Strides(width, depth)) {
+                const Picture picture = RandomPicture(rng, width, depth, stride);
+                CPtrTransBitmap bmp;
+                long extended = 0;
+                ASSERT_EQ(bmp.SetBitmap(picture.bytes.data(), static_cast<long>(picture.bytes.size()), extended),
+                          OPOS_SUCCESS);
+                const std::unique_ptr<tolvaric_bitmap, void (*)(tolvaric_bitmap*)> c(tolvaric_bitmap_new(),
+                                                                                     tolvaric_bitmap_free);
+                ASSERT_EQ(tolvaric_bitmap_load_memory(c.get(), picture.bytes.data(), picture.bytes.size(), nullptr),
+                          TOLVARIC_SUCCESS);
+                for (const Conversion& conversion : kConversions) {
+                    ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
+                    const std::vector<std::string> want = Convert(bmp, conversion, picture.colour);
+                    // Every byte of a reused buffer written by the scalar code too.
+                    ASSERT_EQ(ConvertC(c.get(), reused.get(), conversion, picture.colour), want)
+                        << "scalar, C interface, " << conversion.name << ", " << depth << " bits, width " << width
+                        << ", stride " << stride;
+                    for (VectorLevel level : paths) {
+                        ASSERT_TRUE(platform::UseVectorLevel(level));
+                        // The C interface's bands come from the same kernels: once, on the best path.
+                        for (int interfaces = level == paths.back() ? 2 : 1, i = 0; i < interfaces; ++i) {
+                            const bool throughC = i == 1;
+                            const std::string difference = FirstDifference(
+                                want, throughC ? ConvertC(c.get(), reused.get(), conversion, picture.colour)
+                                               : Convert(bmp, conversion, picture.colour));
+                            if (difference.empty()) continue;
+                            ADD_FAILURE() << platform::VectorLevelName(level) << (throughC ? ", C interface, " : ", ")
+                                          << conversion.name << ", " << depth << " bits, width " << width
+                                          << ", stride " << stride << ": " << difference;
+                            if (++failures > 20) FAIL() << "too many differences";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The first conversions of a process, on several threads at once, choose
+// the kernels together and agree (run under ThreadSanitizer too).
+TEST(KernelThreads, FirstUseOnManyThreadsAgrees) {
+    std::mt19937 rng(5);
+    const Picture picture = RandomPicture(rng, 300, 8, 300);
+    std::vector<std::vector<std::string>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&, i] {
+            CPtrTransBitmap bmp;
+            long extended = 0;
+            if (bmp.SetBitmap(picture.bytes.data(), static_cast<long>(picture.bytes.size()), extended) != OPOS_SUCCESS)
+                return;
+            for (const Conversion& c : kConversions)
+                for (const std::string& band : Convert(bmp, c, picture.colour)) got[i].push_back(band);
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_FALSE(got[0].empty());
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i], got[0]);
+}
+
+// The choice is made once, from the processor; a forced level holds until
+// changed, and one the processor lacks is refused.
+TEST(KernelPaths, LevelsFollowTheProcessorAndTheSwitch) {
+    ScopedLevel restore;
+    const VectorLevel supported = platform::SupportedVectorLevel();
+    EXPECT_EQ(platform::SupportedVectorLevel(), supported);
+    std::printf("vector level of this processor: %s\n", platform::VectorLevelName(supported));
+#if defined(__x86_64__)
+    EXPECT_GE(static_cast<int>(supported), static_cast<int>(VectorLevel::kSse2)) << "SSE2 is part of x86-64";
+#endif
+    for (int l = 0; l < platform::kVectorLevels; ++l) {
+        const auto level = static_cast<VectorLevel>(l);
+        const bool has = l <= static_cast<int>(supported);
+        EXPECT_EQ(platform::UseVectorLevel(level), has) << platform::VectorLevelName(level);
+        if (has) {
+            EXPECT_EQ(platform::UsedVectorLevel(), level);
+        }
+    }
+    EXPECT_FALSE(platform::UseVectorLevel(static_cast<VectorLevel>(platform::kVectorLevels)));
+}
+
+}  // namespace
