@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "bitmap/BandShape.h"
+
 namespace tolvaric {
 namespace conv {
 
@@ -54,6 +56,19 @@ void BandBuffer::Begin(int64_t count, int64_t total, int64_t largest) {
     }
     offsets_.resize(static_cast<size_t>(count) + 1);
     offsets_[0] = 0;
+}
+
+unsigned char* BandBuffer::Whole(int64_t count, int64_t size, int64_t last, bool cleared) {
+    const int64_t total = SizeSum(SizeProduct(count - 1, size), last);
+    Begin(count, total, size > last ? size : last);
+    // Band i starts at i * size: one offset written a band.
+    const auto step = static_cast<size_t>(size);
+    size_t* offsets = offsets_.data();
+    for (size_t i = 0, n = static_cast<size_t>(count); i < n; ++i) offsets[i] = i * step;
+    offsets[count] = static_cast<size_t>(total);
+    count_ = static_cast<size_t>(count);
+    if (cleared && total > 0) std::memset(data_.get(), 0, static_cast<size_t>(total));
+    return data_.get();
 }
 
 unsigned char* BandBuffer::Next(int64_t size, bool cleared) {

@@ -15,7 +15,9 @@
 namespace tolvaric {
 namespace conv {
 
-// A builder calls Begin once, then Next and Done for each band in order.
+// A builder calls Begin once, then Next and Done for each band in order;
+// or, for bands that are rows in order, first Whole, and only when it
+// gives no room the others.
 class BandSink {
 public:
     // Drops every band held; the public conversions start with it.
@@ -27,6 +29,12 @@ public:
     virtual unsigned char* Next(int64_t size, bool cleared) = 0;
     // The band that the last Next gave room for is finished.
     virtual void Done() = 0;
+    // Instead of Begin, Next and Done: room for all `count` (1 or more)
+    // bands at once, one after another, each `size` bytes but the last,
+    // which has `last`; zeros when `cleared`, and otherwise bytes that the
+    // builder writes every one of. Begin's limits hold. Null when this sink
+    // keeps its bands apart; the builder then goes band by band.
+    virtual unsigned char* Whole(int64_t count, int64_t size, int64_t last, bool cleared) = 0;
 
 protected:
     ~BandSink() = default;
@@ -52,6 +60,8 @@ public:
     void Begin(int64_t count, int64_t total, int64_t largest) override;
     unsigned char* Next(int64_t size, bool cleared) override;
     void Done() override;
+    // Each band is a byte string of its own.
+    unsigned char* Whole(int64_t, int64_t, int64_t, bool) override { return nullptr; }
 
 private:
     CStringArray& bands_;
@@ -75,6 +85,7 @@ public:
     void Begin(int64_t count, int64_t total, int64_t largest) override;
     unsigned char* Next(int64_t size, bool cleared) override;
     void Done() override;
+    unsigned char* Whole(int64_t count, int64_t size, int64_t last, bool cleared) override;
 
     size_t Count() const { return count_; }
     // Band `index` (below Count()) and its length.

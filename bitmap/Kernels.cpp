@@ -12,7 +12,9 @@ namespace kernels {
 namespace {
 
 size_t NoPixels(const DotMasks&, const unsigned char*, size_t, size_t, unsigned char*, size_t, size_t) { return 0; }
-size_t NoBytes(const unsigned char*, size_t, size_t, unsigned char*, size_t, size_t, unsigned char) { return 0; }
+size_t NoBytes(const unsigned char*, size_t, size_t, unsigned char*, size_t, size_t, unsigned char, unsigned char) {
+    return 0;
+}
 size_t NoColumns(const DotMasks&, const unsigned char* const*, unsigned char*, size_t, size_t) { return 0; }
 size_t NoBitColumns(const unsigned char* const*, unsigned char, unsigned char*, size_t, size_t) { return 0; }
 size_t NoBand(const DotMasks&, const unsigned char* const*, size_t, unsigned char*, size_t) { return 0; }

@@ -168,10 +168,8 @@ public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
           bytes_(bytesPerRow < stride ? bytesPerRow : stride), k_(kernels::Active()) {
-        if (width % 8 != 0 && bytesPerRow - 1 < bytes_) {
-            maskAt_ = bytesPerRow - 1;
-            mask_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
-        }
+        // The byte of the last dot is a row's last byte when the stride reaches it.
+        if (invert_ && width % 8 != 0 && bytes_ == bytesPerRow) last_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
     }
 
     bool Blank() const { return blank_; }
@@ -179,18 +177,17 @@ public:
 
     void Rows(const unsigned char* bottom, int64_t stride, int64_t rows, unsigned char* out, int64_t bytesPerRow) const {
         const auto n = static_cast<size_t>(bytes_);
-        const size_t done = k_.copy1(bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
-                                     static_cast<size_t>(bytesPerRow), n, invert_ ? 0xFF : 0);
-        if (done < n) {
-            if (invert_)
-                EachRow(bottom, stride, rows, out, bytesPerRow,
-                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<true>(in + done, o + done, n - done); });
-            else
-                EachRow(bottom, stride, rows, out, bytesPerRow,
-                        [&](const unsigned char* in, unsigned char* o) { CopyBytes<false>(in + done, o + done, n - done); });
-        }
-        if (invert_ && maskAt_ >= 0)
-            for (int64_t r = 0; r < rows; ++r) out[r * bytesPerRow + maskAt_] &= mask_;
+        if (k_.copy1(bottom, static_cast<size_t>(stride), static_cast<size_t>(rows), out,
+                     static_cast<size_t>(bytesPerRow), n, invert_ ? 0xFF : 0, last_) == n)
+            return;
+        if (invert_)
+            EachRow(bottom, stride, rows, out, bytesPerRow,
+                    [&](const unsigned char* in, unsigned char* o) { CopyBytes<true>(in, o, n); });
+        else
+            EachRow(bottom, stride, rows, out, bytesPerRow,
+                    [&](const unsigned char* in, unsigned char* o) { CopyBytes<false>(in, o, n); });
+        if (last_ != 0xFF)
+            for (int64_t r = 0; r < rows; ++r) out[r * bytesPerRow + bytes_ - 1] &= last_;
     }
 
 private:
@@ -198,27 +195,29 @@ private:
     bool blank_;
     int64_t bytes_;
     const kernels::Table& k_;
-    int64_t maskAt_ = -1;
-    unsigned char mask_ = 0xFF;
+    unsigned char last_ = 0xFF;
 };
 
 template <class Filler>
 void Build(BandSink& sink, const Picture& p, int64_t rowsPerBand, int64_t bytesPerRow, const BandTotals& totals,
            const Filler& fill) {
-    sink.Begin(totals.count, totals.bytes, bytesPerRow * BandRows(p.height, 0, rowsPerBand));
+    const bool blank = fill.Blank() || bytesPerRow == 0;
+    // Rows that the stride leaves short keep the cleared band's zeros;
+    // clearing a band that is then written whole would be wasted.
+    const bool cleared = blank || fill.Written() < bytesPerRow;
+    // Bands one after another are the picture's rows from the top down: one
+    // pass over all of them, without a call or a sink's step for each band.
+    const int64_t size = bytesPerRow * BandRows(p.height, 0, rowsPerBand);
+    const int64_t last = bytesPerRow * BandRows(p.height, (totals.count - 1) * rowsPerBand, rowsPerBand);
+    if (unsigned char* all = sink.Whole(totals.count, size, last, cleared)) {
+        if (!blank) fill.Rows(p.Row(p.height - 1), p.stride, p.height, all, bytesPerRow);
+        return;
+    }
+    sink.Begin(totals.count, totals.bytes, size);
     for (int64_t top = 0; top < p.height; top += rowsPerBand) {
         const int64_t rows = BandRows(p.height, top, rowsPerBand);
-        if (fill.Blank() || bytesPerRow == 0) {
-            sink.Next(bytesPerRow * rows, true);
-            sink.Done();
-            continue;
-        }
-        // Rows that the stride leaves short keep the cleared band's zeros;
-        // clearing a band that is then written whole would be wasted.
-        unsigned char* out = sink.Next(bytesPerRow * rows, fill.Written() < bytesPerRow);
-        // From the band's bottom row up: its stored rows then come in memory
-        // order, which the processor's prefetching follows.
-        fill.Rows(p.Row(top + rows - 1), p.stride, rows, out, bytesPerRow);
+        unsigned char* out = sink.Next(bytesPerRow * rows, cleared);
+        if (!blank) fill.Rows(p.Row(top + rows - 1), p.stride, rows, out, bytesPerRow);
         sink.Done();
     }
 }

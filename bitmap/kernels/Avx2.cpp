@@ -109,21 +109,10 @@ size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, si
 }
 
 size_t Copy1(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow, size_t bytes,
-             unsigned char flip) {
-    if (bytes < 32) {
-        return EachRow(bottom, stride, rows, out, bytesPerRow,
-                       [&](const unsigned char* in, unsigned char* o) { return CopyBlocks<V128>(in, o, bytes, flip, 0); });
-    }
-    const V256::T f = V256::Set1(flip);
-    const V128::T f16 = V128::Set1(flip);
-    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
-        size_t i = 0;
-        for (; i + 32 <= bytes; i += 32) V256::Store(o + i, V256::Xor(V256::Load(in + i), f));
-        // The rest by one block that overlaps the one before, no wider than needed.
-        if (i + 16 >= bytes && i < bytes) V128::Store(o + bytes - 16, V128::Xor(V128::Load(in + bytes - 16), f16));
-        else if (i < bytes) V256::Store(o + bytes - 32, V256::Xor(V256::Load(in + bytes - 32), f));
-        return bytes;
-    });
+             unsigned char flip, unsigned char last) {
+    const BitRows b{bottom, stride, rows, out, bytesPerRow, bytes};
+    if (bytes >= V256::kBytes) return CopyRows<V256, V128>(b, flip, last);
+    return bytes >= V128::kBytes ? CopyRows<V128, V64>(b, flip, last) : 0;
 }
 
 size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {

@@ -35,7 +35,8 @@ struct DotMasks {
 //   raster8, raster4: `pixels` pixels of each row to raster bytes, dot 0
 //     in bit 7; return the pixels done, a multiple of 8.
 //   copy1: `bytes` bytes of each 1-bit row, each XORed with `flip` (0 or
-//     0xFF); returns the bytes done.
+//     0xFF), the last one then ANDed with `last`; returns `bytes` when it
+//     did the rows, 0 when it left them all to the caller.
 //   column8, column4: the eight rows of a group (row k to bit 7 - k), one
 //     output byte a column at out[x * step]; the bytes between them are
 //     kept. Returns the columns done, column4 an even number.
@@ -52,7 +53,7 @@ struct Table {
     size_t (*raster4)(const DotMasks& masks, const unsigned char* bottom, size_t stride, size_t rows,
                       unsigned char* out, size_t bytesPerRow, size_t pixels);
     size_t (*copy1)(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow,
-                    size_t bytes, unsigned char flip);
+                    size_t bytes, unsigned char flip, unsigned char last);
     size_t (*column8)(const DotMasks& masks, const unsigned char* const rows[8], unsigned char* out, size_t step,
                       size_t columns);
     size_t (*column4)(const DotMasks& masks, const unsigned char* const rows[8], unsigned char* out, size_t step,

@@ -11,10 +11,9 @@ namespace kernels {
 namespace {
 
 size_t Copy1(const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out, size_t bytesPerRow, size_t bytes,
-             unsigned char flip) {
-    return EachRow(bottom, stride, rows, out, bytesPerRow, [&](const unsigned char* in, unsigned char* o) {
-        return CopyBlocks<V128>(in, o, bytes, flip, 0);
-    });
+             unsigned char flip, unsigned char last) {
+    if (bytes < V128::kBytes) return 0;
+    return CopyRows<V128, V64>(BitRows{bottom, stride, rows, out, bytesPerRow, bytes}, flip, last);
 }
 
 size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {

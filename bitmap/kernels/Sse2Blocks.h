@@ -103,17 +103,97 @@ size_t EachRow(const unsigned char* bottom, size_t stride, size_t rows, unsigned
     return done;
 }
 
-// 1-bit rows from byte `from` on, XORed with flip, a vector at a time; the
-// last vector overlaps the one before instead of a loop of bytes. Returns
-// the bytes done: all of them, or `from` when less than a vector remains.
+// 8 bytes, for the end of a 1-bit row copied 16 bytes at a time.
+struct V64 {
+    using T = __m128i;
+    static constexpr size_t kBytes = 8;
+    static T Load(const unsigned char* p) { return _mm_loadl_epi64(reinterpret_cast<const T*>(p)); }
+    static void Store(unsigned char* p, T v) { _mm_storel_epi64(reinterpret_cast<T*>(p), v); }
+    static T Set1(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+};
+
+// 0xFF at byte 31 alone: from byte 32 - kBytes on, the last byte of a vector.
+alignas(64) constexpr unsigned char kEndByte[64] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
+
+// What a 1-bit row copy does to each block: XOR with the flip, and for the
+// block that ends the row an AND that keeps the dots within the width.
 template <class V>
-size_t CopyBlocks(const unsigned char* in, unsigned char* out, size_t bytes, unsigned char flip, size_t from) {
-    if (bytes < from + V::kBytes) return from;
-    const typename V::T f = V::Set1(flip);
-    size_t i = from;
-    for (; i + V::kBytes <= bytes; i += V::kBytes) V::Store(out + i, V::Xor(V::Load(in + i), f));
-    if (i < bytes) V::Store(out + bytes - V::kBytes, V::Xor(V::Load(in + bytes - V::kBytes), f));
-    return bytes;
+struct CopyFlip {
+    typename V::T flip, keep;
+    CopyFlip(unsigned char f, unsigned char last)
+        : flip(V::Set1(f)),
+          keep(V::Xor(V::Set1(0xFF), V::And(V::Load(kEndByte + 32 - V::kBytes), V::Set1(static_cast<unsigned char>(~last))))) {}
+    void Block(const unsigned char* in, unsigned char* out) const { V::Store(out, V::Xor(V::Load(in), flip)); }
+    void End(const unsigned char* in, unsigned char* out) const {
+        V::Store(out, V::And(V::Xor(V::Load(in), flip), keep));
+    }
+};
+
+// The rows of a 1-bit band, as Table::copy1 takes them.
+struct BitRows {
+    const unsigned char* bottom;
+    size_t stride, rows;
+    unsigned char* out;
+    size_t bytesPerRow, bytes;
+};
+
+// How a row (of at least W::kBytes bytes) is cut: Full blocks of W from its
+// start (0: as many as fit), then one block that ends the row and overlaps
+// the one before, rather than a loop of bytes. kNoEnd: the last full block
+// ends it; kNarrow: a block of N, half of W, is enough.
+enum RowEnd { kNoEnd, kNarrow, kWide };
+
+// Every row of the band cut the same way, so that the loop over rows holds
+// no branch: rows are short (72 bytes on a receipt), and a loop over each
+// row's blocks costs as much as the bytes. The band's top row first: the
+// stored rows then come down through memory as the band goes up, two
+// streams that the prefetchers follow.
+template <class W, class N, int Full, RowEnd End>
+void CopyRowsCut(const BitRows& b, const CopyFlip<W>& w, const CopyFlip<N>& n) {
+    const size_t full = Full > 0 ? static_cast<size_t>(Full) : b.bytes / W::kBytes;
+    const size_t lastFull = (full - 1) * W::kBytes;
+    for (size_t r = 0; r < b.rows; ++r) {
+        const unsigned char* in = b.bottom + (b.rows - 1 - r) * b.stride;
+        unsigned char* o = b.out + r * b.bytesPerRow;
+        for (size_t k = 0; k + 1 < full; ++k) w.Block(in + k * W::kBytes, o + k * W::kBytes);
+        if (End == kNoEnd) {
+            w.End(in + lastFull, o + lastFull);
+        } else {
+            w.Block(in + lastFull, o + lastFull);
+            if (End == kNarrow) n.End(in + b.bytes - N::kBytes, o + b.bytes - N::kBytes);
+            else w.End(in + b.bytes - W::kBytes, o + b.bytes - W::kBytes);
+        }
+    }
+}
+
+template <class W, class N, int Full>
+void CopyRowsEnd(const BitRows& b, const CopyFlip<W>& w, const CopyFlip<N>& n) {
+    const size_t rest = b.bytes % W::kBytes;
+    if (rest == 0) CopyRowsCut<W, N, Full, kNoEnd>(b, w, n);
+    else if (rest <= N::kBytes) CopyRowsCut<W, N, Full, kNarrow>(b, w, n);
+    else CopyRowsCut<W, N, Full, kWide>(b, w, n);
+}
+
+// Rows of at least W::kBytes bytes, the cut chosen once for the band: rows
+// of up to five blocks (1280 dots, with W of 32 bytes) each have a loop of
+// their own; longer ones loop over their blocks. Returns the bytes done
+// of each row, all of them.
+template <class W, class N>
+size_t CopyRows(const BitRows& b, unsigned char flip, unsigned char last) {
+    const CopyFlip<W> w(flip, last);
+    const CopyFlip<N> n(flip, last);
+    switch (b.bytes / W::kBytes) {
+    case 1: CopyRowsEnd<W, N, 1>(b, w, n); break;
+    case 2: CopyRowsEnd<W, N, 2>(b, w, n); break;
+    case 3: CopyRowsEnd<W, N, 3>(b, w, n); break;
+    case 4: CopyRowsEnd<W, N, 4>(b, w, n); break;
+    case 5: CopyRowsEnd<W, N, 5>(b, w, n); break;
+    default: CopyRowsEnd<W, N, 0>(b, w, n); break;
+    }
+    return b.bytes;
 }
 
 // Column bytes of 1-bit rows are 8 x 8 transposes: the eight row bytes at

@@ -2,7 +2,7 @@
 // byte, through the band conversions of the classes and of the C interface
 // (on the scalar and the best path, one bands object reused throughout, so
 // that its buffer holds old bytes):
-// random pictures of every width from 1 to 600 at 1, 4 and 8 bits, with row
+// random pictures of every width from 1 to 600, and some wider, at 1, 4 and 8 bits, with row
 // strides of none, shorter than the pixels, exact, and longer, and bit data
 // that holds more than the rows.
 #include <gtest/gtest.h>
@@ -132,6 +132,17 @@ std::vector<int64_t> Strides(int width, int depth) {
     return strides;
 }
 
+// Every width from 1 to 600, and wider rows, which the 1-bit row copy cuts
+// into more blocks than a receipt's (the widths of 8 * bytes - 7 and
+// 8 * bytes dots).
+std::vector<int> Widths() {
+    std::vector<int> widths;
+    for (int width = 1; width <= 600; ++width) widths.push_back(width);
+    for (int bytes : {80, 81, 89, 96, 97, 128, 129, 160, 161, 170, 192, 193, 200})
+        for (int width : {8 * bytes - 7, 8 * bytes}) widths.push_back(width);
+    return widths;
+}
+
 // The first band and byte where two results differ, for the failure message.
 std::string FirstDifference(const std::vector<std::string>& want, const std::vector<std::string>& got) {
     if (want.size() != got.size()) return "band counts " + std::to_string(want.size()) + " and " + std::to_string(got.size());
@@ -154,7 +165,7 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
     int failures = 0;
     const std::unique_ptr<tolvaric_bands, void (*)(tolvaric_bands*)> reused(tolvaric_bands_new(), tolvaric_bands_free);
     for (int depth : {1, 4, 8}) {
-        for (int width = 1; width <= 600; ++width) {
+        for (int width : Widths()) {
             for (int64_t stride : Strides(width, depth)) {
                 const Picture picture = RandomPicture(rng, width, depth, stride);
                 CPtrTransBitmap bmp;
