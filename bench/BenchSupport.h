@@ -40,9 +40,12 @@ inline double MemcpySeconds(size_t bytes) {
 }
 
 // Call after the timing loop: adds "x_memcpy", the time of one iteration
-// over the time of memcpy of `bytes` bytes, measured now.
+// over the time of memcpy of `bytes` bytes, measured now, and that time
+// itself, "memcpy_ns", so that a reader sees which cache the copy ran from.
 inline void ReportMemcpyRatio(benchmark::State& state, double secondsPerIteration, size_t bytes) {
-    state.counters["x_memcpy"] = secondsPerIteration / MemcpySeconds(bytes);
+    const double reference = MemcpySeconds(bytes);
+    state.counters["x_memcpy"] = secondsPerIteration / reference;
+    state.counters["memcpy_ns"] = reference * 1e9;
 }
 
 // Seconds per iteration of a finished loop, from the wall clock around it.

@@ -1,8 +1,11 @@
 // StretchData on a receipt-width 8-bit image (and the same picture at 1 bit:
 // its dark pixels), to double and to half size, with and without smoothing,
-// on each kernel path. Arguments: bit count, path. Each call is timed alone
-// (the fresh copy of the image it scales is not) and reported against memcpy
-// of the bit data it produces; beside it the peak heap use of one call.
+// on each kernel path. Arguments: bit count, path, and for 8 bits the
+// palette (0 grey, each value its own grey, as greyscale files have; 1 the
+// same greys inverted; 2 colours), which decides the halvings' road. Each
+// call is timed alone (the fresh copy of the image it scales is not) and
+// reported against memcpy of the bit data it produces; beside it the peak
+// heap use of one call.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -18,22 +21,30 @@ namespace {
 
 constexpr long kWidth = 576, kHeight = 2048;
 
+enum Palette { kGrey = 0, kInvertedGrey = 1, kColour = 2, kPalettes = 3 };
+
 // Grey levels: a gradient with noise, crossed by dark strokes and blocks, as
 // a scanned logo or a rendered receipt would be; at 1 bit, the pixels below
-// middle grey.
-std::string MakeSourceImage(uint16_t depth) {
+// middle grey. The colour palette gives each value a colour of its own.
+std::string MakeSourceImage(uint16_t depth, int palette) {
     testing_support::BmpBuilder b(kWidth, kHeight, depth);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     if (depth == 8) {
-        std::vector<testing_support::Rgb> greys(256);
-        for (int i = 0; i < 256; ++i) greys[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
-        b.Palette(greys);
+        std::vector<testing_support::Rgb> entries(256);
+        for (int i = 0; i < 256; ++i) {
+            const auto g = static_cast<uint8_t>(palette == kInvertedGrey ? 255 - i : i);
+            entries[i] = {g, g, g};
+            if (palette == kColour)
+                entries[i] = {static_cast<uint8_t>(next() >> 24), static_cast<uint8_t>(next() >> 24), g};
+        }
+        b.Palette(entries);
     } else {
         b.Palette({testing_support::kBlack, testing_support::kWhite});
     }
-    uint32_t seed = 12345;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1103515245u + 12345u;
+            next();
             unsigned v = static_cast<unsigned>(x * 255 / kWidth) ^ (seed >> 27);
             if ((x / 24 + y / 40) % 7 == 0 || x % 97 < 2 || y % 61 < 3) v = seed >> 30;  // near black
             b.Pixel(x, y, depth == 8 ? v & 255 : (v & 255) >= 128);
@@ -41,9 +52,14 @@ std::string MakeSourceImage(uint16_t depth) {
     return b.Build();
 }
 
-const std::string& SourceImage(uint16_t depth) {
-    static const std::string grey = MakeSourceImage(8), bits = MakeSourceImage(1);
-    return depth == 8 ? grey : bits;
+const std::string& SourceImage(uint16_t depth, int palette) {
+    static const std::vector<std::string> images = [] {
+        std::vector<std::string> made;
+        for (int p = 0; p < kPalettes; ++p) made.push_back(MakeSourceImage(8, p));
+        made.push_back(MakeSourceImage(1, 0));
+        return made;
+    }();
+    return depth == 8 ? images[static_cast<size_t>(palette)] : images.back();
 }
 
 void Stretch(benchmark::State& state, long width, long height, int smooth) {
@@ -52,7 +68,7 @@ void Stretch(benchmark::State& state, long width, long height, int smooth) {
     if (!path.Ok()) return;
     CPtrTransBitmap original;
     long extended = 0;
-    const std::string& bytes = SourceImage(depth);
+    const std::string& bytes = SourceImage(depth, static_cast<int>(state.range(2)));
     if (original.SetBitmap(bytes.data(), static_cast<long>(bytes.size()), extended) != OPOS_SUCCESS) {
         state.SkipWithError("image did not load");
         return;
@@ -85,11 +101,13 @@ void StretchDoubleSmooth(benchmark::State& s) { Stretch(s, 2 * kWidth, 2 * kHeig
 void StretchHalfDefault(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 0); }
 void StretchHalfSmooth(benchmark::State& s) { Stretch(s, kWidth / 2, kHeight / 2, 1); }
 
-// At 8 and 1 bits, on the scalar path and on each vector path this processor has.
+// At 8 bits with each palette and at 1 bit, on the scalar path and on each
+// vector path this processor has.
 void Paths(benchmark::internal::Benchmark* b) {
     for (int64_t depth : {8, 1})
-        for (int64_t level = 0; level <= bench_support::LastPath(); ++level) b->Args({depth, level});
-    b->ArgNames({"bits", "path"})->UseManualTime()->Unit(benchmark::kMillisecond);
+        for (int64_t palette = 0; palette < (depth == 8 ? kPalettes : 1); ++palette)
+            for (int64_t level = 0; level <= bench_support::LastPath(); ++level) b->Args({depth, level, palette});
+    b->ArgNames({"bits", "path", "palette"})->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(StretchDoubleDefault)->Apply(Paths);

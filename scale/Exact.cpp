@@ -1,8 +1,9 @@
 // The fast roads of scaling, taken from the SSE2 level on: exact doublings
 // and halvings, which give the bytes of the general kernels (Kernels.cpp)
-// in fewer steps (the halvings as scalar code: their lookups of 256 values
-// have no vector form on these instruction sets). In a file of their own, so that the general kernels'
-// many values do not crowd their loops' registers.
+// in fewer steps. Halvings of colour pictures stay scalar: their lookups of
+// 256 values a source pixel are faster so than by shuffles or gathers. In a
+// file of their own, so that the general kernels' many values do not crowd
+// their loops' registers.
 #include "scale/Exact.h"
 
 #include <cstring>
@@ -25,18 +26,80 @@ bool IsHalving(const Image& src, int32_t width, int32_t height) {
     return src.bitCount == 8 && src.width == int64_t{2} * width && src.height == int64_t{2} * height;
 }
 
-template <typename Pixel>
-void Halve8(const Image& src, int32_t width, int32_t height, unsigned char* out, Pixel pixel) {
+// row(r0, r1, target) for each target row j, from picture rows 2j and
+// 2j + 1; the fill after the width is cleared.
+template <typename Row>
+void HalveRows(const Image& src, int32_t width, int32_t height, unsigned char* out, Row row) {
     const size_t stride = static_cast<size_t>(bmp::RowStride(width, 8));
     for (int32_t j = 0; j < height; ++j) {
         unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        const unsigned char* r0 = SourceRow(src, 2 * j);
-        const unsigned char* r1 = SourceRow(src, 2 * j + 1);
+        row(SourceRow(src, 2 * j), SourceRow(src, 2 * j + 1), target);
+        std::memset(target + width, 0, stride - static_cast<size_t>(width));
+    }
+}
+
+template <typename Pixel>
+void Halve8(const Image& src, int32_t width, int32_t height, unsigned char* out, Pixel pixel) {
+    HalveRows(src, width, height, out, [width, pixel](const unsigned char* r0, const unsigned char* r1, unsigned char* target) {
         // A local copy: the byte stores could alias what a reference reaches.
         const Pixel p = pixel;
         for (int32_t x = 0; x < width; ++x) target[x] = p(r0, r1, x);
-        std::memset(target + width, 0, stride - static_cast<size_t>(width));
+    });
+}
+
+// Grey pictures (every colour red = green = blue, as greyscale files have,
+// and black for the entries they lack): a target pixel then depends on the
+// four greys alone. In the default mode the key of an AND of greys g is the
+// AND of their keys, each (g >> 3) * 0x421, so it is the AND of the g >> 3;
+// when smoothing each channel's key is (sum + 2) >> 5 of the same sum. Either
+// way a 5-bit grey, and its target value one of 32. Where each value is its
+// own grey (the default mode asks only v >> 3 == g >> 3), nothing is looked
+// up per source pixel; other grey palettes look up each value's grey, which
+// pays only with the vector kernel (`k.halveGrey`).
+bool HalveGrey8(const Image& src, int32_t width, int32_t height, bool smooth, const kernels::Table& k,
+                unsigned char* out) {
+    if (!IsHalving(src, width, height)) return false;
+    uint8_t map[256];
+    bool own = true;
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t c = src.palette[v] & 0xFFFFFF, g = c & 0xFF;
+        if (c != g * 0x010101) return false;
+        map[v] = static_cast<uint8_t>(smooth ? g : g >> 3);
+        own = own && map[v] == (smooth ? v : v >> 3);
     }
+    if (!own && !k.halveGrey) return false;
+    uint8_t grey[32];
+    for (uint32_t g = 0; g < 32; ++g) grey[g] = FiveBitIndex()[g * 0x421];
+    const uint8_t* m = own ? nullptr : map;
+    HalveRows(src, width, height, out, [&](const unsigned char* r0, const unsigned char* r1, unsigned char* target) {
+        const auto n = static_cast<size_t>(width);
+        size_t x = k.halveGrey ? k.halveGrey(m, grey, smooth, r0, r1, target, n) : 0;
+        const unsigned char *a = r0 + 2 * x, *c = r1 + 2 * x;
+        // Without a lookup a source pixel, four target pixels at once from
+        // two words: each pair's sum or AND lands in the pair's 16-bit lane.
+        constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
+        if (smooth && own) {
+            for (; x + 4 <= n; x += 4, a += 8, c += 8) {
+                const uint64_t u = le::ReadU64(a), w = le::ReadU64(c);
+                const uint64_t sums = (u & kLow) + (u >> 8 & kLow) + (w & kLow) + (w >> 8 & kLow);  // each below 1021
+                const uint64_t keys = (sums + 0x0002000200020002ull) >> 5 & 0x001F001F001F001Full;
+                for (int i = 0; i < 4; ++i) target[x + i] = grey[keys >> (16 * i) & 0x1F];
+            }
+            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(a[0] + a[1] + c[0] + c[1] + 2) >> 5];
+        } else if (smooth) {
+            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(map[a[0]] + map[a[1]] + map[c[0]] + map[c[1]] + 2) >> 5];
+        } else if (own) {
+            for (; x + 4 <= n; x += 4, a += 8, c += 8) {
+                uint64_t v = le::ReadU64(a) & le::ReadU64(c);
+                v &= v >> 8;
+                for (int i = 0; i < 4; ++i) target[x + i] = grey[(v >> (16 * i) & 0xFF) >> 3];
+            }
+            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(a[0] & a[1] & c[0] & c[1]) >> 3];
+        } else {
+            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[map[a[0]] & map[a[1]] & map[c[0]] & map[c[1]]];
+        }
+    });
+    return true;
 }
 
 // The default mode: each target pixel is the lookup of the AND of four
@@ -225,10 +288,12 @@ bool ExactDouble(const Image& src, int32_t width, int32_t height, int bitCount, 
     return true;
 }
 
-bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out) {
+bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, const kernels::Table& k,
+                unsigned char* out) {
     if (bitCount != source.bitCount) return false;
     if (bitCount == 1) return HalveBits(source, width, height, smooth, out);
     if (bitCount != 8) return false;
+    if (HalveGrey8(source, width, height, smooth, k, out)) return true;
     return smooth ? HalveSmooth8(source, width, height, out) : HalveDefault8(source, width, height, out);
 }
 

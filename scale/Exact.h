@@ -18,9 +18,11 @@ bool ExactDouble(const Image& source, int32_t width, int32_t height, int bitCoun
                  unsigned char* out);
 
 // A halving in both directions of a 1- or 8-bit image at its own depth, in
-// either mode; false (and nothing written) for any other, and for 8 bits in
-// the default mode for targets too small to pay for its table.
-bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, unsigned char* out);
+// either mode, with the kernels `k`; false (and nothing written) for any
+// other, and for 8-bit colour pictures in the default mode for targets too
+// small to pay for its table.
+bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, const kernels::Table& k,
+                unsigned char* out);
 
 }  // namespace resample
 }  // namespace tolvaric

@@ -262,9 +262,11 @@ void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, b
              int vectorLevel) {
     const uint64_t sw = static_cast<uint64_t>(source.width), tw = static_cast<uint64_t>(width);
     const uint64_t th = static_cast<uint64_t>(height), sh = static_cast<uint64_t>(source.height);
-    if (vectorLevel > 0 && (ExactDouble(source, width, height, bitCount, VectorKernels(vectorLevel), out) ||
-                            ExactHalve(source, width, height, bitCount, smooth, out)))
-        return;
+    if (vectorLevel > 0) {
+        const kernels::Table& k = VectorKernels(vectorLevel);
+        if (ExactDouble(source, width, height, bitCount, k, out) || ExactHalve(source, width, height, bitCount, smooth, k, out))
+            return;
+    }
     if (!smooth) {
         CheckScratch(4 * tw + 8 * (tw + th));
         StretchDefault(source, width, height, bitCount, out);

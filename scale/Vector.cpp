@@ -15,13 +15,15 @@ size_t NoBytes(const uint8_t*, const unsigned char*, unsigned char*, size_t) { r
 struct Tables {
     kernels::Table byLevel[4];
     Tables() {
-        byLevel[0] = kernels::Table{nullptr, nullptr};
-        kernels::Table t{NoBytes, NoNibbles};
+        byLevel[0] = kernels::Table{nullptr, nullptr, nullptr};
+        kernels::Table t{NoBytes, NoNibbles, nullptr};
 #if defined(TOLVARIC_X86_KERNELS)
         kernels::AddSse2(t);
         byLevel[1] = t;
         kernels::AddSsse3(t);
-        byLevel[2] = byLevel[3] = t;  // AVX2 adds no kernel of scaling: the SSSE3 doubling serves
+        byLevel[2] = t;
+        kernels::AddAvx2(t);
+        byLevel[3] = t;
 #else
         byLevel[1] = byLevel[2] = byLevel[3] = t;
 #endif

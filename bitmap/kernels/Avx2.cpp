@@ -57,6 +57,14 @@ struct V256 {
     }
     // c[i] holds row bytes 2i, 2i + 1 in its low half and 16 + 2i, 17 + 2i in its high half.
     static void PutBlock(unsigned char* out, size_t step, const T c[8], size_t, bool room) {
+        if (step == 1) {
+            // Whole stores: the low halves of c[i], c[i + 1], then their high halves 128 bytes on.
+            for (size_t i = 0; i < 8; i += 2) {
+                Store(out + 16 * i, _mm256_permute2x128_si256(c[i], c[i + 1], 0x20));
+                Store(out + 128 + 16 * i, _mm256_permute2x128_si256(c[i], c[i + 1], 0x31));
+            }
+            return;
+        }
         for (size_t i = 0; i < 8; ++i) {
             V128s::Put(out + 16 * i * step, step, Low(c[i]), true);
             V128s::Put(out + (128 + 16 * i) * step, step, High(c[i]), room);

@@ -200,8 +200,8 @@ TEST(Resampler, RandomSizePairs) {
 
 // Exact doublings and halvings take fast roads from the SSE2 level on:
 // every level gives the scalar bytes, on every depth, at the widths where
-// the vector blocks start and end, bottom-up and top-down, and on halvings
-// large enough for the pair table.
+// the vector blocks start and end, bottom-up and top-down, on halvings
+// large enough for the pair table, and on grey pictures.
 TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
     std::mt19937 rng(16);
     std::vector<int32_t> widths;
@@ -222,12 +222,27 @@ TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
     // two and three ones differ.
     const std::vector<std::vector<uint32_t>> twoColours = {
         {}, {0x202020, 0x000000}, {0xE0E0E0, 0xFFFFFF}, {0x000000, 0xC8C8C8}};
+    // 8-bit pictures also with grey palettes, which halve by the greys alone:
+    // each value its own grey; near it (the same 5-bit key, not the same
+    // grey); inverted; 16 greys and black for the rest; random greys; and
+    // one entry not quite grey.
+    std::vector<std::vector<uint32_t>> palettes8(7, std::vector<uint32_t>(256));
+    for (uint32_t v = 0; v < 256; ++v) {
+        palettes8[1][v] = v * 0x010101;
+        palettes8[2][v] = (v ^ (v * 7 >> 5 & 7)) * 0x010101;
+        palettes8[3][v] = (255 - v) * 0x010101;
+        palettes8[4][v] = v < 16 ? v * 17 * 0x010101 : 0;
+        palettes8[5][v] = (rng() & 0xFF) * 0x010101;
+        palettes8[6][v] = v * 0x010101;
+    }
+    palettes8[6][200] ^= 0x000100;
     for (int bitCount : kDepths)
         for (const auto& c : cases)
-            for (size_t p = 0; p < (bitCount == 1 ? twoColours.size() : 1); ++p) {
+            for (size_t p = 0; p < (bitCount == 1 ? twoColours.size() : bitCount == 8 ? palettes8.size() : 1); ++p) {
                 const bool topDown = (c.first.w + p) % 2 == 1;
                 TestImage t = RandomImage(rng, bitCount, c.first.w, c.first.h, topDown);
-                if (!twoColours[p].empty()) t.palette = twoColours[p];
+                if (bitCount == 1 && !twoColours[p].empty()) t.palette = twoColours[p];
+                if (bitCount == 8 && p > 0) t.palette = palettes8[p];
                 t.image.palette = t.palette.empty() ? nullptr : t.palette.data();
                 for (bool smooth : {false, true}) {
                     const auto want = Fast(t.image, c.second.w, c.second.h, bitCount, smooth, 0);
