@@ -70,6 +70,10 @@ stage_package() {
   (cd build/deb && rm -rf packages && cpack >/dev/null)
   local deb
   deb=$(ls build/deb/packages/tolvaric_*.deb)
+  # Its Depends names the package of every library it links, so that dpkg
+  # and apt bring them onto a machine that lacks them.
+  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libjpeg;libgif;libstdc++;libgcc_s" \
+    -P tests/DebDepends.cmake
   local installed_before=0
   dpkg-query -W -f='${Status}' tolvaric 2>/dev/null | grep -q "install ok installed" && installed_before=1
   "${sudo_cmd[@]}" dpkg -i "$deb" >/dev/null
