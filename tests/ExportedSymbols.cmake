@@ -54,32 +54,35 @@ else()
   set(pattern "^[0-9a-fA-F]+ [A-Za-z] ")
 endif()
 
+# The names that `match` finds in `text`, each reduced by `reduce` to its
+# first group, once each; fails, naming `what`, on fewer than `minimum`.
+function(names_in text match reduce minimum what out)
+  string(REGEX MATCHALL "${match}" found "${text}")
+  list(TRANSFORM found REPLACE "${reduce}" "\\1")
+  list(REMOVE_DUPLICATES found)
+  list(LENGTH found count)
+  if(count LESS minimum)
+    message(FATAL_ERROR "only ${count} ${what}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The entries the header declares, as the target's preprocessor sees it.
 execute_process(COMMAND ${C_COMPILER} -E -P -I ${INCLUDE} ${INCLUDE}/${C_HEADER}
                 OUTPUT_VARIABLE header RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "cannot preprocess ${C_HEADER}")
 endif()
-string(REGEX MATCHALL "[^A-Za-z0-9_]tolvaric_[a-z0-9_]+ *\\(" declared "${header}")
-list(TRANSFORM declared REPLACE "^.(tolvaric_[a-z0-9_]+).*" "\\1")
-list(REMOVE_DUPLICATES declared)
-list(LENGTH declared declared_count)
-if(declared_count LESS MIN_ENTRIES)
-  message(FATAL_ERROR "only ${declared_count} C entries found in ${C_HEADER}")
-endif()
+names_in("${header}" "[^A-Za-z0-9_]tolvaric_[a-z0-9_]+ *\\(" "^.(tolvaric_[a-z0-9_]+).*" ${MIN_ENTRIES}
+         "C entries found in ${C_HEADER}" declared)
 
 # The functions the C++ header marks for export, by name.
 set(declared_cxx "")
 if(CXX_HEADER)
   file(READ ${INCLUDE}/${CXX_HEADER} cxx_header)
-  string(REGEX MATCHALL "${CXX_MACRO}[^;(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\(" marked "${cxx_header}")
-  list(TRANSFORM marked REPLACE ".*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\($" "\\1")
-  list(REMOVE_DUPLICATES marked)
-  list(LENGTH marked marked_count)
-  if(marked_count LESS MIN_CXX)
-    message(FATAL_ERROR "only ${marked_count} functions marked ${CXX_MACRO} in ${CXX_HEADER}")
-  endif()
-  set(declared_cxx ${marked})
+  names_in("${cxx_header}" "${CXX_MACRO}[^;(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\("
+           ".*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\($" ${MIN_CXX}
+           "functions marked ${CXX_MACRO} in ${CXX_HEADER}" declared_cxx)
 endif()
 
 set(classes 0)
