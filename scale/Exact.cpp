@@ -148,7 +148,8 @@ bool HalveSmooth8(const Image& src, int32_t width, int32_t height, unsigned char
 // found once. The rows go 64 pixels at a time in a 64-bit word: the count
 // of each pixel pair lands on the pair's first bit, bit-sliced, and those
 // bits are then packed four a byte, two bytes a target byte.
-bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, unsigned char* out) {
+bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, const kernels::Table& kt,
+               unsigned char* out) {
     if (src.bitCount != 1 || src.width != int64_t{2} * width || src.height != int64_t{2} * height) return false;
     const uint32_t c0 = src.palette[0], c1 = src.palette[1];
     uint64_t ink[5];  // all ones where k ones give a target 1
@@ -176,7 +177,8 @@ bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, uns
         std::memset(target, 0, stride);
         const unsigned char* r0 = SourceRow(src, 2 * j);
         const unsigned char* r1 = SourceRow(src, 2 * j + 1);
-        for (size_t i = 0; i < sourceBytes; i += 8) {
+        // The vector kernel's leading bytes, a multiple of 8, so that the words go on from there.
+        for (size_t i = kt.halveBits ? kt.halveBits(ink, r0, r1, target, sourceBytes) : 0; i < sourceBytes; i += 8) {
             // Little-endian words; bytes past the row read as 0.
             uint64_t a = 0, b = 0;
             if (i + 8 <= sourceBytes) {
@@ -291,7 +293,7 @@ bool ExactDouble(const Image& src, int32_t width, int32_t height, int bitCount, 
 bool ExactHalve(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth, const kernels::Table& k,
                 unsigned char* out) {
     if (bitCount != source.bitCount) return false;
-    if (bitCount == 1) return HalveBits(source, width, height, smooth, out);
+    if (bitCount == 1) return HalveBits(source, width, height, smooth, k, out);
     if (bitCount != 8) return false;
     if (HalveGrey8(source, width, height, smooth, k, out)) return true;
     return smooth ? HalveSmooth8(source, width, height, out) : HalveDefault8(source, width, height, out);

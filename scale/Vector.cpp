@@ -15,8 +15,8 @@ size_t NoBytes(const uint8_t*, const unsigned char*, unsigned char*, size_t) { r
 struct Tables {
     kernels::Table byLevel[4];
     Tables() {
-        byLevel[0] = kernels::Table{nullptr, nullptr, nullptr};
-        kernels::Table t{NoBytes, NoNibbles, nullptr};
+        byLevel[0] = kernels::Table{nullptr, nullptr, nullptr, nullptr};
+        kernels::Table t{NoBytes, NoNibbles, nullptr, nullptr};
 #if defined(TOLVARIC_X86_KERNELS)
         kernels::AddSse2(t);
         byLevel[1] = t;

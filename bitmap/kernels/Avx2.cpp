@@ -155,17 +155,8 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
 
 }  // namespace
 
-void AddAvx2(Table& table) {
-    table.raster8 = Raster8;
-    table.raster4 = Raster4;
-    table.copy1 = Copy1;
-    table.column8 = Column8;
-    table.column4 = Column4;
-    table.column1 = Column1;
-    table.band8 = Band8;
-    table.band4 = Band4;
-    table.band1 = Band1;
-}
+// Every entry of the table, in its order.
+void AddAvx2(Table& table) { table = Table{Raster8, Raster4, Copy1, Column8, Column4, Column1, Band8, Band4, Band1}; }
 
 }  // namespace kernels
 }  // namespace conv

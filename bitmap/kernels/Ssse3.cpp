@@ -52,15 +52,9 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
 
 }  // namespace
 
+// Every entry of the table, in its order, but the SSE2 row copy.
 void AddSsse3(Table& table) {
-    table.raster8 = Raster8;
-    table.raster4 = Raster4;
-    table.column8 = Column8;
-    table.column4 = Column4;
-    table.column1 = Column1;
-    table.band8 = Band8;
-    table.band4 = Band4;
-    table.band1 = Band1;
+    table = Table{Raster8, Raster4, table.copy1, Column8, Column4, Column1, Band8, Band4, Band1};
 }
 
 }  // namespace kernels

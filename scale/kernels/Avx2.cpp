@@ -3,8 +3,11 @@
 // (0 to 31), a lookup of 32 entries: two byte shuffles and a blend. A
 // source value's own grey, where it is not the value itself, is a lookup
 // of 256 entries: sixteen shuffles of 16-entry slices, chosen among by the
-// value's high bits in four rounds of blends.
+// value's high bits in four rounds of blends. 1-bit halvings, 32 source
+// bytes a round.
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "scale/kernels/KernelTable.h"
 
@@ -96,9 +99,74 @@ size_t HalveGrey(const uint8_t* map, const uint8_t* grey, bool smooth, const uns
                : HalveGreyRounds<false, false>(map, grey, r0, r1, out, n);
 }
 
+// 1-bit halving, as the scalar words do it (scale/Exact.cpp), 32 source
+// bytes a step (16 or 8 at a row's end, in the low half of a vector): the
+// bit-sliced count of each pair of pairs on the pair's first bit, its
+// target bit from the five inks, then bits 7, 5, 3, 1 of each byte packed to
+// a nibble by two shuffles, and a byte pair's nibbles to a target byte by a
+// multiply-add.
+constexpr uint8_t kHighPairs[16] = {0, 0, 4, 4, 0, 0, 4, 4, 8, 8, 12, 12, 8, 8, 12, 12};
+constexpr uint8_t kLowPairs[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
+
+struct BitHalving {
+    V ink[5];
+    explicit BitHalving(const uint64_t in[5]) {
+        for (int k = 0; k < 5; ++k) ink[k] = _mm256_set1_epi8(static_cast<char>(in[k] & 0xFF));
+    }
+    // Bits of `one` where `pick` has them, else of `zero`.
+    static V Choose(V zero, V one, V pick) {
+        return _mm256_or_si256(_mm256_andnot_si256(pick, zero), _mm256_and_si256(pick, one));
+    }
+    // The target bytes of a and b (rows 2j and 2j + 1) in the low 128 bits:
+    // 16 of 32 source bytes, 8 of 16, 4 of 8.
+    __m128i operator()(V a, V b) const {
+        const V a1 = _mm256_slli_epi64(a, 1), b1 = _mm256_slli_epi64(b, 1);
+        const V s1 = _mm256_xor_si256(a, a1), k1 = _mm256_and_si256(a, a1);
+        const V s2 = _mm256_xor_si256(b, b1), k2 = _mm256_and_si256(b, b1);
+        const V bit0 = _mm256_xor_si256(s1, s2), carry = _mm256_and_si256(s1, s2);
+        const V bit1 = _mm256_xor_si256(_mm256_xor_si256(k1, k2), carry);
+        const V bit2 = _mm256_or_si256(_mm256_and_si256(k1, k2), _mm256_and_si256(_mm256_xor_si256(k1, k2), carry));
+        // bit2 alone means a count of 4; below it bit1 and bit0 choose.
+        const V below = Choose(Choose(ink[0], ink[1], bit0), Choose(ink[2], ink[3], bit0), bit1);
+        const V x = _mm256_and_si256(Choose(below, ink[4], bit2), _mm256_set1_epi8(static_cast<char>(0xAA)));
+        const V nibbles = _mm256_set1_epi8(0x0F);
+        const V nibble =
+            _mm256_or_si256(_mm256_shuffle_epi8(Table16(kHighPairs), _mm256_and_si256(_mm256_srli_epi16(x, 4), nibbles)),
+                            _mm256_shuffle_epi8(Table16(kLowPairs), _mm256_and_si256(x, nibbles)));
+        // Byte 2m's nibble times 16 plus byte 2m + 1's, in 16-bit lanes; then to bytes.
+        const V bytes = _mm256_maddubs_epi16(nibble, _mm256_set1_epi16(0x0110));
+        return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(bytes, bytes), _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+};
+
+V LowHalf(__m128i v) { return _mm256_castsi128_si256(v); }
+
+size_t HalveBits(const uint64_t ink[5], const unsigned char* r0, const unsigned char* r1, unsigned char* out,
+                 size_t bytes) {
+    const BitHalving halve(ink);
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), halve(Load(r0 + i), Load(r1 + i)));
+    if (i + 16 <= bytes) {
+        const auto load = [](const unsigned char* p) { return LowHalf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), halve(load(r0 + i), load(r1 + i)));
+        i += 16;
+    }
+    if (i + 8 <= bytes) {
+        const auto load = [](const unsigned char* p) { return LowHalf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+        const int t = _mm_cvtsi128_si32(halve(load(r0 + i), load(r1 + i)));
+        std::memcpy(out + i / 2, &t, 4);
+        i += 8;
+    }
+    return i;
+}
+
 }  // namespace
 
-void AddAvx2(Table& table) { table.halveGrey = HalveGrey; }
+void AddAvx2(Table& table) {
+    table.halveGrey = HalveGrey;
+    table.halveBits = HalveBits;
+}
 
 }  // namespace kernels
 }  // namespace resample

@@ -206,7 +206,7 @@ TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
     std::mt19937 rng(16);
     std::vector<int32_t> widths;
     for (int32_t w = 1; w <= 80; ++w) widths.push_back(w);
-    for (int32_t w : {127, 128, 129, 255, 256, 257, 300, 511, 512, 513, 576, 600}) widths.push_back(w);
+    for (int32_t w : {127, 128, 129, 200, 248, 255, 256, 257, 300, 376, 440, 511, 512, 513, 576, 600}) widths.push_back(w);
     struct Size {
         int32_t w, h;
     };
