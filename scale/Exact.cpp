@@ -172,13 +172,22 @@ bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, con
     const size_t sourceBytes = (static_cast<size_t>(src.width) + 7) / 8;
     const size_t targetBytes = (static_cast<size_t>(width) + 7) / 8;
     constexpr uint64_t kFirst = 0xAAAAAAAAAAAAAAAAull;  // bits 7, 5, 3, 1: a pair's first pixel
+    std::memset(out, 0, stride * static_cast<size_t>(height));
+    // The vector kernel does the same leading bytes of every row, an even
+    // number, in one call; the words go on from there.
+    size_t done = 0;
+    if (kt.halveBits && height > 0) {
+        const unsigned char* first = SourceRow(src, 0);
+        const ptrdiff_t pair = SourceRow(src, 1) - first;
+        done = kt.halveBits(ink, first, pair, 2 * pair, out + static_cast<size_t>(height - 1) * stride,
+                            -static_cast<ptrdiff_t>(stride), static_cast<size_t>(height), sourceBytes);
+    }
+    if (done == sourceBytes && width % 8 == 0) return true;
     for (int32_t j = 0; j < height; ++j) {
         unsigned char* target = out + static_cast<size_t>(height - 1 - j) * stride;
-        std::memset(target, 0, stride);
         const unsigned char* r0 = SourceRow(src, 2 * j);
         const unsigned char* r1 = SourceRow(src, 2 * j + 1);
-        // The vector kernel's leading bytes, a multiple of 8, so that the words go on from there.
-        for (size_t i = kt.halveBits ? kt.halveBits(ink, r0, r1, target, sourceBytes) : 0; i < sourceBytes; i += 8) {
+        for (size_t i = done; i < sourceBytes; i += 8) {
             // Little-endian words; bytes past the row read as 0.
             uint64_t a = 0, b = 0;
             if (i + 8 <= sourceBytes) {

@@ -108,6 +108,10 @@ size_t HalveGrey(const uint8_t* map, const uint8_t* grey, bool smooth, const uns
 constexpr uint8_t kHighPairs[16] = {0, 0, 4, 4, 0, 0, 4, 4, 8, 8, 12, 12, 8, 8, 12, 12};
 constexpr uint8_t kLowPairs[16] = {0, 0, 1, 1, 0, 0, 1, 1, 2, 2, 3, 3, 2, 2, 3, 3};
 
+// Middle: ink[1] = ink[2] = ink[3], as the default mode always has (the
+// AND of two different colours); the bit then needs only whether any of
+// the four pixels and whether all of them are 1.
+template <bool Middle>
 struct BitHalving {
     V ink[5];
     explicit BitHalving(const uint64_t in[5]) {
@@ -117,9 +121,15 @@ struct BitHalving {
     static V Choose(V zero, V one, V pick) {
         return _mm256_or_si256(_mm256_andnot_si256(pick, zero), _mm256_and_si256(pick, one));
     }
-    // The target bytes of a and b (rows 2j and 2j + 1) in the low 128 bits:
-    // 16 of 32 source bytes, 8 of 16, 4 of 8.
-    __m128i operator()(V a, V b) const {
+    // The target bit of each pair of pairs, on the pair's first bit (bits 7,
+    // 5, 3, 1 of each byte; the others are left as they come).
+    V Bits(V a, V b) const {
+        if (Middle) {
+            V any = _mm256_or_si256(a, b), all = _mm256_and_si256(a, b);
+            any = _mm256_or_si256(any, _mm256_slli_epi64(any, 1));
+            all = _mm256_and_si256(all, _mm256_slli_epi64(all, 1));
+            return Choose(Choose(ink[0], ink[1], any), ink[4], all);
+        }
         const V a1 = _mm256_slli_epi64(a, 1), b1 = _mm256_slli_epi64(b, 1);
         const V s1 = _mm256_xor_si256(a, a1), k1 = _mm256_and_si256(a, a1);
         const V s2 = _mm256_xor_si256(b, b1), k2 = _mm256_and_si256(b, b1);
@@ -128,7 +138,13 @@ struct BitHalving {
         const V bit2 = _mm256_or_si256(_mm256_and_si256(k1, k2), _mm256_and_si256(_mm256_xor_si256(k1, k2), carry));
         // bit2 alone means a count of 4; below it bit1 and bit0 choose.
         const V below = Choose(Choose(ink[0], ink[1], bit0), Choose(ink[2], ink[3], bit0), bit1);
-        const V x = _mm256_and_si256(Choose(below, ink[4], bit2), _mm256_set1_epi8(static_cast<char>(0xAA)));
+        return Choose(below, ink[4], bit2);
+    }
+    // The target bytes of a and b (rows 2j and 2j + 1) in the low 128 bits:
+    // 16 of 32 source bytes, 8 of 16, 4 of 8.
+    __m128i operator()(V a, V b) const {
+        const V x = Bits(a, b);
+        // The tables read bits 3 and 1 of a nibble alone.
         const V nibbles = _mm256_set1_epi8(0x0F);
         const V nibble =
             _mm256_or_si256(_mm256_shuffle_epi8(Table16(kHighPairs), _mm256_and_si256(_mm256_srli_epi16(x, 4), nibbles)),
@@ -141,24 +157,44 @@ struct BitHalving {
 
 V LowHalf(__m128i v) { return _mm256_castsi128_si256(v); }
 
-size_t HalveBits(const uint64_t ink[5], const unsigned char* r0, const unsigned char* r1, unsigned char* out,
-                 size_t bytes) {
-    const BitHalving halve(ink);
-    size_t i = 0;
-    for (; i + 32 <= bytes; i += 32)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i / 2), halve(Load(r0 + i), Load(r1 + i)));
-    if (i + 16 <= bytes) {
-        const auto load = [](const unsigned char* p) { return LowHalf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i / 2), halve(load(r0 + i), load(r1 + i)));
-        i += 16;
+// Each row a loop of its own and no call, the constants loaded once: a
+// receipt's source row is 72 bytes, two rounds and a third that overlaps.
+template <bool Middle>
+size_t HalveBitRows(const uint64_t ink[5], const unsigned char* r0, ptrdiff_t pair, ptrdiff_t step, unsigned char* out,
+                    ptrdiff_t outStep, size_t rows, size_t bytes) {
+    const BitHalving<Middle> halve(ink);
+    const auto store16 = [](unsigned char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    if (bytes >= 32) {
+        // The last round at an even byte, so that it makes whole target bytes.
+        const size_t last = (bytes - 32) & ~size_t{1};
+        for (size_t j = 0; j < rows; ++j, r0 += step, out += outStep) {
+            const unsigned char* r1 = r0 + pair;
+            for (size_t i = 0; i < last; i += 32) store16(out + i / 2, halve(Load(r0 + i), Load(r1 + i)));
+            store16(out + last / 2, halve(Load(r0 + last), Load(r1 + last)));
+        }
+        return last + 32;
     }
-    if (i + 8 <= bytes) {
-        const auto load = [](const unsigned char* p) { return LowHalf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
-        const int t = _mm_cvtsi128_si32(halve(load(r0 + i), load(r1 + i)));
-        std::memcpy(out + i / 2, &t, 4);
-        i += 8;
+    const auto half = [](const unsigned char* p) { return LowHalf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); };
+    const auto quarter = [](const unsigned char* p) { return LowHalf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); };
+    for (size_t j = 0; j < rows; ++j, r0 += step, out += outStep) {
+        const unsigned char* r1 = r0 + pair;
+        size_t i = 0;
+        if (bytes >= 16) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), halve(half(r0), half(r1)));
+            i = 16;
+        }
+        if (i + 8 <= bytes) {
+            const int t = _mm_cvtsi128_si32(halve(quarter(r0 + i), quarter(r1 + i)));
+            std::memcpy(out + i / 2, &t, 4);
+        }
     }
-    return i;
+    return bytes / 8 * 8;
+}
+
+size_t HalveBits(const uint64_t ink[5], const unsigned char* r0, ptrdiff_t pair, ptrdiff_t step, unsigned char* out,
+                 ptrdiff_t outStep, size_t rows, size_t bytes) {
+    if (ink[1] == ink[2] && ink[2] == ink[3]) return HalveBitRows<true>(ink, r0, pair, step, out, outStep, rows, bytes);
+    return HalveBitRows<false>(ink, r0, pair, step, out, outStep, rows, bytes);
 }
 
 }  // namespace

@@ -28,19 +28,21 @@ namespace kernels {
 // of r0) and c, d (the same of r1):
 //   default mode: out[x] = grey[m(a) & m(b) & m(c) & m(d)], each m below 32;
 //   smoothing: out[x] = grey[(m(a) + m(b) + m(c) + m(d) + 2) >> 5].
-// Halving of 1-bit rows r0 and r1 of `bytes` bytes: each pair of pixels of
-// both rows gives target pixel x (bit 7 - x % 8 of out[x / 8], pixel 0 in
-// bit 7) the bit ink[k] & 1 of the count k (0 to 4) of its ones, each
-// ink[k] 0 or all ones. Does leading source bytes, a multiple of 8, and
-// returns how many; writes out[0] to out[done / 2 - 1] alone.
+// Halving of 1-bit rows: `rows` target rows, row j from the source rows at
+// r0 + j * step and that + pair, to out + j * outStep, each source row of
+// `bytes` bytes. Each pair of pixels of both rows gives target pixel x (bit
+// 7 - x % 8 of its out[x / 8], pixel 0 in bit 7) the bit ink[k] & 1 of the
+// count k (0 to 4) of its ones, each ink[k] 0 or all ones. Does the same
+// leading source bytes of each row, an even number, and returns how many;
+// writes the target bytes they make alone.
 struct Table {
     size_t (*double8)(const uint8_t* map, const unsigned char* in, unsigned char* out, size_t n);
     size_t (*doubleNibbles)(const uint8_t* table, unsigned char keep, unsigned char flip, const unsigned char* in,
                             unsigned char* out, size_t n);
     size_t (*halveGrey)(const uint8_t* map, const uint8_t* grey, bool smooth, const unsigned char* r0,
                         const unsigned char* r1, unsigned char* out, size_t n);
-    size_t (*halveBits)(const uint64_t ink[5], const unsigned char* r0, const unsigned char* r1, unsigned char* out,
-                        size_t bytes);
+    size_t (*halveBits)(const uint64_t ink[5], const unsigned char* r0, ptrdiff_t pair, ptrdiff_t step,
+                        unsigned char* out, ptrdiff_t outStep, size_t rows, size_t bytes);
 };
 
 void AddSse2(Table& table);

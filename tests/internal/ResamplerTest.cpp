@@ -217,6 +217,9 @@ TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {
     }
     cases.push_back({{512, 256}, {256, 128}});
     cases.push_back({{602, 242}, {301, 121}});
+    // One target row; source rows of an odd number of bytes.
+    cases.push_back({{576, 2}, {288, 1}});
+    cases.push_back({{264, 6}, {132, 3}});
     // 1-bit pictures also with both entries near one target colour (every
     // pixel then takes it), and with black and light grey, whose averages of
     // two and three ones differ.
