@@ -4,7 +4,7 @@
 // that its buffer holds old bytes):
 // random pictures of every width from 1 to 600, and some wider, at 1, 4 and 8 bits, with row
 // strides of none, shorter than the pixels, exact, and longer, and bit data
-// that holds more than the rows.
+// that holds more than the rows; and the exact scalings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Cpu.h"
@@ -200,6 +201,61 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Exact halvings and doublings take vector roads too: every path scales
+// random pictures as the scalar one does, at every width from 1 to 600 (odd
+// source widths take the general road), bottom-up and top-down, through
+// palettes that choose the halvings' roads: each value its own grey,
+// inverted greys, greys with one entry a step off grey, colours, and 1-bit
+// black and white either way round.
+TEST(KernelPaths, EveryVectorPathScalesAsTheScalarPath) {
+    const std::vector<VectorLevel> paths = VectorPaths();
+    if (paths.empty()) GTEST_SKIP() << "this processor has no vector path";
+    ScopedLevel restore;
+    std::mt19937 rng(1616);
+    enum { kGrey, kInverted, kNearGrey, kColour, kInk, kPaper };
+    int failures = 0;
+    for (int palette : {kGrey, kInverted, kNearGrey, kColour, kInk, kPaper}) {
+        const uint16_t depth = palette >= kInk ? 1 : 8;
+        std::vector<Rgb> entries;
+        for (int v = 0; v < (1 << depth); ++v) {
+            const auto g = static_cast<uint8_t>(palette == kInverted ? 255 - v : v);
+            entries.push_back({g, g, g});
+            if (palette == kColour) entries.back() = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), g};
+        }
+        if (palette == kNearGrey) entries[77].g ^= 1;
+        if (depth == 1) entries = palette == kInk ? std::vector<Rgb>{{0, 0, 0}, {255, 255, 255}}
+                                                  : std::vector<Rgb>{{255, 255, 255}, {0, 0, 0}};
+        for (int width = 1; width <= 600; ++width) {
+            const int height = width % 3 == 0 ? -6 : 6;  // negative: rows stored top-down
+            BmpBuilder b(width, height, depth);
+            std::string bits(static_cast<size_t>(b.Stride()) * 6, '\0');
+            for (char& c : bits) c = static_cast<char>(rng());
+            const std::string bytes = b.Palette(entries).Bits(bits).Build();
+            CPtrTransBitmap original;
+            long extended = 0;
+            ASSERT_EQ(original.SetBitmap(bytes.data(), static_cast<long>(bytes.size()), extended), OPOS_SUCCESS);
+            for (const auto& size : {std::pair<long, long>{(width + 1) / 2, 3}, std::pair<long, long>{2 * width, 12}})
+                for (int smooth : {0, 1}) {
+                    const auto scaled = [&] {
+                        CPtrTransBitmap copy(original);
+                        EXPECT_EQ(copy.StretchData(size.first, size.second, smooth), OPOS_SUCCESS);
+                        const CString out = copy.GetBitData();
+                        return std::string(out.GetString(), static_cast<size_t>(out.GetLength()));
+                    };
+                    ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
+                    const std::string want = scaled();
+                    for (VectorLevel level : paths) {
+                        ASSERT_TRUE(platform::UseVectorLevel(level));
+                        if (scaled() == want) continue;
+                        ADD_FAILURE() << platform::VectorLevelName(level) << ", palette " << palette << ", width " << width
+                                      << " to " << size.first << (smooth ? ", smoothing" : "");
+                        if (++failures > 20) FAIL() << "too many differences";
+                    }
+                }
         }
     }
 }
