@@ -123,6 +123,31 @@ void BitmapSeeds() {
         b.Palette(Palette(256)).PaletteReserved(0xEE);
         Write("bitmap", "h40-8bit-reserved-set", b.Build() + Args(3, 1, 2, 2, 0, 8, 5, 5, false, false));
     }
+    // Exact halvings wide enough for the vector kernels, of grey and
+    // inverted grey pictures (their own road) and of 1-bit ones.
+    for (int inverted = 0; inverted < 2; ++inverted)
+        for (int smooth = 0; smooth < 2; ++smooth) {
+            BmpBuilder b(76, 4, 8, 40);
+            std::vector<Rgb> greys;
+            for (int v = 0; v < 256; ++v) {
+                const auto g = static_cast<uint8_t>(inverted ? 255 - v : v);
+                greys.push_back({g, g, g});
+            }
+            b.Palette(greys);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 76; ++x) b.Pixel(x, y, static_cast<unsigned>((x * 37 + y * 101) & 255));
+            Write("bitmap", std::string(inverted ? "h40-8bit-inverted-grey-halved" : "h40-8bit-grey-halved") +
+                                (smooth ? "-smooth" : ""),
+                  b.Build() + Args(2, 1, 0, 0, 0, 0, 38, 2, smooth != 0, true));
+        }
+    for (int smooth = 0; smooth < 2; ++smooth) {
+        BmpBuilder b(76, 4, 1, 40);
+        b.Palette({{0, 0, 0}, {255, 255, 255}});
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 76; ++x) b.Pixel(x, y, static_cast<unsigned>((x * 5 + y * 3) % 7 < 3));
+        Write("bitmap", std::string("h40-1bit-halved") + (smooth ? "-smooth" : ""),
+              b.Build() + Args(2, 1, 0, 0, 0, 0, 38, 2, smooth != 0, true));
+    }
 }
 
 void BinarySeeds() {
