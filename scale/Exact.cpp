@@ -53,48 +53,55 @@ void Halve8(const Image& src, int32_t width, int32_t height, unsigned char* out,
 // AND of their keys, each (g >> 3) * 0x421, so it is the AND of the g >> 3;
 // when smoothing each channel's key is (sum + 2) >> 5 of the same sum. Either
 // way a 5-bit grey, and its target value one of 32. Where each value is its
-// own grey (the default mode asks only v >> 3 == g >> 3), nothing is looked
-// up per source pixel; other grey palettes look up each value's grey, which
-// pays only with the vector kernel (`k.halveGrey`).
+// own grey, or its inverse, 255 - v = v ^ 0xFF (the default mode asks only
+// that g >> 3 agree), nothing is looked up per source pixel; other grey
+// palettes look up each value's grey, which pays only with the vector
+// kernel (`k.halveGrey`).
 bool HalveGrey8(const Image& src, int32_t width, int32_t height, bool smooth, const kernels::Table& k,
                 unsigned char* out) {
     if (!IsHalving(src, width, height)) return false;
     uint8_t map[256];
-    bool own = true;
+    bool own = true, inverse = true;
     for (uint32_t v = 0; v < 256; ++v) {
         const uint32_t c = src.palette[v] & 0xFFFFFF, g = c & 0xFF;
         if (c != g * 0x010101) return false;
         map[v] = static_cast<uint8_t>(smooth ? g : g >> 3);
         own = own && map[v] == (smooth ? v : v >> 3);
+        inverse = inverse && map[v] == (smooth ? 255 - v : (255 - v) >> 3);
     }
-    if (!own && !k.halveGrey) return false;
+    if (!own && !inverse && !k.halveGrey) return false;
     uint8_t grey[32];
     for (uint32_t g = 0; g < 32; ++g) grey[g] = FiveBitIndex()[g * 0x421];
-    const uint8_t* m = own ? nullptr : map;
+    const bool direct = own || inverse;
+    const uint8_t* m = direct ? nullptr : map;
+    const auto flip = static_cast<unsigned char>(!own && inverse ? 0xFF : 0);
+    const uint64_t flips = flip * 0x0101010101010101ull;
     HalveRows(src, width, height, out, [&](const unsigned char* r0, const unsigned char* r1, unsigned char* target) {
         const auto n = static_cast<size_t>(width);
-        size_t x = k.halveGrey ? k.halveGrey(m, grey, smooth, r0, r1, target, n) : 0;
+        size_t x = k.halveGrey ? k.halveGrey(m, flip, grey, smooth, r0, r1, target, n) : 0;
         const unsigned char *a = r0 + 2 * x, *c = r1 + 2 * x;
         // Without a lookup a source pixel, four target pixels at once from
         // two words: each pair's sum or AND lands in the pair's 16-bit lane.
         constexpr uint64_t kLow = 0x00FF00FF00FF00FFull;
-        if (smooth && own) {
+        if (smooth && direct) {
             for (; x + 4 <= n; x += 4, a += 8, c += 8) {
-                const uint64_t u = le::ReadU64(a), w = le::ReadU64(c);
+                const uint64_t u = le::ReadU64(a) ^ flips, w = le::ReadU64(c) ^ flips;
                 const uint64_t sums = (u & kLow) + (u >> 8 & kLow) + (w & kLow) + (w >> 8 & kLow);  // each below 1021
                 const uint64_t keys = (sums + 0x0002000200020002ull) >> 5 & 0x001F001F001F001Full;
                 for (int i = 0; i < 4; ++i) target[x + i] = grey[keys >> (16 * i) & 0x1F];
             }
-            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(a[0] + a[1] + c[0] + c[1] + 2) >> 5];
+            for (; x < n; ++x, a += 2, c += 2)
+                target[x] = grey[((a[0] ^ flip) + (a[1] ^ flip) + (c[0] ^ flip) + (c[1] ^ flip) + 2) >> 5];
         } else if (smooth) {
             for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(map[a[0]] + map[a[1]] + map[c[0]] + map[c[1]] + 2) >> 5];
-        } else if (own) {
+        } else if (direct) {
             for (; x + 4 <= n; x += 4, a += 8, c += 8) {
-                uint64_t v = le::ReadU64(a) & le::ReadU64(c);
+                uint64_t v = (le::ReadU64(a) ^ flips) & (le::ReadU64(c) ^ flips);
                 v &= v >> 8;
                 for (int i = 0; i < 4; ++i) target[x + i] = grey[(v >> (16 * i) & 0xFF) >> 3];
             }
-            for (; x < n; ++x, a += 2, c += 2) target[x] = grey[(a[0] & a[1] & c[0] & c[1]) >> 3];
+            for (; x < n; ++x, a += 2, c += 2)
+                target[x] = grey[((a[0] ^ flip) & (a[1] ^ flip) & (c[0] ^ flip) & (c[1] ^ flip)) >> 3];
         } else {
             for (; x < n; ++x, a += 2, c += 2) target[x] = grey[map[a[0]] & map[a[1]] & map[c[0]] & map[c[1]]];
         }

@@ -59,14 +59,15 @@ V PackLow(V a, V b) {
                                     _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Mapped: source values through `map` (else the default mode's key v >> 3
-// is taken after the ANDs, which it commutes with).
+// Mapped: source values through `map` (else XORed with the flip, and the
+// default mode's key u >> 3 taken after the ANDs, which it commutes with).
 template <bool Smooth, bool Mapped>
-size_t HalveGreyRounds(const uint8_t* map, const uint8_t* grey, const unsigned char* r0, const unsigned char* r1,
-                       unsigned char* out, size_t n) {
+size_t HalveGreyRounds(const uint8_t* map, unsigned char flip, const uint8_t* grey, const unsigned char* r0,
+                       const unsigned char* r1, unsigned char* out, size_t n) {
     const Lookup32 target(grey);
     const Lookup256 own{map};
-    const auto m = [&](V v) { return Mapped ? own(v) : v; };
+    const V f = _mm256_set1_epi8(static_cast<char>(flip));
+    const auto m = [&](V v) { return Mapped ? own(v) : _mm256_xor_si256(v, f); };
     size_t x = 0;
     for (; x + 32 <= n; x += 32) {
         // Source pixels 2x to 2x + 31 and 2x + 32 to 2x + 63 of both rows.
@@ -90,13 +91,13 @@ size_t HalveGreyRounds(const uint8_t* map, const uint8_t* grey, const unsigned c
     return x;
 }
 
-size_t HalveGrey(const uint8_t* map, const uint8_t* grey, bool smooth, const unsigned char* r0,
+size_t HalveGrey(const uint8_t* map, unsigned char flip, const uint8_t* grey, bool smooth, const unsigned char* r0,
                  const unsigned char* r1, unsigned char* out, size_t n) {
     if (smooth)
-        return map ? HalveGreyRounds<true, true>(map, grey, r0, r1, out, n)
-                   : HalveGreyRounds<true, false>(map, grey, r0, r1, out, n);
-    return map ? HalveGreyRounds<false, true>(map, grey, r0, r1, out, n)
-               : HalveGreyRounds<false, false>(map, grey, r0, r1, out, n);
+        return map ? HalveGreyRounds<true, true>(map, flip, grey, r0, r1, out, n)
+                   : HalveGreyRounds<true, false>(map, flip, grey, r0, r1, out, n);
+    return map ? HalveGreyRounds<false, true>(map, flip, grey, r0, r1, out, n)
+               : HalveGreyRounds<false, false>(map, flip, grey, r0, r1, out, n);
 }
 
 // 1-bit halving, as the scalar words do it (scale/Exact.cpp), 32 source

@@ -23,8 +23,8 @@ namespace kernels {
 // Halving of a grey picture's 8-bit rows r0 and r1 (every colour has
 // red = green = blue) to the first target pixels of a row of n, of which it
 // returns how many; null where no level has it. Each source value v gives
-// m(v): map[v], or without a map v >> 3 in the default mode and v itself
-// when smoothing. Of target pixel x's four source values a, b (2x, 2x + 1
+// m(v): map[v], or without a map, with u = v ^ flip (flip 0 or 0xFF),
+// u >> 3 in the default mode and u itself when smoothing. Of target pixel x's four source values a, b (2x, 2x + 1
 // of r0) and c, d (the same of r1):
 //   default mode: out[x] = grey[m(a) & m(b) & m(c) & m(d)], each m below 32;
 //   smoothing: out[x] = grey[(m(a) + m(b) + m(c) + m(d) + 2) >> 5].
@@ -39,8 +39,8 @@ struct Table {
     size_t (*double8)(const uint8_t* map, const unsigned char* in, unsigned char* out, size_t n);
     size_t (*doubleNibbles)(const uint8_t* table, unsigned char keep, unsigned char flip, const unsigned char* in,
                             unsigned char* out, size_t n);
-    size_t (*halveGrey)(const uint8_t* map, const uint8_t* grey, bool smooth, const unsigned char* r0,
-                        const unsigned char* r1, unsigned char* out, size_t n);
+    size_t (*halveGrey)(const uint8_t* map, unsigned char flip, const uint8_t* grey, bool smooth,
+                        const unsigned char* r0, const unsigned char* r1, unsigned char* out, size_t n);
     size_t (*halveBits)(const uint64_t ink[5], const unsigned char* r0, ptrdiff_t pair, ptrdiff_t step,
                         unsigned char* out, ptrdiff_t outStep, size_t rows, size_t bytes);
 };
