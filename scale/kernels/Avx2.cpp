@@ -1,10 +1,10 @@
 // AVX2 kernels of scaling: 8-bit halvings of grey pictures, 32 target
 // pixels a round. The target value of a pixel comes from a 5-bit grey
 // (0 to 31), a lookup of 32 entries: two byte shuffles and a blend. A
-// source value's own grey, where it is not the value itself, is a lookup
-// of 256 entries: sixteen shuffles of 16-entry slices, chosen among by the
-// value's high bits in four rounds of blends. 1-bit halvings, 32 source
-// bytes a round.
+// source value's own grey, where it is neither the value itself nor its
+// inverse (an XOR), is a lookup of 256 entries: sixteen shuffles of
+// 16-entry slices, chosen among by the value's high bits in four rounds of
+// blends. 1-bit halvings, 32 source bytes a round.
 #include <immintrin.h>
 
 #include <cstring>
