@@ -78,8 +78,23 @@ struct V256 {
         V128s::PutGroups(out, low, 3);
         V128s::PutGroups(out + 48, high, 3);
     }
-    // As PutBlock, the halves of each group's c[i] interleaved.
+    // As PutBlock, the halves of each group's c[i] interleaved. Three groups
+    // by shuffles of whole vectors, which keep to their halves: the low half
+    // makes the output at 16 * i, the high half that at 128 + 16 * i.
     static void PutBlockGroups(unsigned char* out, const T (*c)[8], size_t groups, size_t) {
+        if (groups == 3) {
+            T index[3][3];
+            for (int v = 0; v < 3; ++v)
+                for (int k = 0; k < 3; ++k) index[v][k] = Table(reinterpret_cast<const unsigned char*>(kThreeGroups[v][k]));
+            for (size_t i = 0; i < 8; ++i)
+                for (int v = 0; v < 3; ++v) {
+                    const T bytes = Or(Or(Shuffle(c[0][i], index[v][0]), Shuffle(c[1][i], index[v][1])),
+                                       Shuffle(c[2][i], index[v][2]));
+                    V128::Store(out + 3 * 16 * i + 16 * v, Low(bytes));
+                    V128::Store(out + 3 * (128 + 16 * i) + 16 * v, High(bytes));
+                }
+            return;
+        }
         for (size_t i = 0; i < 8; ++i) {
             const size_t last = groups - 1;
             const __m128i low[3] = {Low(c[0][i]), Low(c[1][i]), Low(c[last][i])};

@@ -23,6 +23,20 @@ namespace conv {
 namespace kernels {
 namespace {
 
+// Three groups' column bytes interleaved (output byte 3t + k is group k's
+// byte t): for output vector v, the bytes that each group's shuffle takes
+// (-1: none).
+constexpr signed char kThreeGroups[3][3][16] = {
+    {{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5},
+     {-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1},
+     {-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}},
+    {{-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1},
+     {5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10},
+     {-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1}},
+    {{-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1},
+     {-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1},
+     {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15}}};
+
 struct V128s : V128 {
     static T Shuffle(T table, T index) { return _mm_shuffle_epi8(table, index); }
     static T MultiplyAddBytes(T a, T b) { return _mm_maddubs_epi16(a, b); }
@@ -50,18 +64,8 @@ struct V128s : V128 {
     static bool CanPutGroups(size_t groups) { return groups == 2 || groups == 3; }
     static void PutGroups(unsigned char* out, const T* g, size_t groups) {
         if (groups == 2) return PutPairs<V128s>(out, g[0], g[1]);
-        static constexpr signed char kFrom[3][3][16] = {
-            {{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5},
-             {-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1},
-             {-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}},
-            {{-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1},
-             {5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10},
-             {-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1}},
-            {{-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1},
-             {-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1},
-             {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15}}};
         for (int v = 0; v < 3; ++v) {
-            const auto index = [v](int k) { return Load(reinterpret_cast<const unsigned char*>(kFrom[v][k])); };
+            const auto index = [v](int k) { return Load(reinterpret_cast<const unsigned char*>(kThreeGroups[v][k])); };
             Store(out + 16 * v, Or(Or(Shuffle(g[0], index(0)), Shuffle(g[1], index(1))), Shuffle(g[2], index(2))));
         }
     }

@@ -57,12 +57,14 @@ struct Conversion {
 
 // Height 33: column bands of 8 rows and a last one of 1; at 2 bytes a
 // column two whole bands of 16 rows (bytes 2 apart), at 3 one of 24 rows
-// (3 apart), each with a last band of groups filled one by one.
+// (3 apart), each with a last band of groups filled one by one. Black and
+// white at 24 rows too: 1-bit pictures have no colour plane to take.
 constexpr int kHeight = 33;
 const Conversion kConversions[] = {
     {"raster mono", true, 4, 0, 0, false},     {"raster colour", true, 9, 0, 0, true},
     {"column mono 8", false, 1, 0, 0, false},  {"column colour 8", false, 1, 3, 1, true},
     {"column mono 16", false, 2, 0, 0, false}, {"column colour 24", false, 3, 0, 1, true},
+    {"column mono 24", false, 3, 0, 0, false},
 };
 
 // The same through the C interface, into `out`.
