@@ -1,0 +1,84 @@
+// Internal: the picture steps that have vector forms, as a table of plain
+// function pointers, one table per instruction set. Not part of the
+// exported interface.
+//
+// The files of the vector kernels are compiled for their own instruction
+// set, so this header holds declarations and plain data only: an inline
+// function or template shared with the rest of the library could be merged
+// with its vector-compiled copy and then run on a processor without it. For
+// the same reason the kernels use nothing of the standard library but its
+// plain types; the caller allocates what they need.
+#ifndef TOLVARIC_IMAGE_KERNELS_KERNELTABLE_H
+#define TOLVARIC_IMAGE_KERNELS_KERNELTABLE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvaric {
+namespace image {
+namespace kernels {
+
+// Rows of the output BMP, as DotRows: row y starts at base + y * stride,
+// and pixel x of the picture lands at bit (1-bit rows, dot 0 in bit 7) or
+// byte (8-bit rows) x0 + x. The rows are cleared beforehand.
+struct Rows {
+    unsigned char* base;
+    std::ptrdiff_t stride;
+    std::size_t x0;
+};
+
+// The three inks of a two-colour picture (white, black, the ink) as the
+// sums that pick the nearest one, made once by the caller: with the levels
+// v of a pixel, the ink j is nearer than the ink i when
+// a[n][0] v.r + a[n][1] v.g + a[n][2] v.b > k[n], n = 0 for (i, j) = (0, 1)
+// and n = 1 for (0, 2); (1, 2) is their difference.
+struct Inks {
+    std::int16_t a[2][3];
+    std::int32_t k[2];
+    unsigned char ink[3];  // its red, green and blue
+};
+
+// Every kernel does a leading part of its work and returns how much: the
+// caller's scalar code does the rest, so a kernel that does nothing is
+// always correct, and the tails stay scalar.
+//   grey: (R x 19595 + G x 38470 + B x 7471 + 32768) >> 16 for each of the
+//     first pixels of `rgb` into `grey`; returns the pixels done.
+//   dots: bit 7 - (i & 7) of out[i >> 3] set where grey[i] <= limit[i & 31],
+//     clear elsewhere, whole bytes written; returns the pixels done, a
+//     multiple of 8.
+//   pack: the same with the bit set where flags[i] is not 0.
+//   over: RGBA pixels laid over the background colour (bg[0..2]) into RGB,
+//     c x a + b x (255 - a), over 255, rounded; returns the pixels done.
+//   halve: the linear-light average of each 2 x 2 block of two RGB rows,
+//     `pixels` output pixels (the rows hold twice as many) into `out`;
+//     returns the output pixels done.
+//   diffuse, twoInk: the whole of an error diffusion (diffuse: one ink,
+//     Floyd-Steinberg or Atkinson from left to right, into 1-bit rows;
+//     twoInk: the three inks, palette indices into 8-bit rows), in the
+//     caller's scratch of scratch(width) bytes (16-byte aligned); false,
+//     and nothing written, when the level has no such kernel.
+struct Table {
+    std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
+    std::size_t (*dots)(const unsigned char* grey, const unsigned char limit[32], unsigned char* out, std::size_t pixels);
+    std::size_t (*pack)(const unsigned char* flags, unsigned char* out, std::size_t pixels);
+    std::size_t (*over)(const unsigned char* rgba, std::size_t pixels, const unsigned char bg[3], unsigned char* rgb);
+    std::size_t (*halve)(const std::uint16_t linear[256], const unsigned char level[65536], const unsigned char* top,
+                         const unsigned char* bottom, unsigned char* out, std::size_t pixels);
+    std::size_t (*scratch)(std::size_t width, bool twoInk);
+    bool (*diffuse)(bool atkinson, const unsigned char* grey, std::size_t width, std::size_t height, Rows out,
+                    void* scratch);
+    bool (*twoInk)(const Inks& inks, bool atkinson, const unsigned char* rgb, std::size_t width, std::size_t height,
+                   Rows out, void* scratch);
+};
+
+// Each instruction set's file replaces the entries it does better; the
+// others stay those of the level below.
+void AddSse2(Table& table);
+void AddSsse3(Table& table);
+void AddAvx2(Table& table);
+
+}  // namespace kernels
+}  // namespace image
+}  // namespace tolvaric
+
+#endif
