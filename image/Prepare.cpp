@@ -6,7 +6,7 @@
 
 #include "image/Decode.h"
 #include "image/Steps.h"
-#include "tolvaric/PtrTransBitmap.h"
+#include "platform/File.h"
 
 namespace tolvaric {
 namespace image {
@@ -105,12 +105,6 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     return Error::None;
 }
 
-// Reads a whole file as the core's load does.
-class FileReader : public CPtrTransBitmap {
-public:
-    using CPtrTransBitmap::ReadFile;
-};
-
 }  // namespace
 
 long PaperWidth(long millimetres, long dpi) {
@@ -143,10 +137,8 @@ Error PrepareFile(const char* path, const Options& options, std::vector<std::uin
     if (!path) return Error::BadOption;
     if (!Valid(options)) return Error::BadOption;
     return Guarded([&] {
-        FileReader reader;
         CString bytes;
-        long extended = 0;
-        if (reader.ReadFile(path, bytes, extended) != OPOS_SUCCESS) return Error::CannotOpen;
+        if (platform::ReadWholeFileUtf8(path, bytes) != platform::FileReadResult::Ok) return Error::CannotOpen;
         return PrepareMemory(bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()), options, bmp);
     });
 }

@@ -70,6 +70,16 @@ stage_package() {
   (cd build/deb && rm -rf packages && cpack >/dev/null)
   local deb
   deb=$(ls build/deb/packages/tolvaric_*.deb)
+  # Its Depends names the package of every library it links, so that dpkg
+  # and apt bring them onto a machine that lacks them.
+  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libjpeg;libgif;libstdc++;libgcc_s" \
+    -P tests/DebDepends.cmake
+  # The shipped libraries, optimised, export their interfaces and nothing else.
+  for library in tolvaric tolvaric_image; do
+    cmake -DLIBRARY="$(ls "$stage"/deb-contents/usr/lib/*/lib$library.so.*.*.*)" -DINTERFACE=$library -DFORMAT=elf \
+      -DDUMP=nm -DDEMANGLE=c++filt -DC_COMPILER=gcc -DINCLUDE="$stage/deb-contents/usr/include" \
+      -P tests/ExportedSymbols.cmake
+  done
   local installed_before=0
   dpkg-query -W -f='${Status}' tolvaric 2>/dev/null | grep -q "install ok installed" && installed_before=1
   "${sudo_cmd[@]}" dpkg -i "$deb" >/dev/null
@@ -108,6 +118,13 @@ stage_package() {
   (cd "$stage" && cmake -E tar xf "$root"/build/zip/packages/tolvaric-*-win32.zip)
   local zip
   zip=$(ls -d "$stage"/tolvaric-*-win32)
+  # So do the shipped DLLs, and their C entries realign the stack for
+  # MSVC-built callers.
+  for library in tolvaric tolvaric_image; do
+    cmake -DLIBRARY="$zip/bin/$library.dll" -DINTERFACE=$library -DFORMAT=pe -DDUMP=i686-w64-mingw32-objdump \
+      -DDEMANGLE=c++filt -DC_COMPILER=i686-w64-mingw32-gcc-posix -DINCLUDE="$zip/include" -DREALIGNED=1 \
+      -P tests/ExportedSymbols.cmake
+  done
   local toolchain="$root/cmake/i686-w64-mingw32.cmake"
   for example in c find-package; do
     cmake -S "examples/$example" -B "$stage/win32-$example" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

@@ -1,11 +1,39 @@
-# Fails when the library exports anything but its own classes and functions
-# and the C entries, or when the C entries differ from those the C header
-# declares for the platform.
-#   -DLIBRARY=file  -DFORMAT=elf|pe  -DDUMP=nm|objdump  -DDEMANGLE=c++filt
+# Fails when a library exports anything but its own C++ interface and its
+# C entries, or when the C entries differ from those its C header declares
+# for the platform.
+#   -DLIBRARY=file  -DINTERFACE=tolvaric|tolvaric_image  (which library it is)
+#   -DFORMAT=elf|pe  -DDUMP=nm|objdump  -DDEMANGLE=c++filt
 #   -DC_COMPILER=cc  -DINCLUDE=dir   (the header is preprocessed for the target)
-# For a 32-bit DLL also -DREALIGNED=1: every C entry that calls anything
-# must first align the stack, since MSVC-built callers keep it at 4 bytes.
+# For a 32-bit DLL also -DREALIGNED=1: every C entry that calls anything, or
+# jumps out of itself, must first align the stack, since MSVC-built callers
+# keep it at 4 bytes.
 cmake_minimum_required(VERSION 3.21)
+foreach(arg LIBRARY INTERFACE FORMAT DUMP DEMANGLE C_COMPILER INCLUDE)
+  if(NOT DEFINED ${arg})
+    message(FATAL_ERROR "ExportedSymbols.cmake: -D${arg} is missing")
+  endif()
+endforeach()
+
+# Each library's interface: the C header of its entries (at least
+# MIN_ENTRIES of them), and CXX, a regular expression of its C++ names.
+# The core exports its classes, at least MIN_CXX names. The picture library
+# exports exactly the functions that CXX_HEADER marks with CXX_MACRO.
+if(INTERFACE STREQUAL "tolvaric")
+  set(C_HEADER tolvaric/tolvaric.h)
+  set(MIN_ENTRIES 30)
+  set(CXX "^(CPtr|CString|tolvaric::|typeinfo for CPtr|typeinfo name for CPtr|vtable for CPtr)")
+  set(MIN_CXX 40)
+elseif(INTERFACE STREQUAL "tolvaric_image")
+  set(C_HEADER tolvaric/tolvaric_image.h)
+  set(MIN_ENTRIES 8)
+  set(CXX "^tolvaric::image::")
+  set(CXX_HEADER tolvaric/Image.h)
+  set(CXX_MACRO TOLVARIC_IMAGE_API)
+  set(MIN_CXX 6)
+else()
+  message(FATAL_ERROR "ExportedSymbols.cmake: no interface ${INTERFACE}")
+endif()
+
 if(FORMAT STREQUAL "pe")
   execute_process(COMMAND ${DUMP} -p ${LIBRARY} COMMAND ${DEMANGLE}
                   OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -26,34 +54,68 @@ else()
   set(pattern "^[0-9a-fA-F]+ [A-Za-z] ")
 endif()
 
+# The names that `match` finds in `text`, each reduced by `reduce` to its
+# first group, once each; fails, naming `what`, on fewer than `minimum`.
+function(names_in text match reduce minimum what out)
+  string(REGEX MATCHALL "${match}" found "${text}")
+  list(TRANSFORM found REPLACE "${reduce}" "\\1")
+  list(REMOVE_DUPLICATES found)
+  list(LENGTH found count)
+  if(count LESS minimum)
+    message(FATAL_ERROR "only ${count} ${what}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The entries the header declares, as the target's preprocessor sees it.
-execute_process(COMMAND ${C_COMPILER} -E -P -I ${INCLUDE} ${INCLUDE}/tolvaric/tolvaric.h
+execute_process(COMMAND ${C_COMPILER} -E -P -I ${INCLUDE} ${INCLUDE}/${C_HEADER}
                 OUTPUT_VARIABLE header RESULT_VARIABLE rc)
 if(rc)
-  message(FATAL_ERROR "cannot preprocess the C header")
+  message(FATAL_ERROR "cannot preprocess ${C_HEADER}")
 endif()
-string(REGEX MATCHALL "[^A-Za-z0-9_]tolvaric_[a-z0-9_]+ *\\(" declared "${header}")
-list(TRANSFORM declared REPLACE "^.(tolvaric_[a-z0-9_]+).*" "\\1")
-list(REMOVE_DUPLICATES declared)
-list(LENGTH declared declared_count)
-if(declared_count LESS 30)
-  message(FATAL_ERROR "only ${declared_count} C entries found in the header")
+names_in("${header}" "[^A-Za-z0-9_]tolvaric_[a-z0-9_]+ *\\(" "^.(tolvaric_[a-z0-9_]+).*" ${MIN_ENTRIES}
+         "C entries found in ${C_HEADER}" declared)
+
+# The functions the C++ header marks for export, by name.
+set(declared_cxx "")
+if(CXX_HEADER)
+  file(READ ${INCLUDE}/${CXX_HEADER} cxx_header)
+  names_in("${cxx_header}" "${CXX_MACRO}[^;(]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\("
+           ".*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *\\($" ${MIN_CXX}
+           "functions marked ${CXX_MACRO} in ${CXX_HEADER}" declared_cxx)
 endif()
 
 set(classes 0)
 set(entries "")
+set(exported_cxx "")
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "${pattern}" "" name "${line}")
   if(name MATCHES "^tolvaric_[a-z0-9_]+$")
     list(APPEND entries ${name})
-  elseif(name MATCHES "^(CPtr|CString|tolvaric::|typeinfo for CPtr|typeinfo name for CPtr|vtable for CPtr)")
+  elseif(name MATCHES "${CXX}")
     math(EXPR classes "${classes} + 1")
+    if(CXX_HEADER)
+      string(REGEX REPLACE "${CXX}" "" rest "${name}")
+      string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*\\(" function "${rest}")
+      string(REPLACE "(" "" function "${function}")
+      if(function AND function IN_LIST declared_cxx)
+        list(APPEND exported_cxx ${function})
+      else()
+        message(SEND_ERROR "exported but not marked ${CXX_MACRO} in ${CXX_HEADER}: ${name}")
+      endif()
+    endif()
   elseif(NOT line MATCHES "^[0-9a-fA-F]+ A ")  # version nodes of a shared object
     message(SEND_ERROR "unexpected export: ${name}")
   endif()
 endforeach()
-if(classes LESS 40)
-  message(SEND_ERROR "only ${classes} class exports: the classes are missing")
+if(CXX_HEADER)
+  foreach(function IN LISTS declared_cxx)
+    if(NOT function IN_LIST exported_cxx)
+      message(SEND_ERROR "marked ${CXX_MACRO} but not exported: ${function}")
+    endif()
+  endforeach()
+elseif(classes LESS MIN_CXX)
+  message(SEND_ERROR "only ${classes} C++ exports: the classes are missing")
 endif()
 
 foreach(name IN LISTS declared)
@@ -77,16 +139,42 @@ if(REALIGNED)
       message(SEND_ERROR "no code for ${name}")
       continue()
     endif()
-    string(SUBSTRING "${code}" ${start} 4000 body)
-    string(FIND "${body}" "\n\n" end)
-    string(SUBSTRING "${body}" 0 ${end} body)
-    string(FIND "${body}" "\tcall " call)
+    # The entry's code runs to the next label, but for mingw's fixups of
+    # imported data (__fu<n>_NAME), which label places inside a function.
+    string(SUBSTRING "${code}" ${start} 200000 rest)
+    set(body "")
+    while(TRUE)
+      string(FIND "${rest}" "\n\n" end)
+      if(end LESS 0)
+        string(APPEND body "${rest}")
+        break()
+      endif()
+      string(SUBSTRING "${rest}" 0 ${end} piece)
+      string(APPEND body "${piece}\n")
+      math(EXPR end "${end} + 2")
+      string(SUBSTRING "${rest}" ${end} -1 rest)
+      if(NOT rest MATCHES "^[0-9a-f]+ <__fu[0-9]+_")
+        break()
+      endif()
+    endwhile()
+    # A call, or a jump whose target is not inside the entry: a tail call
+    # would hand the caller's stack on as it came.
+    string(FIND "${body}" "\tcall " leaves)
+    string(REGEX MATCHALL "\tjmp [^\n]*" jumps "${body}")
+    foreach(jump IN LISTS jumps)
+      if(NOT jump MATCHES "<(_${name}[+.>]|__fu[0-9]+_)")
+        string(FIND "${body}" "${jump}" at)
+        if(leaves LESS 0 OR at LESS leaves)
+          set(leaves ${at})
+        endif()
+      endif()
+    endforeach()
     string(FIND "${body}" "and    $0xfffffff0,%esp" align)
-    if(call GREATER_EQUAL 0 AND (align LESS 0 OR align GREATER call))
-      message(SEND_ERROR "${name} calls before it aligns the stack")
+    if(leaves GREATER_EQUAL 0 AND (align LESS 0 OR align GREATER leaves))
+      message(SEND_ERROR "${name} calls or jumps out before it aligns the stack")
     endif()
   endforeach()
 endif()
 
 list(LENGTH entries entry_count)
-message(STATUS "${classes} class exports, ${entry_count} C entries")
+message(STATUS "${classes} C++ exports, ${entry_count} C entries")

@@ -105,6 +105,9 @@ TOLVARIC_IMAGE_API Error Decode(const void* data, std::size_t length, Picture& p
 TOLVARIC_IMAGE_API Error Prepare(const Picture& picture, const Options& options, std::vector<std::uint8_t>& bmp);
 TOLVARIC_IMAGE_API Error PrepareMemory(const void* data, std::size_t length, const Options& options,
                                        std::vector<std::uint8_t>& bmp);
+// `path` is UTF-8 on every platform (Windows opens it through the
+// wide-character calls, so any file name opens); a path that is not UTF-8
+// names no file.
 TOLVARIC_IMAGE_API Error PrepareFile(const char* path, const Options& options, std::vector<std::uint8_t>& bmp);
 
 }  // namespace image

@@ -71,7 +71,8 @@ TOLVARIC_IMAGE_API tolvaric_image* TOLVARIC_CALL tolvaric_image_new(void); /* NU
 TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_free(tolvaric_image* image); /* NULL is allowed */
 
 /* Prepare a picture; `options` NULL takes the defaults. On failure the
-   object keeps the BMP it held. */
+   object keeps the BMP it held. A path is UTF-8 on every platform (on
+   Windows the wide-character file calls, so any file name opens). */
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_image* image, const void* data,
                                                                            size_t length,
                                                                            const tolvaric_image_options* options);

@@ -429,6 +429,30 @@ TEST(ImagePrepare, FromFilesAndMemory) {
     EXPECT_EQ(PrepareMemory(nullptr, 10, Options{}, fromFile), Error::BadOption);
 }
 
+// Any file name opens: the path is UTF-8 on every platform, here
+// "Löwe-ü-日本.png", which no Windows code page spells.
+TEST(ImagePrepare, FileNamesAreUtf8) {
+    namespace fs = std::filesystem;
+    const std::string source = PicturePath("rgba-8.png");
+    const std::string named = testing_support::TempPath("L\xc3\xb6we-\xc3\xbc-\xe6\x97\xa5\xe6\x9c\xac.png");
+    std::error_code ec;
+    fs::remove(fs::u8path(named), ec);  // mingw's copy_file does not overwrite
+    fs::copy_file(fs::u8path(source), fs::u8path(named), ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    std::vector<uint8_t> fromFile, fromMemory;
+    ASSERT_EQ(PrepareFile(named.c_str(), Options{}, fromFile), Error::None);
+    const std::string bytes = ReadBytes(source);
+    ASSERT_EQ(PrepareMemory(bytes.data(), bytes.size(), Options{}, fromMemory), Error::None);
+    EXPECT_EQ(fromFile, fromMemory);
+
+    // Missing, and not UTF-8 at all (a Latin-1 byte): no file, and the BMP stays.
+    const std::string missing = testing_support::TempPath("L\xc3\xb6we-missing-\xe6\x97\xa5\xe6\x9c\xac.png");
+    EXPECT_EQ(PrepareFile(missing.c_str(), Options{}, fromFile), Error::CannotOpen);
+    EXPECT_EQ(PrepareFile(testing_support::TempPath("L\xf6we.png").c_str(), Options{}, fromFile), Error::CannotOpen);
+    EXPECT_EQ(fromFile, fromMemory);
+}
+
 // Threshold output on the shipped pictures, committed as the expected BMP
 // files under testdata/expected/pictures. They were made by this code and
 // checked once, dot for dot, against Pillow's convert('L') followed by the

@@ -17,6 +17,7 @@ class Bitmap : public CPtrTransBitmap {
 public:
     using CPtrTransBitmap::GetColorTable;
     using CPtrTransBitmap::GetRGBStructSize;
+    using CPtrTransBitmap::ReadFile;
 
     tolvaric::diagnostics::HeldLayout Layout() const {
         return tolvaric::diagnostics::DescribeHeld(m_strInfo, m_strBitData);

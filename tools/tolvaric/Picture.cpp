@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Args.h"
+#include "Bitmap.h"
 #include "Failure.h"
 
 namespace tool {
@@ -144,8 +145,15 @@ void FailPicture(const std::string& path, Error e) {
 }
 
 std::vector<std::uint8_t> PreparePicture(const std::string& path, const PictureSettings& p) {
+    // Read as the tool reads every input, with the name as the command line
+    // gives it (on Windows in the system's code page, which PrepareFile,
+    // taking UTF-8, would not open).
+    Bitmap reader;
+    CString bytes;
+    long extended = 0;
+    if (reader.ReadFile(path.c_str(), bytes, extended) != OPOS_SUCCESS) FailPicture(path, Error::CannotOpen);
     std::vector<std::uint8_t> bmp;
-    const Error e = PrepareFile(path.c_str(), p.image, bmp);
+    const Error e = PrepareMemory(bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()), p.image, bmp);
     if (e != Error::None) FailPicture(path, e);
     return bmp;
 }

@@ -1,11 +1,16 @@
 /* The picture library's C interface from C (built as C89 with -pedantic):
-   every entry, defaults, bad arguments, the size query, and a prepared BMP
-   that keeps its bytes when a later call fails. Exits 0 when all hold. */
+   every entry, defaults, bad arguments, the size query, a file name that is
+   not ASCII, and a prepared BMP that keeps its bytes when a later call
+   fails. Exits 0 when all hold. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "tolvaric/tolvaric_image.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 static int failures = 0;
 
@@ -17,6 +22,57 @@ static int failures = 0;
         }                                                              \
     } while (0)
 
+/* Writes `bytes` to the file of the UTF-8 name `path`; 0 when it cannot. */
+static int WriteNamed(const char* path, const unsigned char* bytes, size_t length) {
+    FILE* f;
+    int ok;
+#if defined(_WIN32)
+    wchar_t wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 1024) == 0) return 0;
+    f = _wfopen(wide, L"wb");
+#else
+    f = fopen(path, "wb");
+#endif
+    if (!f) return 0;
+    ok = fwrite(bytes, 1, length, f) == length;
+    return fclose(f) == 0 && ok;
+}
+
+/* The picture under a UTF-8 name with letters of three scripts,
+   "Löwe-ü-日本-c.png", prepares as it does from memory; a missing one of such
+   a name cannot be opened, and the object keeps what it held. */
+static void TestUtf8Name(tolvaric_image* image, const char* folder, const unsigned char* bytes, size_t length) {
+    static const char name[] = "L\xc3\xb6we-\xc3\xbc-\xe6\x97\xa5\xe6\x9c\xac-c.png";
+    static const char missing[] = "L\xc3\xb6we-missing-\xe6\x97\xa5\xe6\x9c\xac.png";
+    char path[1024];
+    unsigned char* fromMemory;
+    unsigned char* fromFile;
+    size_t size;
+    CHECK(strlen(folder) + sizeof missing + 1 <= sizeof path); /* the longer of the two names */
+    if (strlen(folder) + sizeof missing + 1 > sizeof path) return;
+    sprintf(path, "%s/%s", folder, name);
+    CHECK(WriteNamed(path, bytes, length));
+    CHECK(tolvaric_image_prepare_memory(image, bytes, length, NULL) == TOLVARIC_IMAGE_OK);
+    size = tolvaric_image_bmp(image, NULL, 0);
+    fromMemory = (unsigned char*)malloc(size);
+    fromFile = (unsigned char*)malloc(size);
+    CHECK(fromMemory != NULL && fromFile != NULL);
+    if (fromMemory && fromFile) {
+        CHECK(tolvaric_image_bmp(image, fromMemory, size) == size);
+        CHECK(tolvaric_image_prepare_file(image, path, NULL) == TOLVARIC_IMAGE_OK);
+        CHECK(tolvaric_image_bmp(image, fromFile, size) == size);
+        CHECK(memcmp(fromFile, fromMemory, size) == 0);
+
+        sprintf(path, "%s/%s", folder, missing);
+        memset(fromFile, 0, size);
+        CHECK(tolvaric_image_prepare_file(image, path, NULL) == TOLVARIC_IMAGE_E_CANNOT_OPEN);
+        CHECK(tolvaric_image_bmp(image, fromFile, size) == size);
+        CHECK(memcmp(fromFile, fromMemory, size) == 0);
+    }
+    free(fromFile);
+    free(fromMemory);
+}
+
 int main(int argc, char** argv) {
     tolvaric_image* image;
     tolvaric_image_options options;
@@ -26,8 +82,8 @@ int main(int argc, char** argv) {
     FILE* file;
     long length;
     unsigned char* bytes;
-    if (argc != 2) {
-        fprintf(stderr, "usage: CApiTest PICTURE.png\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: CApiTest PICTURE.png TEMPORARY-FOLDER\n");
         return 2;
     }
     path = argv[1];
@@ -99,6 +155,7 @@ int main(int argc, char** argv) {
             CHECK(size > 62);
             CHECK(tolvaric_image_prepare_memory(image, bytes, (size_t)length - 10, NULL) == TOLVARIC_IMAGE_E_CORRUPT);
             CHECK(tolvaric_image_bmp(image, NULL, 0) == size);
+            TestUtf8Name(image, argv[2], bytes, (size_t)length);
         }
         free(bytes);
         fclose(file);
