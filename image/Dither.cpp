@@ -130,17 +130,19 @@ std::uint64_t Lanes(const int thresholds[4]) {
 
 namespace {
 
+// Where the kernel starts in each row: the first whole byte.
+std::uint32_t KernelHead(std::uint32_t x0) { return (8 - (x0 & 7)) & 7; }
+
 // One row of dots by the kernel where it can: the pixels before the first
 // whole byte of the row and after its last whole kernel block by `black`;
-// `limit(x)` is the greatest black level of pixel x. False, with nothing
-// written, when the kernel does none of it.
-template <class Limit, class Black>
+// limits[i] is the greatest black level of pixel KernelHead(x0) + i (the
+// pattern repeats every 32 pixels). False, with nothing written, when the
+// kernel does none of it.
+template <class Black>
 bool KernelRow(const kernels::Table& k, const std::uint8_t* g, std::uint32_t width, std::uint8_t* row, std::uint32_t x0,
-               Limit limit, Black black) {
-    const std::uint32_t head = (8 - (x0 & 7)) & 7;
+               const std::uint8_t limits[32], Black black) {
+    const std::uint32_t head = KernelHead(x0);
     if (head >= width) return false;
-    std::uint8_t limits[32];
-    for (std::uint32_t i = 0; i < 32; ++i) limits[i] = limit(head + i);
     const auto done = static_cast<std::uint32_t>(k.dots(g + head, limits, row + (x0 + head) / 8, width - head));
     if (done == 0) return false;
     for (std::uint32_t x = 0; x < head; ++x)
@@ -157,12 +159,13 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
     const std::uint64_t add = Lanes(each);
     const bool groups = LittleEndian();
     const kernels::Table& k = Kernels();
+    // Nothing is below level 0; the kernel compares with level - 1.
+    std::uint8_t limits[32];
+    std::memset(limits, level - 1, sizeof limits);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
         const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
         auto black = [g, level](std::uint32_t x) { return g[x] < level; };
-        // Nothing is below level 0; the kernel compares with level - 1.
-        auto limit = [level](std::uint32_t) { return static_cast<std::uint8_t>(level - 1); };
-        if (level >= 1 && KernelRow(k, g, grey.width, out.Row(y), out.x0, limit, black)) continue;
+        if (level >= 1 && level <= 256 && KernelRow(k, g, grey.width, out.Row(y), out.x0, limits, black)) continue;
         if (groups) GroupRow(g, grey.width, add, add, out.Row(y), out.x0, black);
         else PackRow(out.Row(y), out.x0, grey.width, black);
     }
@@ -171,12 +174,17 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
 void Ordered(const Plane& grey, int size, const DotRows& out) {
     const bool groups = LittleEndian();
     const kernels::Table& k = Kernels();
+    // The kernel's limits for each row of the matrix, made once: the
+    // thresholds lie between 1 and 255.
+    std::uint8_t limits[8][32];
+    const std::uint32_t head = KernelHead(out.x0);
+    for (int y = 0; y < size; ++y)
+        for (std::uint32_t i = 0; i < 32; ++i)
+            limits[y][i] = static_cast<std::uint8_t>(OrderedThreshold(size, head + i, static_cast<std::uint32_t>(y)) - 1);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
         const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
         auto black = [g, size, y](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, y); };
-        // Thresholds lie between 1 and 255.
-        auto limit = [size, y](std::uint32_t x) { return static_cast<std::uint8_t>(OrderedThreshold(size, x, y) - 1); };
-        if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limit, black)) continue;
+        if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limits[y % static_cast<std::uint32_t>(size)], black)) continue;
         // A group of eight starts at a multiple of eight, so one pair of
         // lane words serves the whole row.
         int even[4], odd[4];

@@ -16,7 +16,6 @@ using kernels::Rows;
 
 std::size_t NoGrey(const unsigned char*, std::size_t, unsigned char*) { return 0; }
 std::size_t NoDots(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) { return 0; }
-std::size_t NoPack(const unsigned char*, unsigned char*, std::size_t) { return 0; }
 std::size_t NoOver(const unsigned char*, std::size_t, const unsigned char*, unsigned char*) { return 0; }
 std::size_t NoHalve(const std::uint16_t*, const unsigned char*, const unsigned char*, const unsigned char*, unsigned char*,
                     std::size_t) {
@@ -29,7 +28,7 @@ bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t,
 struct Tables {
     kernels::Table byLevel[platform::kVectorLevels];
     Tables() {
-        kernels::Table t{NoGrey, NoDots, NoPack, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
+        kernels::Table t{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
         byLevel[0] = t;
 #if defined(TOLVARIC_X86_KERNELS)
         kernels::AddSse2(t);

@@ -1,6 +1,6 @@
 // Internal: the picture kernels written once over a vector type V
-// (Vector128.h, V256 in Avx2.cpp): dots against a threshold pattern, the
-// packing of dots, and error diffusion across rows.
+// (Vector128.h, V256 in Avx2.cpp): dots against a threshold pattern and
+// error diffusion across rows.
 //
 // Error diffusion is serial along a row, but each row needs of the row
 // above only the pixels up to two to the right of its own: so one lane of
@@ -35,16 +35,6 @@ std::size_t Dots(const unsigned char* grey, const unsigned char limit[32], unsig
         const T black = V::AtMost8(V::Reverse8(V::Load(grey + i)), limits[(i / n) & 1]);
         V::StoreDots(out + i / 8, V::TopBits(black));
     }
-    return i;
-}
-
-// The same with the bit set where flags[i] is not 0.
-template <class V>
-std::size_t Pack(const unsigned char* flags, unsigned char* out, std::size_t pixels) {
-    constexpr std::size_t n = V::kBytes;
-    const typename V::T one = V::Set8(1);
-    std::size_t i = 0;
-    for (; i + n <= pixels; i += n) V::StoreDots(out + i / 8, V::TopBits(V::AtMost8(one, V::Reverse8(V::Load(flags + i)))));
     return i;
 }
 

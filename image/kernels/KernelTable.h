@@ -46,7 +46,6 @@ struct Inks {
 //   dots: bit 7 - (i & 7) of out[i >> 3] set where grey[i] <= limit[i & 31],
 //     clear elsewhere, whole bytes written; returns the pixels done, a
 //     multiple of 8.
-//   pack: the same with the bit set where flags[i] is not 0.
 //   over: RGBA pixels laid over the background colour (bg[0..2]) into RGB,
 //     c x a + b x (255 - a), over 255, rounded; returns the pixels done.
 //   halve: the linear-light average of each 2 x 2 block of two RGB rows,
@@ -60,7 +59,6 @@ struct Inks {
 struct Table {
     std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
     std::size_t (*dots)(const unsigned char* grey, const unsigned char limit[32], unsigned char* out, std::size_t pixels);
-    std::size_t (*pack)(const unsigned char* flags, unsigned char* out, std::size_t pixels);
     std::size_t (*over)(const unsigned char* rgba, std::size_t pixels, const unsigned char bg[3], unsigned char* rgb);
     std::size_t (*halve)(const std::uint16_t linear[256], const unsigned char level[65536], const unsigned char* top,
                          const unsigned char* bottom, unsigned char* out, std::size_t pixels);

@@ -88,7 +88,6 @@ bool Diffuse(bool atkinson, const unsigned char* grey, std::size_t width, std::s
 void AddSse2(Table& table) {
     table.grey = Grey;
     table.dots = Dots<V128>;
-    table.pack = Pack<V128>;
     table.over = Over;
     table.scratch = Scratch;
     table.diffuse = Diffuse;
