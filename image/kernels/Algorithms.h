@@ -161,13 +161,12 @@ std::size_t DiffuseScratch(std::size_t width) {
 }
 
 template <class V, bool atkinson, bool masked>
-void DiffuseSteps(std::size_t from, std::size_t to, std::size_t width, const unsigned char* skew, std::int32_t* sent,
+void DiffuseSteps(std::size_t from, std::size_t to, const unsigned char* skew, std::int32_t* sent,
                   std::int32_t* carried, unsigned char* dots, Errors<V, atkinson>& errors, Active<V>& active) {
     using T = typename V::T;
     constexpr int n = V::kLanes, shift = atkinson ? 3 : 4;
     const std::size_t ahead = (Wave<V>::kSkew + 1) * n;
     const T half = V::Set32(1 << (shift - 1)), white = V::Set32((128 << shift) - 1), full = V::Set32(255);
-    (void)width;
     for (std::size_t t = from; t < to; ++t) {
         const std::size_t at = t * n;
         // v = g + ((in + next + half) >> shift) as one shift of the sum.
@@ -184,6 +183,33 @@ void DiffuseSteps(std::size_t from, std::size_t to, std::size_t width, const uns
     }
 }
 
+template <bool on>
+struct Masked {
+    static constexpr bool value = on;
+};
+
+// The steps of one strip in three runs: those with a lane outside its row
+// (the first kSkew and those past the width) masked, the others not.
+template <class V, class Run>
+void EachRun(std::size_t width, Run run) {
+    using W = Wave<V>;
+    const std::size_t steps = W::Steps(width);
+    const std::size_t full = width < W::kSkew ? 0 : width;  // steps from kSkew to here have every lane in its row
+    Active<V> active(0, width);
+    const std::size_t start = full ? W::kSkew : steps;
+    run(Masked<true>(), 0, start, active);
+    if (full) {
+        run(Masked<false>(), start, full, active);
+        Active<V> tail(full, width);
+        run(Masked<true>(), full, steps, tail);
+    }
+}
+
+// Row k of strip y0 (the last row again for the lanes below the picture).
+inline std::size_t StripRow(std::size_t y0, std::size_t rows, int k) {
+    return y0 + (static_cast<std::size_t>(k) < rows ? static_cast<std::size_t>(k) : rows - 1);
+}
+
 template <class V, bool atkinson>
 void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height, Rows out, void* scratch) {
     using W = Wave<V>;
@@ -194,21 +220,15 @@ void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height
     auto* skew = reinterpret_cast<unsigned char*>(carried + history);
     unsigned char* dots = skew + steps * n;
     unsigned char* bits = dots + steps + V::kBytes;
-    const std::size_t full = width < W::kSkew ? 0 : width;  // steps from kSkew to here have every lane in its row
     for (std::size_t y0 = 0; y0 < height; y0 += n) {
         const std::size_t rows = height - y0 < static_cast<std::size_t>(n) ? height - y0 : n;
         const unsigned char* from[n];
-        for (int k = 0; k < n; ++k) from[k] = grey + (y0 + (static_cast<std::size_t>(k) < rows ? k : rows - 1)) * width;
+        for (int k = 0; k < n; ++k) from[k] = grey + StripRow(y0, rows, k) * width;
         Skew<V>(from, width, skew);
         Errors<V, atkinson> errors;
-        Active<V> active(0, width);
-        const std::size_t start = full ? W::kSkew : steps;
-        DiffuseSteps<V, atkinson, true>(0, start, width, skew, sent, carried, dots, errors, active);
-        if (full) {
-            DiffuseSteps<V, atkinson, false>(start, full, width, skew, sent, carried, dots, errors, active);
-            Active<V> tail(full, width);
-            DiffuseSteps<V, atkinson, true>(full, steps, width, skew, sent, carried, dots, errors, tail);
-        }
+        EachRun<V>(width, [&](auto masked, std::size_t t0, std::size_t t1, Active<V>& active) {
+            DiffuseSteps<V, atkinson, decltype(masked)::value>(t0, t1, skew, sent, carried, dots, errors, active);
+        });
         // The dots of each row: white where its lane's bit is set.
         for (std::size_t k = 0; k < rows; ++k) {
             const unsigned char* d = dots + kLag * k;
@@ -219,6 +239,120 @@ void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height
             for (; x < width; ++x)
                 if (!((d[x] >> k) & 1)) bits[x / 8] = static_cast<unsigned char>(bits[x / 8] | 0x80u >> (x & 7));
             PutBits(out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride, out.x0, bits, width);
+        }
+    }
+}
+
+// Scratch of the two-ink kernel: for each channel the errors sent down
+// and carried (int32, first) and its skewed levels; the ink and the black
+// lanes of each step; the strip's rows split into channels.
+template <class V>
+struct InkScratch {
+    std::int32_t* sent[3];
+    std::int32_t* carried[3];
+    unsigned char* skew[3];
+    unsigned char* inks;
+    unsigned char* blacks;
+    unsigned char* planes[3];
+
+    static std::size_t Bytes(std::size_t width) {
+        using W = Wave<V>;
+        return 3 * (2 * W::History(width) * 4 + W::Steps(width) * W::kN + W::kN * width) + 2 * (W::Steps(width) + V::kBytes);
+    }
+    InkScratch(void* scratch, std::size_t width) {
+        using W = Wave<V>;
+        auto* words = static_cast<std::int32_t*>(scratch);
+        for (int c = 0; c < 3; ++c) {
+            sent[c] = words;
+            carried[c] = words + W::History(width);
+            words += 2 * W::History(width);
+        }
+        auto* bytes = reinterpret_cast<unsigned char*>(words);
+        for (int c = 0; c < 3; ++c, bytes += W::Steps(width) * W::kN) skew[c] = bytes;
+        inks = bytes;
+        blacks = inks + W::Steps(width) + V::kBytes;
+        bytes = blacks + W::Steps(width) + V::kBytes;
+        for (int c = 0; c < 3; ++c, bytes += W::kN * width) planes[c] = bytes;
+    }
+};
+
+template <class V, bool atkinson, bool masked>
+void InkSteps(std::size_t from, std::size_t to, const Inks& inks, InkScratch<V>& m, Errors<V, atkinson> (&errors)[3],
+              Active<V>& active) {
+    using T = typename V::T;
+    constexpr int n = V::kLanes, shift = atkinson ? 3 : 4;
+    const std::size_t ahead = (Wave<V>::kSkew + 1) * n;
+    const T half = V::Set32(1 << (shift - 1)), full = V::Set32(255), zero = V::Zero();
+    const T blackWeights = V::Set32(6 << 16 | 3), blackLimit = V::Set32(1275);
+    T redGreen[2], blue[2], offset[2], ink[3];
+    for (int k = 0; k < 2; ++k) {
+        redGreen[k] = V::Set32(static_cast<std::int32_t>(static_cast<std::uint16_t>(inks.toInk[k][0]) |
+                                                         static_cast<std::uint32_t>(static_cast<std::uint16_t>(inks.toInk[k][1])) << 16));
+        blue[k] = V::Set32(static_cast<std::uint16_t>(inks.toInk[k][2]));
+        offset[k] = V::Set32(inks.offset[k]);
+    }
+    for (int c = 0; c < 3; ++c) ink[c] = V::Set32(inks.ink[c]);
+    for (std::size_t t = from; t < to; ++t) {
+        const std::size_t at = t * n;
+        T v[3];
+        for (int c = 0; c < 3; ++c) {
+            // v = clamp(p + ((in + next + half) >> shift)), as one shift of the sum.
+            const T s = V::Add(V::Add(V::Or(V::template ShiftLeft<shift>(V::Widen(m.skew[c] + at)), half),
+                                      errors[c].In(m.sent[c] + at + ahead)),
+                               errors[c].next);
+            v[c] = V::Clamp255(V::template ShiftRightSigned<shift>(s));
+        }
+        const T rg = V::Pair16(v[0], v[1]);
+        const T isBlack = V::Greater(blackLimit, V::Add(V::MultiplyAdd16(rg, blackWeights), v[2]));
+        T isInk = V::Greater(zero, V::Add(V::Add(V::MultiplyAdd16(rg, redGreen[0]), V::MultiplyAdd16(v[2], blue[0])), offset[0]));
+        isInk = V::And(isInk, V::Greater(zero, V::Add(V::Add(V::MultiplyAdd16(rg, redGreen[1]), V::MultiplyAdd16(v[2], blue[1])),
+                                                      offset[1])));
+        const T white = V::AndNot(V::Or(isInk, isBlack), full);
+        const T mask = masked ? active.Mask() : V::Zero();
+        if (masked) active.Next();
+        for (int c = 0; c < 3; ++c) {
+            T e = V::Sub(v[c], V::Or(V::And(isInk, ink[c]), white));
+            if (masked) e = V::And(e, mask);
+            errors[c].Spread(e, m.carried[c] + at + ahead, m.sent[c] + at, m.carried[c] + at);
+        }
+        m.inks[t] = static_cast<unsigned char>(V::Signs(isInk));
+        m.blacks[t] = static_cast<unsigned char>(V::Signs(V::AndNot(isInk, isBlack)));
+    }
+}
+
+template <class V, bool atkinson>
+void InksAll(const Inks& inks, const unsigned char* rgb, std::size_t width, std::size_t height, Rows out, void* scratch) {
+    constexpr int n = V::kLanes;
+    InkScratch<V> m(scratch, width);
+    for (std::size_t y0 = 0; y0 < height; y0 += n) {
+        const std::size_t rows = height - y0 < static_cast<std::size_t>(n) ? height - y0 : n;
+        for (int k = 0; k < n; ++k) {
+            const unsigned char* p = rgb + StripRow(y0, rows, k) * width * 3;
+            for (std::size_t x = 0; x < width; ++x, p += 3)
+                for (int c = 0; c < 3; ++c) m.planes[c][static_cast<std::size_t>(k) * width + x] = p[c];
+        }
+        for (int c = 0; c < 3; ++c) {
+            const unsigned char* from[n];
+            for (int k = 0; k < n; ++k) from[k] = m.planes[c] + static_cast<std::size_t>(k) * width;
+            Skew<V>(from, width, m.skew[c]);
+        }
+        Errors<V, atkinson> errors[3];
+        EachRun<V>(width, [&](auto masked, std::size_t t0, std::size_t t1, Active<V>& active) {
+            InkSteps<V, atkinson, decltype(masked)::value>(t0, t1, inks, m, errors, active);
+        });
+        // Each row's indices: 2 where its lane's ink bit is set, 1 where
+        // its black bit is.
+        for (std::size_t k = 0; k < rows; ++k) {
+            const unsigned char* i = m.inks + kLag * k;
+            const unsigned char* b = m.blacks + kLag * k;
+            unsigned char* row = out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride + out.x0;
+            const int lane = static_cast<int>(k);
+            std::size_t x = 0;
+            for (; x + V::kBytes <= width; x += V::kBytes) {
+                const typename V::T ink = V::BitToBottom(V::Load(i + x), lane);
+                V::Store(row + x, V::Or(V::Add8(ink, ink), V::BitToBottom(V::Load(b + x), lane)));
+            }
+            for (; x < width; ++x) row[x] = static_cast<unsigned char>(((i[x] >> k) & 1) * 2 + ((b[x] >> k) & 1));
         }
     }
 }

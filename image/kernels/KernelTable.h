@@ -27,15 +27,15 @@ struct Rows {
     std::size_t x0;
 };
 
-// The three inks of a two-colour picture (white, black, the ink) as the
-// sums that pick the nearest one, made once by the caller: with the levels
-// v of a pixel, the ink j is nearer than the ink i when
-// a[n][0] v.r + a[n][1] v.g + a[n][2] v.b > k[n], n = 0 for (i, j) = (0, 1)
-// and n = 1 for (0, 2); (1, 2) is their difference.
+// The inks of a two-colour picture as sums that pick the nearest of white
+// (index 0), black (1) and the ink (2) for levels v, made once by the
+// caller: the ink is nearer than white (n = 0) or than black (n = 1) when
+// toInk[n][0] v.r + toInk[n][1] v.g + toInk[n][2] v.b + offset[n] < 0, and
+// black is nearer than white when 3 v.r + 6 v.g + v.b < 1275.
 struct Inks {
-    std::int16_t a[2][3];
-    std::int32_t k[2];
-    unsigned char ink[3];  // its red, green and blue
+    std::int16_t toInk[2][3];
+    std::int32_t offset[2];
+    std::int32_t ink[3];  // its red, green and blue
 };
 
 // Every kernel does a leading part of its work and returns how much: the
@@ -54,7 +54,7 @@ struct Inks {
 //   diffuse, twoInk: the whole of an error diffusion (diffuse: one ink,
 //     Floyd-Steinberg or Atkinson from left to right, into 1-bit rows;
 //     twoInk: the three inks, palette indices into 8-bit rows), in the
-//     caller's scratch of scratch(width) bytes (16-byte aligned); false,
+//     caller's scratch of scratch(width, twoInk) bytes, cleared; false,
 //     and nothing written, when the level has no such kernel.
 struct Table {
     std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
