@@ -357,6 +357,27 @@ void InksAll(const Inks& inks, const unsigned char* rgb, std::size_t width, std:
     }
 }
 
+// The table entries of the diffusions, for a level's vector type.
+template <class V>
+std::size_t ScratchOf(std::size_t width, bool twoInk) {
+    return twoInk ? InkScratch<V>::Bytes(width) : DiffuseScratch<V>(width);
+}
+
+template <class V>
+bool DiffuseOf(bool atkinson, const unsigned char* grey, std::size_t width, std::size_t height, Rows out, void* scratch) {
+    if (atkinson) DiffuseAll<V, true>(grey, width, height, out, scratch);
+    else DiffuseAll<V, false>(grey, width, height, out, scratch);
+    return true;
+}
+
+template <class V>
+bool TwoInkOf(const Inks& inks, bool atkinson, const unsigned char* rgb, std::size_t width, std::size_t height, Rows out,
+              void* scratch) {
+    if (atkinson) InksAll<V, true>(inks, rgb, width, height, out, scratch);
+    else InksAll<V, false>(inks, rgb, width, height, out, scratch);
+    return true;
+}
+
 }  // namespace
 }  // namespace kernels
 }  // namespace image

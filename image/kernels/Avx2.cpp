@@ -11,19 +11,70 @@ namespace kernels {
 
 namespace {
 
-// What Dots needs, on 256 bits.
+// The operations of Algorithms.h on 256 bits: eight rows at once in the
+// wavefront.
 struct V256 {
     using T = __m256i;
     static constexpr std::size_t kBytes = 32;
+    static constexpr int kLanes = 8;  // of 32 bits
+
     static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const T*>(p)); }
+    static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<T*>(p), v); }
+    static T Zero() { return _mm256_setzero_si256(); }
+    static T Set8(int byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+    static T Set32(int v) { return _mm256_set1_epi32(v); }
+    static T And(T a, T b) { return _mm256_and_si256(a, b); }
+    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }  // ~a & b
+    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
+    static T Add(T a, T b) { return _mm256_add_epi32(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_epi32(a, b); }
+    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
+    static T Greater(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
+    template <int N> static T ShiftLeft(T v) { return _mm256_slli_epi32(v, N); }
+    template <int N> static T ShiftRightSigned(T v) { return _mm256_srai_epi32(v, N); }
+    static T MultiplyAdd16(T a, T b) { return _mm256_madd_epi16(a, b); }
+    static int Signs(T v) { return _mm256_movemask_ps(_mm256_castsi256_ps(v)); }
+
+    static T Widen(const unsigned char* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static T Up(T v, std::int32_t first) {
+        const T moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+        return _mm256_blend_epi32(moved, _mm256_castsi128_si256(_mm_cvtsi32_si128(first)), 1);
+    }
+    static T Clamp255(T v) { return _mm256_min_epi32(_mm256_max_epi32(v, Zero()), Set32(255)); }
+    static T Pair16(T lo, T hi) { return Or(lo, _mm256_slli_epi32(hi, 16)); }
+
+    static T BitToTop(T v, int count) { return _mm256_sll_epi16(v, _mm_cvtsi32_si128(7 - count)); }
+    static T BitToBottom(T v, int count) { return And(_mm256_srl_epi16(v, _mm_cvtsi32_si128(count)), Set8(1)); }
+    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static T Reverse8(T v) {
         const __m128i groups = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
         return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(groups));
     }
     static T AtMost8(T a, T b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
-    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static void StoreDots(unsigned char* out, unsigned bits) {
         for (int k = 0; k < 4; ++k) out[k] = static_cast<unsigned char>(bits >> (8 * k));
+    }
+
+    // 16 steps of the skewed rows, row k of step s at out[8 * s + k].
+    static void Transpose16(const unsigned char* const rows[kLanes], unsigned char* out) {
+        __m128i r[8], a[8], b[8];
+        for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k]));
+        for (int k = 0; k < 4; ++k) {
+            a[2 * k] = _mm_unpacklo_epi8(r[2 * k], r[2 * k + 1]);  // steps 0 to 7 of rows 2k, 2k + 1
+            a[2 * k + 1] = _mm_unpackhi_epi8(r[2 * k], r[2 * k + 1]);
+        }
+        for (int h = 0; h < 2; ++h)
+            for (int q = 0; q < 2; ++q) {
+                // Steps 8h + 4q to 8h + 4q + 3 of rows 0 to 3 and 4 to 7.
+                b[4 * h + 2 * q] = q ? _mm_unpackhi_epi16(a[h], a[2 + h]) : _mm_unpacklo_epi16(a[h], a[2 + h]);
+                b[4 * h + 2 * q + 1] = q ? _mm_unpackhi_epi16(a[4 + h], a[6 + h]) : _mm_unpacklo_epi16(a[4 + h], a[6 + h]);
+            }
+        for (int g = 0; g < 4; ++g) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * g), _mm_unpacklo_epi32(b[2 * g], b[2 * g + 1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * g + 16), _mm_unpackhi_epi32(b[2 * g], b[2 * g + 1]));
+        }
     }
 };
 
@@ -66,6 +117,9 @@ std::size_t Grey(const unsigned char* rgb, std::size_t pixels, unsigned char* gr
 void AddAvx2(Table& table) {
     table.grey = Grey;
     table.dots = Dots<V256>;
+    table.scratch = ScratchOf<V256>;
+    table.diffuse = DiffuseOf<V256>;
+    table.twoInk = TwoInkOf<V256>;
 }
 
 }  // namespace kernels

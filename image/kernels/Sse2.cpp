@@ -75,32 +75,15 @@ std::size_t Over(const unsigned char* rgba, std::size_t pixels, const unsigned c
     return i;
 }
 
-std::size_t Scratch(std::size_t width, bool twoInk) {
-    return twoInk ? InkScratch<V128>::Bytes(width) : DiffuseScratch<V128>(width);
-}
-
-bool Diffuse(bool atkinson, const unsigned char* grey, std::size_t width, std::size_t height, Rows out, void* scratch) {
-    if (atkinson) DiffuseAll<V128, true>(grey, width, height, out, scratch);
-    else DiffuseAll<V128, false>(grey, width, height, out, scratch);
-    return true;
-}
-
-bool TwoInk(const Inks& inks, bool atkinson, const unsigned char* rgb, std::size_t width, std::size_t height, Rows out,
-            void* scratch) {
-    if (atkinson) InksAll<V128, true>(inks, rgb, width, height, out, scratch);
-    else InksAll<V128, false>(inks, rgb, width, height, out, scratch);
-    return true;
-}
-
 }  // namespace
 
 void AddSse2(Table& table) {
     table.grey = Grey;
     table.dots = Dots<V128>;
     table.over = Over;
-    table.scratch = Scratch;
-    table.diffuse = Diffuse;
-    table.twoInk = TwoInk;
+    table.scratch = ScratchOf<V128>;
+    table.diffuse = DiffuseOf<V128>;
+    table.twoInk = TwoInkOf<V128>;
 }
 
 }  // namespace kernels
