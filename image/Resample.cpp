@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
@@ -111,12 +112,17 @@ const PairAverages& Pairs() {
 // formed straight, with the same rounding as the general path.
 void Halve(const RgbImage& in, const Tables& light, RgbImage& out) {
     const std::uint16_t* pair = Pairs().of;
+    const kernels::Table& k = Kernels();
     const std::size_t stride = static_cast<std::size_t>(in.width) * 3;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* a = in.pixels.data() + 2 * static_cast<std::size_t>(y) * stride;
         const std::uint8_t* b = a + stride;
         std::uint8_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3;
-        for (std::uint32_t x = 0; x < out.width; ++x, a += 6, b += 6, o += 3) {
+        const auto done = static_cast<std::uint32_t>(k.halve(pair, light.level, a, b, o, out.width));
+        a += 6 * static_cast<std::size_t>(done);
+        b += 6 * static_cast<std::size_t>(done);
+        o += 3 * static_cast<std::size_t>(done);
+        for (std::uint32_t x = done; x < out.width; ++x, a += 6, b += 6, o += 3) {
             for (int c = 0; c < 3; ++c) {
                 const std::uint32_t top = pair[a[c] | a[c + 3] << 8];
                 const std::uint32_t bottom = pair[b[c] | b[c + 3] << 8];

@@ -112,6 +112,53 @@ std::size_t Grey(const unsigned char* rgb, std::size_t pixels, unsigned char* gr
     return i;
 }
 
+// The pair indices (left | right << 8) of channel c of output pixels 0 to
+// 3 of each half: pixels 0 and 1 from `first` (bytes 0 to 15 of the
+// half's 24), 2 and 3 from `second` (bytes 8 to 23).
+template <int c>
+__m256i PairIndices(__m256i first, __m256i second) {
+    const __m256i fromFirst =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(c, c + 3, -1, -1, 6 + c, 9 + c, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m256i fromSecond = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4 + c, 7 + c, -1, -1, 10 + c, 13 + c, -1, -1));
+    return _mm256_or_si256(_mm256_shuffle_epi8(first, fromFirst), _mm256_shuffle_epi8(second, fromSecond));
+}
+
+__m256i Halves(const unsigned char* p) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+}
+
+// Gathers are slow on many processors: the shuffles make the indices of
+// a run of blocks, top | bottom << 16 for each channel, and plain loads
+// look them up.
+constexpr std::size_t kHalveRun = 64;
+
+std::size_t Halve(const std::uint16_t* pairs, const unsigned char* level, const unsigned char* top, const unsigned char* bottom,
+                  unsigned char* out, std::size_t pixels) {
+    alignas(32) std::uint32_t at[3][kHalveRun];
+    std::size_t i = 0;
+    while (i + 8 <= pixels) {
+        const std::size_t run = pixels - i < kHalveRun ? (pixels - i) / 8 * 8 : kHalveRun;
+        for (std::size_t x = 0; x < run; x += 8, top += 48, bottom += 48) {
+            const __m256i t0 = Halves(top), t1 = Halves(top + 8), b0 = Halves(bottom), b1 = Halves(bottom + 8);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at[0] + x),
+                               _mm256_or_si256(PairIndices<0>(t0, t1), _mm256_slli_epi32(PairIndices<0>(b0, b1), 16)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at[1] + x),
+                               _mm256_or_si256(PairIndices<1>(t0, t1), _mm256_slli_epi32(PairIndices<1>(b0, b1), 16)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at[2] + x),
+                               _mm256_or_si256(PairIndices<2>(t0, t1), _mm256_slli_epi32(PairIndices<2>(b0, b1), 16)));
+        }
+        for (std::size_t x = 0; x < run; ++x, out += 3)
+            for (int c = 0; c < 3; ++c) {
+                const std::uint32_t w = at[c][x];
+                out[c] = level[(pairs[w & 0xFFFF] + pairs[w >> 16] + 1u) >> 1];
+            }
+        i += run;
+    }
+    return i;
+}
+
 }  // namespace
 
 void AddAvx2(Table& table) {
@@ -120,6 +167,7 @@ void AddAvx2(Table& table) {
     table.scratch = ScratchOf<V256>;
     table.diffuse = DiffuseOf<V256>;
     table.twoInk = TwoInkOf<V256>;
+    table.halve = Halve;
 }
 
 }  // namespace kernels

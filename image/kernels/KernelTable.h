@@ -48,9 +48,11 @@ struct Inks {
 //     multiple of 8.
 //   over: RGBA pixels laid over the background colour (bg[0..2]) into RGB,
 //     c x a + b x (255 - a), over 255, rounded; returns the pixels done.
-//   halve: the linear-light average of each 2 x 2 block of two RGB rows,
-//     `pixels` output pixels (the rows hold twice as many) into `out`;
-//     returns the output pixels done.
+//   halve: each 2 x 2 block of two RGB rows averaged in linear light:
+//     level[(pairs[t] + pairs[b] + 1) >> 1] for each channel, t and b the
+//     channel's levels in the block's top and bottom pixels as
+//     left | right << 8; `pixels` output pixels (the rows hold twice as
+//     many) into `out`; returns the output pixels done.
 //   diffuse, twoInk: the whole of an error diffusion (diffuse: one ink,
 //     Floyd-Steinberg or Atkinson from left to right, into 1-bit rows;
 //     twoInk: the three inks, palette indices into 8-bit rows), in the
@@ -60,7 +62,7 @@ struct Table {
     std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
     std::size_t (*dots)(const unsigned char* grey, const unsigned char limit[32], unsigned char* out, std::size_t pixels);
     std::size_t (*over)(const unsigned char* rgba, std::size_t pixels, const unsigned char bg[3], unsigned char* rgb);
-    std::size_t (*halve)(const std::uint16_t linear[256], const unsigned char level[65536], const unsigned char* top,
+    std::size_t (*halve)(const std::uint16_t* pairs, const unsigned char* level, const unsigned char* top,
                          const unsigned char* bottom, unsigned char* out, std::size_t pixels);
     std::size_t (*scratch)(std::size_t width, bool twoInk);
     bool (*diffuse)(bool atkinson, const unsigned char* grey, std::size_t width, std::size_t height, Rows out,
