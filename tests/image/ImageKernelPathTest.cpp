@@ -14,32 +14,16 @@
 
 #include "image/Steps.h"
 #include "platform/Cpu.h"
+#include "support/KernelLevels.h"
 
 namespace {
 
 using namespace tolvaric::image;
-using tolvaric::platform::UsedVectorLevel;
 using tolvaric::platform::UseVectorLevel;
 using tolvaric::platform::VectorLevel;
 using tolvaric::platform::VectorLevelName;
-
-class ScopedLevel {
-public:
-    ScopedLevel() : before_(UsedVectorLevel()) {}
-    ~ScopedLevel() { UseVectorLevel(before_); }
-    ScopedLevel(const ScopedLevel&) = delete;
-    ScopedLevel& operator=(const ScopedLevel&) = delete;
-
-private:
-    VectorLevel before_;
-};
-
-std::vector<VectorLevel> VectorPaths() {
-    std::vector<VectorLevel> levels;
-    for (int l = 1; l <= static_cast<int>(tolvaric::platform::SupportedVectorLevel()); ++l)
-        levels.push_back(static_cast<VectorLevel>(l));
-    return levels;
-}
+using testing_support::ScopedLevel;
+using testing_support::VectorPaths;
 
 // Pixels of three kinds: noise, a smooth ramp with a little noise (long
 // runs of small errors), and only the extremes (errors at their largest).

@@ -9,6 +9,7 @@
 
 #include "image/Steps.h"
 #include "platform/Cpu.h"
+#include "support/KernelLevels.h"
 
 #if defined(TOLVARIC_TEST_MISALIGNED_STACK)
 #include "stack/MisalignedCall.h"
@@ -59,8 +60,8 @@ TEST(ImageStackAlignment, VectorPathsPrepareFromA4ByteAlignedStack) {
 #if !defined(TOLVARIC_TEST_MISALIGNED_STACK)
     GTEST_SKIP() << "only 32-bit x86 code can be called with such a stack";
 #else
-    const platform::VectorLevel before = platform::UsedVectorLevel();
-    Work want;
+    const testing_support::ScopedLevel restore;
+    Work want, got;
     want.rgb.width = 200;
     want.rgb.height = 20;
     want.rgb.pixels.resize(200 * 20 * 3);
@@ -68,18 +69,15 @@ TEST(ImageStackAlignment, VectorPathsPrepareFromA4ByteAlignedStack) {
     for (std::uint8_t& v : want.rgb.pixels) v = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
     ASSERT_TRUE(platform::UseVectorLevel(platform::VectorLevel::kScalar));
     PrepareAll(&want);
-    std::set<uintptr_t> seen;
-    for (int level = 1; level <= static_cast<int>(platform::SupportedVectorLevel()); ++level) {
-        ASSERT_TRUE(platform::UseVectorLevel(static_cast<platform::VectorLevel>(level)));
-        for (unsigned offset : {4u, 8u, 12u, 16u}) {
-            Work got;
-            got.rgb = want.rgb;
-            seen.insert(testing_support::CallMisaligned(offset, PrepareAll, &got));
-            EXPECT_EQ(got.results, want.results) << platform::VectorLevelName(static_cast<platform::VectorLevel>(level))
-                                                 << ", stack moved by " << offset;
-        }
-    }
-    platform::UseVectorLevel(before);
+    const std::set<uintptr_t> seen = testing_support::OnEveryPathMisaligned(
+        [&](unsigned offset) {
+            got = Work{want.rgb, {}};
+            return testing_support::CallMisaligned(offset, PrepareAll, &got);
+        },
+        [&](platform::VectorLevel level, unsigned offset) {
+            EXPECT_EQ(got.results, want.results) << platform::VectorLevelName(level) << ", stack moved by " << offset;
+        });
+    // The calls really started at every misalignment.
     if (platform::SupportedVectorLevel() != platform::VectorLevel::kScalar) {
         EXPECT_EQ(seen, (std::set<uintptr_t>{0, 4, 8, 12}));
     }
