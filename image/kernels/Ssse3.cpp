@@ -48,6 +48,9 @@ std::size_t Grey(const unsigned char* rgb, std::size_t pixels, unsigned char* gr
 void AddSsse3(Table& table) {
     table.grey = Grey;
     table.dots = Dots<V128s>;
+    table.scratch = ScratchOf<V128s>;
+    table.diffuse = DiffuseOf<V128s>;
+    table.twoInk = TwoInkOf<V128s>;
 }
 
 }  // namespace kernels
