@@ -1,10 +1,12 @@
 // The picture library's steps on a receipt-width photo (576 x 4096 RGB),
-// each against memcpy of the picture's 8-bit grey plane in the same run.
+// each against memcpy of the picture's 8-bit grey plane in the same run, on
+// the scalar kernel path and on the best one the processor has.
 //   build/release/bin/tolvaric_image_bench
 #include <cstdint>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "KernelPath.h"
 #include "image/Steps.h"
 #include "support/TestPictures.h"
 
@@ -49,8 +51,11 @@ const Plane& GreyPhoto() {
     return grey;
 }
 
+// The kernel path is the benchmark's argument `pathArg`.
 template <class Step>
-void Run(benchmark::State& state, int bitCount, Step step) {
+void Run(benchmark::State& state, int pathArg, int bitCount, Step step) {
+    const bench_support::PathOf path(state, state.range(pathArg));
+    if (!path.Ok()) return;
     BmpFrame frame;
     MakeBmp(kWidth, kHeight, bitCount, {{255, 255, 255}, {0, 0, 0}, {255, 0, 0}}, 203, frame);
     bench_support::IterationTimer timer;
@@ -66,35 +71,53 @@ void Run(benchmark::State& state, int bitCount, Step step) {
 
 void ImageGrey(benchmark::State& state) {
     std::vector<std::uint8_t> grey(kPlane);
-    Run(state, 1, [&](const DotRows&) { Grey(Photo().pixels.data(), kPlane, grey.data()); });
+    Run(state, 0, 1, [&](const DotRows&) { Grey(Photo().pixels.data(), kPlane, grey.data()); });
 }
 void ImageThreshold(benchmark::State& state) {
-    Run(state, 1, [](const DotRows& rows) { Threshold(GreyPhoto(), 128, rows); });
+    Run(state, 0, 1, [](const DotRows& rows) { Threshold(GreyPhoto(), 128, rows); });
 }
 void ImageBayer(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
-    Run(state, 1, [size](const DotRows& rows) { Ordered(GreyPhoto(), size, rows); });
+    Run(state, 1, 1, [size](const DotRows& rows) { Ordered(GreyPhoto(), size, rows); });
 }
 void ImageFloydSteinberg(benchmark::State& state) {
-    Run(state, 1, [](const DotRows& rows) { Diffuse(GreyPhoto(), Dither::FloydSteinberg, false, rows); });
+    Run(state, 0, 1, [](const DotRows& rows) { Diffuse(GreyPhoto(), Dither::FloydSteinberg, false, rows); });
 }
 void ImageAtkinson(benchmark::State& state) {
-    Run(state, 1, [](const DotRows& rows) { Diffuse(GreyPhoto(), Dither::Atkinson, false, rows); });
+    Run(state, 0, 1, [](const DotRows& rows) { Diffuse(GreyPhoto(), Dither::Atkinson, false, rows); });
 }
 void ImageTwoColour(benchmark::State& state) {
-    Run(state, 8, [](const DotRows& rows) { TwoColour(Photo(), {255, 0, 0}, Dither::FloydSteinberg, false, rows); });
+    Run(state, 0, 8, [](const DotRows& rows) { TwoColour(Photo(), {255, 0, 0}, Dither::FloydSteinberg, false, rows); });
 }
 void ImageHalving(benchmark::State& state) {
     RgbImage half;
-    Run(state, 1, [&](const DotRows&) { Resample(Photo(), kWidth / 2, kHeight / 2, half); });
+    Run(state, 0, 1, [&](const DotRows&) { Resample(Photo(), kWidth / 2, kHeight / 2, half); });
 }
 
-BENCHMARK(ImageGrey)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageThreshold)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageBayer)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageFloydSteinberg)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageAtkinson)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageTwoColour)->Unit(benchmark::kMillisecond);
-BENCHMARK(ImageHalving)->Unit(benchmark::kMillisecond);
+// The scalar path, then the best one.
+std::vector<int64_t> PathsToRun() {
+    std::vector<int64_t> paths{0};
+    if (bench_support::LastPath() > 0) paths.push_back(bench_support::LastPath());
+    return paths;
+}
+
+void Paths(benchmark::internal::Benchmark* b) {
+    for (int64_t path : PathsToRun()) b->Arg(path);
+    b->ArgNames({"path"})->Unit(benchmark::kMillisecond);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t size : {4, 8})
+        for (int64_t path : PathsToRun()) b->Args({size, path});
+    b->ArgNames({"size", "path"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(ImageGrey)->Apply(Paths);
+BENCHMARK(ImageThreshold)->Apply(Paths);
+BENCHMARK(ImageBayer)->Apply(Sizes);
+BENCHMARK(ImageFloydSteinberg)->Apply(Paths);
+BENCHMARK(ImageAtkinson)->Apply(Paths);
+BENCHMARK(ImageTwoColour)->Apply(Paths);
+BENCHMARK(ImageHalving)->Apply(Paths);
 
 }  // namespace

@@ -1,11 +1,16 @@
-# tolvaric_vector_kernels(DIR dispatch): the vector kernels of one layer, in
-# DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, those it has), for x86 with
-# g++ or clang.
+# tolvaric_vector_kernels(DIR dispatch [TARGET...]): the vector kernels of
+# one layer, in DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, those it has),
+# for x86 with g++ or clang, added to each TARGET (tolvaric_objects when
+# none is named).
 # Each file is compiled for its own instruction set, the rest of the library
 # stays plain code, and the layer's `dispatch` source, compiled with
 # TOLVARIC_X86_KERNELS, chooses among them at run time. Elsewhere the scalar
 # code runs alone.
 function(tolvaric_vector_kernels dir dispatch)
+  set(targets ${ARGN})
+  if(NOT targets)
+    set(targets tolvaric_objects)
+  endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR
      NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
     return()
@@ -28,9 +33,13 @@ function(tolvaric_vector_kernels dir dispatch)
     if(NOT EXISTS ${dir}/kernels/${file})
       continue()
     endif()
-    target_sources(tolvaric_objects PRIVATE ${dir}/kernels/${file})
-    set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY tolvaric_objects
-                                PROPERTIES COMPILE_OPTIONS "${flag};${align}")
+    foreach(target IN LISTS targets)
+      target_sources(${target} PRIVATE ${dir}/kernels/${file})
+      set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY ${target}
+                                  PROPERTIES COMPILE_OPTIONS "${flag};${align}")
+    endforeach()
   endforeach()
-  set_source_files_properties(${dispatch} TARGET_DIRECTORY tolvaric_objects PROPERTIES COMPILE_DEFINITIONS TOLVARIC_X86_KERNELS)
+  foreach(target IN LISTS targets)
+    set_source_files_properties(${dispatch} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS TOLVARIC_X86_KERNELS)
+  endforeach()
 endfunction()

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
@@ -127,13 +128,44 @@ std::uint64_t Lanes(const int thresholds[4]) {
 
 }  // namespace
 
+namespace {
+
+// Where the kernel starts in each row: the first whole byte.
+std::uint32_t KernelHead(std::uint32_t x0) { return (8 - (x0 & 7)) & 7; }
+
+// One row of dots by the kernel where it can: the pixels before the first
+// whole byte of the row and after its last whole kernel block by `black`;
+// limits[i] is the greatest black level of pixel KernelHead(x0) + i (the
+// pattern repeats every 32 pixels). False, with nothing written, when the
+// kernel does none of it.
+template <class Black>
+bool KernelRow(const kernels::Table& k, const std::uint8_t* g, std::uint32_t width, std::uint8_t* row, std::uint32_t x0,
+               const std::uint8_t limits[32], Black black) {
+    const std::uint32_t head = KernelHead(x0);
+    if (head >= width) return false;
+    const auto done = static_cast<std::uint32_t>(k.dots(g + head, limits, row + (x0 + head) / 8, width - head));
+    if (done == 0) return false;
+    for (std::uint32_t x = 0; x < head; ++x)
+        if (black(x)) SetDot(row, x0 + x);
+    for (std::uint32_t x = head + done; x < width; ++x)
+        if (black(x)) SetDot(row, x0 + x);
+    return true;
+}
+
+}  // namespace
+
 void Threshold(const Plane& grey, int level, const DotRows& out) {
     const int each[4] = {level, level, level, level};
     const std::uint64_t add = Lanes(each);
     const bool groups = LittleEndian();
+    const kernels::Table& k = Kernels();
+    // Nothing is below level 0; the kernel compares with level - 1.
+    std::uint8_t limits[32];
+    std::memset(limits, level - 1, sizeof limits);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
         const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
         auto black = [g, level](std::uint32_t x) { return g[x] < level; };
+        if (level >= 1 && level <= 256 && KernelRow(k, g, grey.width, out.Row(y), out.x0, limits, black)) continue;
         if (groups) GroupRow(g, grey.width, add, add, out.Row(y), out.x0, black);
         else PackRow(out.Row(y), out.x0, grey.width, black);
     }
@@ -141,16 +173,25 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
 
 void Ordered(const Plane& grey, int size, const DotRows& out) {
     const bool groups = LittleEndian();
+    const kernels::Table& k = Kernels();
+    // The kernel's limits for each row of the matrix, made once: the
+    // thresholds lie between 1 and 255.
+    std::uint8_t limits[8][32];
+    const std::uint32_t head = KernelHead(out.x0);
+    for (int y = 0; y < size; ++y)
+        for (std::uint32_t i = 0; i < 32; ++i)
+            limits[y][i] = static_cast<std::uint8_t>(OrderedThreshold(size, head + i, static_cast<std::uint32_t>(y)) - 1);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
+        const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
+        auto black = [g, size, y](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, y); };
+        if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limits[y % static_cast<std::uint32_t>(size)], black)) continue;
         // A group of eight starts at a multiple of eight, so one pair of
         // lane words serves the whole row.
         int even[4], odd[4];
-        for (int k = 0; k < 4; ++k) {
-            even[k] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * k), y);
-            odd[k] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * k + 1), y);
+        for (int i = 0; i < 4; ++i) {
+            even[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i), y);
+            odd[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i + 1), y);
         }
-        const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
-        auto black = [g, size, y](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, y); };
         if (groups) GroupRow(g, grey.width, Lanes(even), Lanes(odd), out.Row(y), out.x0, black);
         else PackRow(out.Row(y), out.x0, grey.width, black);
     }
@@ -234,6 +275,15 @@ void Diffused(const Plane& grey, bool serpentine, const DotRows& out) {
 }  // namespace
 
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out) {
+    // The kernels run every row from the left, many rows at once.
+    const kernels::Table& k = Kernels();
+    const std::size_t bytes = serpentine ? 0 : k.scratch(grey.width, false);
+    if (bytes) {
+        std::vector<std::uint8_t> scratch(bytes);
+        if (k.diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height, {out.base, out.stride, out.x0},
+                      scratch.data()))
+            return;
+    }
     if (kind == Dither::Atkinson) Diffused<true>(grey, serpentine, out);
     else Diffused<false>(grey, serpentine, out);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
@@ -40,6 +41,19 @@ inline std::uint8_t Over(unsigned c, unsigned b, unsigned a) {
     return static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
 }
 
+void Composite(const std::uint8_t* p, Rgb background, std::uint8_t* o) {
+    const unsigned a = p[3];
+    if (a == 255) {
+        o[0] = p[0];
+        o[1] = p[1];
+        o[2] = p[2];
+    } else {
+        o[0] = Over(p[0], background.r, a);
+        o[1] = Over(p[1], background.g, a);
+        o[2] = Over(p[2], background.b, a);
+    }
+}
+
 }  // namespace
 
 void ApplyOrientation(Picture& picture, int orientation) {
@@ -71,21 +85,17 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
     out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 3);
     const std::uint8_t* in = picture.rgba.data();
     std::uint8_t* o = out.pixels.data();
+    if (rotate == 0) {
+        // Unturned, the pixels are one run in both buffers.
+        const std::size_t pixels = out.pixels.size() / 3;
+        const unsigned char bg[3] = {background.r, background.g, background.b};
+        const std::size_t done = Kernels().over(in, pixels, bg, o);
+        for (std::size_t i = done; i < pixels; ++i) Composite(in + 4 * i, background, o + 3 * i);
+        return;
+    }
     for (std::uint32_t y = 0; y < out.height; ++y) {
         std::ptrdiff_t at = walk.start + static_cast<std::ptrdiff_t>(y) * walk.down;
-        for (std::uint32_t x = 0; x < out.width; ++x, at += walk.across, o += 3) {
-            const std::uint8_t* p = in + at * 4;
-            const unsigned a = p[3];
-            if (a == 255) {
-                o[0] = p[0];
-                o[1] = p[1];
-                o[2] = p[2];
-            } else {
-                o[0] = Over(p[0], background.r, a);
-                o[1] = Over(p[1], background.g, a);
-                o[2] = Over(p[2], background.b, a);
-            }
-        }
+        for (std::uint32_t x = 0; x < out.width; ++x, at += walk.across, o += 3) Composite(in + at * 4, background, o);
     }
 }
 

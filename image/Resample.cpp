@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
@@ -89,19 +90,42 @@ void Across(const std::uint8_t* row, const Axis& axis, const Tables& light, std:
     }
 }
 
+// The average of two levels in linear light, rounded as the general path
+// rounds it, for every pair (a | b << 8): one look-up in place of two and
+// the sum.
+struct PairAverages {
+    std::uint16_t of[65536];
+    explicit PairAverages(const Tables& light) {
+        for (unsigned a = 0; a < 256; ++a)
+            for (unsigned b = 0; b < 256; ++b)
+                of[a | b << 8] = static_cast<std::uint16_t>((light.linear[a] + light.linear[b] + 1u) >> 1);
+    }
+};
+
+const PairAverages& Pairs() {
+    static const PairAverages pairs(Light());
+    return pairs;
+}
+
 // Exactly half in both directions, the common fit of a picture made for
 // twice the paper: each weight is one half, so the averages of two are
 // formed straight, with the same rounding as the general path.
 void Halve(const RgbImage& in, const Tables& light, RgbImage& out) {
+    const std::uint16_t* pair = Pairs().of;
+    const kernels::Table& k = Kernels();
     const std::size_t stride = static_cast<std::size_t>(in.width) * 3;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* a = in.pixels.data() + 2 * static_cast<std::size_t>(y) * stride;
         const std::uint8_t* b = a + stride;
         std::uint8_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3;
-        for (std::uint32_t x = 0; x < out.width; ++x, a += 6, b += 6, o += 3) {
+        const auto done = static_cast<std::uint32_t>(k.halve(pair, light.level, a, b, o, out.width));
+        a += 6 * static_cast<std::size_t>(done);
+        b += 6 * static_cast<std::size_t>(done);
+        o += 3 * static_cast<std::size_t>(done);
+        for (std::uint32_t x = done; x < out.width; ++x, a += 6, b += 6, o += 3) {
             for (int c = 0; c < 3; ++c) {
-                const std::uint32_t top = (light.linear[a[c]] + light.linear[a[c + 3]] + 1u) >> 1;
-                const std::uint32_t bottom = (light.linear[b[c]] + light.linear[b[c + 3]] + 1u) >> 1;
+                const std::uint32_t top = pair[a[c] | a[c + 3] << 8];
+                const std::uint32_t bottom = pair[b[c] | b[c + 3] << 8];
                 o[c] = light.level[(top + bottom + 1u) >> 1];
             }
         }

@@ -3,15 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
 namespace image {
 
 void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey) {
+    const std::size_t done = Kernels().grey(rgb, pixels, grey);
+    rgb += 3 * done;
     // The BT.601 weights in 16-bit fixed point, rounded: the same numbers as
     // the usual imaging libraries' "L" conversion, so thresholds agree exactly.
-    for (std::size_t i = 0; i < pixels; ++i, rgb += 3)
+    for (std::size_t i = done; i < pixels; ++i, rgb += 3)
         grey[i] = static_cast<std::uint8_t>((rgb[0] * 19595u + rgb[1] * 38470u + rgb[2] * 7471u + 32768u) >> 16);
 }
 

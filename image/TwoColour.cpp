@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 
 namespace tolvaric {
@@ -110,9 +111,38 @@ void Diffused(const RgbImage& rgb, const Palette& palette, bool serpentine, cons
     }
 }
 
+// The kernels' form of the palette. With the weights w: ink i nearer than
+// j when sum w (v - i)^2 - w (v - j)^2 = sum w (j - i)(2 v - i - j) < 0, a
+// sum linear in v; black nearer than white when sum w (255 - 2 v) 255 > 0,
+// that is 3 r + 6 g + b < 1275.
+kernels::Inks KernelInks(Rgb ink) {
+    const std::int32_t w[3] = {3, 6, 1}, i[3] = {ink.r, ink.g, ink.b};
+    kernels::Inks k{};
+    for (int c = 0; c < 3; ++c) {
+        k.toInk[0][c] = static_cast<std::int16_t>(2 * w[c] * (255 - i[c]));
+        k.offset[0] -= w[c] * (255 - i[c]) * (i[c] + 255);
+        k.toInk[1][c] = static_cast<std::int16_t>(-2 * w[c] * i[c]);
+        k.offset[1] += w[c] * i[c] * i[c];
+        k.ink[c] = i[c];
+    }
+    return k;
+}
+
+// The kernels run every row from the left, many rows at once.
+bool KernelDiffused(const RgbImage& rgb, Rgb ink, bool atkinson, const DotRows& out) {
+    const kernels::Table& k = Kernels();
+    const std::size_t bytes = k.scratch(rgb.width, true);
+    if (!bytes) return false;
+    std::vector<std::uint8_t> scratch(bytes);
+    return k.twoInk(KernelInks(ink), atkinson, rgb.pixels.data(), rgb.width, rgb.height, {out.base, out.stride, out.x0},
+                    scratch.data());
+}
+
 }  // namespace
 
 void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out) {
+    const bool diffused = kind == Dither::FloydSteinberg || kind == Dither::Atkinson;
+    if (diffused && !serpentine && KernelDiffused(rgb, ink, kind == Dither::Atkinson, out)) return;
     const Palette palette(ink);
     switch (kind) {
     case Dither::FloydSteinberg: Diffused<false>(rgb, palette, serpentine, out); break;

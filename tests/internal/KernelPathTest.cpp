@@ -17,34 +17,18 @@
 
 #include "platform/Cpu.h"
 #include "support/BmpBuilder.h"
+#include "support/KernelLevels.h"
 #include "tolvaric/PtrTransBitmap.h"
 #include "tolvaric/tolvaric.h"
 
 using namespace tolvaric;
 using platform::VectorLevel;
 using testing_support::BmpBuilder;
+using testing_support::ScopedLevel;
+using testing_support::VectorPaths;
 using testing_support::Rgb;
 
 namespace {
-
-// Puts the level used before back when a test ends.
-class ScopedLevel {
-public:
-    ScopedLevel() : before_(platform::UsedVectorLevel()) {}
-    ~ScopedLevel() { platform::UseVectorLevel(before_); }
-    ScopedLevel(const ScopedLevel&) = delete;
-    ScopedLevel& operator=(const ScopedLevel&) = delete;
-
-private:
-    VectorLevel before_;
-};
-
-std::vector<VectorLevel> VectorPaths() {
-    std::vector<VectorLevel> levels;
-    for (int l = 1; l <= static_cast<int>(platform::SupportedVectorLevel()); ++l)
-        levels.push_back(static_cast<VectorLevel>(l));
-    return levels;
-}
 
 struct Conversion {
     const char* name;

@@ -10,6 +10,7 @@
 
 #include "platform/Cpu.h"
 #include "support/BmpBuilder.h"
+#include "support/KernelLevels.h"
 #include "tolvaric/PtrTransBitmap.h"
 
 #if defined(TOLVARIC_TEST_MISALIGNED_STACK)
@@ -69,23 +70,19 @@ TEST(StackAlignment, VectorPathsConvertFromA4ByteAlignedStack) {
 #if !defined(TOLVARIC_TEST_MISALIGNED_STACK)
     GTEST_SKIP() << "only 32-bit x86 code can be called with such a stack";
 #else
-    const platform::VectorLevel before = platform::UsedVectorLevel();
-    Work want;
+    const testing_support::ScopedLevel restore;
+    Work want, got;
     want.pictures = Pictures();
     ASSERT_TRUE(platform::UseVectorLevel(platform::VectorLevel::kScalar));
     ConvertAll(&want);
-    std::set<uintptr_t> seen;
-    for (int level = 1; level <= static_cast<int>(platform::SupportedVectorLevel()); ++level) {
-        ASSERT_TRUE(platform::UseVectorLevel(static_cast<platform::VectorLevel>(level)));
-        for (unsigned offset : {4u, 8u, 12u, 16u}) {
-            Work got;
-            got.pictures = want.pictures;
-            seen.insert(testing_support::CallMisaligned(offset, ConvertAll, &got));
-            EXPECT_EQ(got.bands, want.bands) << platform::VectorLevelName(static_cast<platform::VectorLevel>(level))
-                                             << ", stack moved by " << offset;
-        }
-    }
-    platform::UseVectorLevel(before);
+    const std::set<uintptr_t> seen = testing_support::OnEveryPathMisaligned(
+        [&](unsigned offset) {
+            got = Work{want.pictures, {}};
+            return testing_support::CallMisaligned(offset, ConvertAll, &got);
+        },
+        [&](platform::VectorLevel level, unsigned offset) {
+            EXPECT_EQ(got.bands, want.bands) << platform::VectorLevelName(level) << ", stack moved by " << offset;
+        });
     // The calls really started at every misalignment.
     if (platform::SupportedVectorLevel() != platform::VectorLevel::kScalar) {
         EXPECT_EQ(seen, (std::set<uintptr_t>{0, 4, 8, 12}));

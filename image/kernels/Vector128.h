@@ -1,0 +1,103 @@
+// Internal: the 128-bit operations of the picture kernels, SSE2 alone
+// (Ssse3.cpp replaces the byte shuffles; V256 in Avx2.cpp has the same
+// members on 256 bits). The kernels in Algorithms.h are written once over
+// such a type.
+//
+// Everything here has internal linkage on purpose: each including file gets
+// its own copy, compiled for its own instruction set, which the linker
+// cannot merge with another file's copy and then run on a processor
+// without that set.
+#ifndef TOLVARIC_IMAGE_KERNELS_VECTOR128_H
+#define TOLVARIC_IMAGE_KERNELS_VECTOR128_H
+
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace tolvaric {
+namespace image {
+namespace kernels {
+namespace {
+
+struct V128 {
+    using T = __m128i;
+    static constexpr std::size_t kBytes = 16;
+    static constexpr int kLanes = 4;  // of 32 bits
+
+    static T Load(const void* p) { return _mm_loadu_si128(static_cast<const T*>(p)); }
+    static void Store(void* p, T v) { _mm_storeu_si128(static_cast<T*>(p), v); }
+    static T Zero() { return _mm_setzero_si128(); }
+    static T Set8(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static T Set32(int v) { return _mm_set1_epi32(v); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }  // ~a & b
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Add(T a, T b) { return _mm_add_epi32(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_epi32(a, b); }
+    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
+    static T Greater(T a, T b) { return _mm_cmpgt_epi32(a, b); }
+    template <int N> static T ShiftLeft(T v) { return _mm_slli_epi32(v, N); }
+    template <int N> static T ShiftRightSigned(T v) { return _mm_srai_epi32(v, N); }
+    static T MultiplyAdd16(T a, T b) { return _mm_madd_epi16(a, b); }
+    // The lanes' signs, lane k in bit k.
+    static int Signs(T v) { return _mm_movemask_ps(_mm_castsi128_ps(v)); }
+
+    // kLanes bytes, zero-extended to one lane each.
+    static T Widen(const unsigned char* p) {
+        int word;
+        std::memcpy(&word, p, 4);
+        const T zero = Zero();
+        return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero), zero);
+    }
+    // Lane k takes lane k - 1; lane 0 takes `first`.
+    static T Up(T v, std::int32_t first) { return Or(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(first)); }
+    // Lanes between 0 and 255. SSE2 has no 32-bit minimum and maximum, but
+    // the 16-bit ones, and the lanes fit in 16 bits.
+    static T Clamp255(T v) {
+        const T w = _mm_packs_epi32(v, v);
+        const T c = _mm_min_epi16(_mm_max_epi16(w, Zero()), _mm_set1_epi16(255));
+        return _mm_unpacklo_epi16(c, Zero());
+    }
+    // lo | hi << 16, both between 0 and 255.
+    static T Pair16(T lo, T hi) { return Or(lo, _mm_slli_epi32(hi, 16)); }
+
+    // Bytes: the bit of `count` (0 to 7) of each into its bit 7.
+    static T BitToTop(T v, int count) { return _mm_sll_epi16(v, _mm_cvtsi32_si128(7 - count)); }
+    // Bytes: the bit of `count` of each into bit 0, the others cleared.
+    static T BitToBottom(T v, int count) { return And(_mm_srl_epi16(v, _mm_cvtsi32_si128(count)), Set8(1)); }
+    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+    // The bytes of each group of eight in reverse order, so that TopBits
+    // puts the first one in the top bit of its byte, as dots are stored.
+    static T Reverse8(T v) {
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
+        return Or(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    }
+    // Unsigned bytes a <= b, as 0xFF.
+    static T AtMost8(T a, T b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+    // TopBits as the dot bytes of kBytes pixels.
+    static void StoreDots(unsigned char* out, unsigned bits) {
+        out[0] = static_cast<unsigned char>(bits);
+        out[1] = static_cast<unsigned char>(bits >> 8);
+    }
+
+    // 16 steps of the skewed rows: out[16 * s + ... ] hold, for step s,
+    // byte s of each of the four rows, row k at out[4 * s + k].
+    static void Transpose16(const unsigned char* const rows[kLanes], unsigned char* out) {
+        const T r0 = Load(rows[0]), r1 = Load(rows[1]), r2 = Load(rows[2]), r3 = Load(rows[3]);
+        const T a0 = _mm_unpacklo_epi8(r0, r1), a1 = _mm_unpackhi_epi8(r0, r1);
+        const T b0 = _mm_unpacklo_epi8(r2, r3), b1 = _mm_unpackhi_epi8(r2, r3);
+        Store(out, _mm_unpacklo_epi16(a0, b0));
+        Store(out + 16, _mm_unpackhi_epi16(a0, b0));
+        Store(out + 32, _mm_unpacklo_epi16(a1, b1));
+        Store(out + 48, _mm_unpackhi_epi16(a1, b1));
+    }
+};
+
+}  // namespace
+}  // namespace kernels
+}  // namespace image
+}  // namespace tolvaric
+
+#endif
