@@ -44,19 +44,19 @@ inline void ExerciseDecoder(tolvaric::image::Kind kind, const std::uint8_t* data
 // fill the picture.
 constexpr std::size_t kPrepareArgBytes = 16;
 
-inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const ExerciseOptions& o) {
+// The picture and the options an input gives; false when it is too short.
+inline bool ReadPrepareInput(const std::uint8_t* data, std::size_t size, tolvaric::image::Picture& p,
+                             tolvaric::image::Options& opt) {
     using namespace tolvaric::image;
-    if (size < kPrepareArgBytes + 3) return;
+    if (size < kPrepareArgBytes + 3) return false;
     const std::uint8_t* a = data + size - kPrepareArgBytes;
     const std::uint8_t* pixels = data + 2;
     const std::size_t pixelBytes = size - kPrepareArgBytes - 2;
-    Picture p;
     p.width = 1u + data[0] % 64;
     p.height = 1u + data[1] % 64;
     p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
     for (std::size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = pixels[i % pixelBytes];
 
-    Options opt;
     opt.rotate = 90 * (a[0] & 3);
     opt.width = a[1] < 200 ? 0 : (a[1] - 199) * 4;  // 0, or 4 to 224 dots
     opt.paperWidth = a[2] < 128 ? 0 : a[2] * 2 - 200;
@@ -71,6 +71,14 @@ inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const Ex
     opt.ink = {a[10], a[11], a[12]};
     opt.background = {a[13], a[14], a[12]};
     opt.pixelCap = 1 + static_cast<std::uint64_t>(a[15]) * 256;
+    return true;
+}
+
+inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const ExerciseOptions& o) {
+    using namespace tolvaric::image;
+    Picture p;
+    Options opt;
+    if (!ReadPrepareInput(data, size, p, opt)) return;
 
     std::vector<std::uint8_t> bmp{7};
     const Error e = Prepare(p, opt, bmp);
