@@ -108,7 +108,7 @@ stage_package() {
 
   mkdir -p "$stage/csharp"
   mcs -warnaserror -out:"$stage/csharp/TolvaricExample.exe" examples/csharp/*.cs
-  cmake "-DRUN=mono;$stage/csharp/TolvaricExample.exe" -DDATA="$root/testdata" -DOUT="$stage/csharp" \
+  cmake "-DRUN=mono;$stage/csharp/TolvaricExample.exe" -DJOB=1 -DDATA="$root/testdata" -DOUT="$stage/csharp" \
     -P tests/RunBandWriter.cmake
 
   wine_up

@@ -1,6 +1,7 @@
 // The common road from C#: load a BMP, convert it, use the bands.
-//   mono TolvaricExample.exe IMAGE.bmp [RASTER.bin [COLUMN.bin]]
-// writes the raw raster bands (24 rows) and column bands (24 dots) when given.
+//   mono TolvaricExample.exe IMAGE.bmp [RASTER.bin [COLUMN.bin [JOB.bin]]]
+// writes the raw raster bands (24 rows) and column bands (24 dots) when given,
+// and a whole raster print job for a printer buffer of 4096 bytes.
 using System;
 using System.IO;
 using Tolvaric;
@@ -9,8 +10,8 @@ static class Example
 {
     static int Main(string[] args)
     {
-        if (args.Length < 1 || args.Length > 3) {
-            Console.Error.WriteLine("usage: TolvaricExample IMAGE.bmp [RASTER.bin [COLUMN.bin]]");
+        if (args.Length < 1 || args.Length > 4) {
+            Console.Error.WriteLine("usage: TolvaricExample IMAGE.bmp [RASTER.bin [COLUMN.bin [JOB.bin]]]");
             return 2;
         }
         try {
@@ -21,6 +22,15 @@ static class Example
                                   bitmap.Width, bitmap.Height, bitmap.BitCount, raster.Length, bytesPerRow);
                 if (args.Length > 1) Write(args[1], raster);
                 if (args.Length > 2) Write(args[2], bitmap.Column(3));  // 24-dot columns
+                if (args.Length > 3)
+                    File.WriteAllBytes(args[3], bitmap.Frame(Native.FrameRaster, rowsPerBand: 255, maxBandBytes: 4096));
+                try {
+                    bitmap.Frame(Native.FrameColumn, bytesPerColumn: 2);
+                    return 1;
+                } catch (TolvaricException e) {
+                    Console.WriteLine("a job the column preset cannot frame: {0}", e.Message);
+                    if (e.Code != 106) return 1;
+                }
             }
             try {
                 Bitmap.Load(args[0] + ".missing");

@@ -37,6 +37,28 @@ namespace Tolvaric
         [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(IntPtr bands);
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern IntPtr tolvaric_bands_at(IntPtr bands, UIntPtr index, out UIntPtr length);
+
+        public const int FrameRaster = 0, FrameColumn = 1;
+
+        // tolvaric_frame_options, field for field.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct FrameOptions
+        {
+            public int preset;
+            public IntPtr rowsPerBand, bytesPerColumn, columnCount;
+            public int singleDensity;
+            public IntPtr color, maxBandBytes;
+            public IntPtr jobPrefix;
+            public UIntPtr jobPrefixLength;
+            public IntPtr jobSuffix;
+            public UIntPtr jobSuffixLength;
+        }
+
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
+                                                        out IntPtr result, out IntPtr reason);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
     }
 
     public class TolvaricException : Exception
@@ -49,6 +71,9 @@ namespace Tolvaric
             Code = code;
             Extended = extended;
         }
+
+        // A refused print job: Code is TOLVARIC_E_ILLEGAL, the message says why.
+        public TolvaricException(long code, string why) : base(Text(code) + ": " + why) { Code = code; }
 
         public static string Text(long code)
         {
@@ -93,6 +118,45 @@ namespace Tolvaric
             Check(Native.tolvaric_bitmap_column(bitmap, new IntPtr(bytesPerColumn), new IntPtr(columnCount),
                                                 fullLastBand ? 1 : 0, new IntPtr(color), bands), IntPtr.Zero);
             return Bands();
+        }
+
+        // A whole print job: each band behind a header whose size fields come
+        // from that band, by the raster or column preset (their bytes are in
+        // tolvaric.h); bands that fit maxBandBytes with their header (0: no
+        // limit); prefix and suffix bytes before and after.
+        public byte[] Frame(int preset, long rowsPerBand = 24, long bytesPerColumn = 3, long columnCount = 0,
+                            bool singleDensity = false, long color = -1, long maxBandBytes = 0,
+                            byte[] prefix = null, byte[] suffix = null)
+        {
+            var o = new Native.FrameOptions();
+            Native.tolvaric_frame_defaults(ref o);
+            o.preset = preset;
+            o.rowsPerBand = new IntPtr(rowsPerBand);
+            o.bytesPerColumn = new IntPtr(bytesPerColumn);
+            o.columnCount = new IntPtr(columnCount);
+            o.singleDensity = singleDensity ? 1 : 0;
+            o.color = new IntPtr(color);
+            o.maxBandBytes = new IntPtr(maxBandBytes);
+            prefix = prefix ?? new byte[0];
+            suffix = suffix ?? new byte[0];
+            GCHandle before = GCHandle.Alloc(prefix, GCHandleType.Pinned), after = GCHandle.Alloc(suffix, GCHandleType.Pinned);
+            try {
+                o.jobPrefix = before.AddrOfPinnedObject();
+                o.jobPrefixLength = new UIntPtr((uint)prefix.Length);
+                o.jobSuffix = after.AddrOfPinnedObject();
+                o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
+                IntPtr result, reason;
+                UIntPtr size = Native.tolvaric_frame_job(bitmap, ref o, null, UIntPtr.Zero, out result, out reason);
+                if (result != IntPtr.Zero)
+                    throw new TolvaricException((long)result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
+                var job = new byte[(int)(ulong)size];
+                Native.tolvaric_frame_job(bitmap, ref o, job, size, out result, out reason);
+                Check(result, IntPtr.Zero);
+                return job;
+            } finally {
+                before.Free();
+                after.Free();
+            }
         }
 
         byte[][] Bands()
