@@ -201,6 +201,24 @@ TEST(Send, AListenerThatClosesEarly) {
     }
 }
 
+// A printer that answers but takes nothing: a listener that never accepts,
+// so once the buffers on the way are full no write gets through.
+TEST(Send, APrinterThatTakesNothingMeetsTheWriteTimeOut) {
+    unsigned port = 0;
+    const testing_support::Socket fd = testing_support::BoundSocket(port);
+    ::listen(fd, 1);
+    SendTimeouts timeouts;
+    timeouts.writeMs = 300;
+    timeouts.closeMs = 100;
+    const std::string job = Job(size_t{64} << 20);
+    const SendReport r = Send(Local(port), job, {job.size()}, 0, SystemSendPlatform(timeouts));
+    testing_support::CloseSocket(fd);
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(r.sent, job.size());
+    EXPECT_NE(r.message.find("the printer took no data within the write time-out"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find(std::to_string(r.sent)), std::string::npos) << r.message;
+}
+
 TEST(Send, NoListener) {
     const unsigned port = FreePort();
     const SendReport r = Send(Local(port), "x", {1}, 0, SystemSendPlatform(SendTimeouts()));
