@@ -3,6 +3,7 @@
 // which is the reference the vector kernels are tested against.
 #include "bitmap/Kernels.h"
 
+#include "base/KernelLevels.h"
 #include "platform/Cpu.h"
 
 namespace tolvaric {
@@ -21,20 +22,14 @@ size_t NoBand(const DotMasks&, const unsigned char* const*, size_t, unsigned cha
 size_t NoBitBand(const unsigned char* const*, unsigned char, size_t, unsigned char*, size_t) { return 0; }
 
 struct Tables {
-    Table byLevel[platform::kVectorLevels];
+    Table byLevel[kKernelLevels];
     Tables() {
-        Table t{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
-        byLevel[0] = t;
+        const Table none{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
+        FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
-        AddSse2(t);
-        byLevel[1] = t;
-        AddSsse3(t);
-        byLevel[2] = t;
-        AddAvx2(t);
-        byLevel[3] = t;
-#else
-        byLevel[1] = byLevel[2] = byLevel[3] = t;
+            AddSse2, AddSsse3, AddAvx2
 #endif
+        });
     }
 };
 

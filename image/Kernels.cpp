@@ -4,6 +4,7 @@
 // tested against.
 #include "image/Kernels.h"
 
+#include "base/KernelLevels.h"
 #include "platform/Cpu.h"
 
 namespace tolvaric {
@@ -26,20 +27,14 @@ bool NoDiffuse(bool, const unsigned char*, std::size_t, std::size_t, Rows, void*
 bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
 
 struct Tables {
-    kernels::Table byLevel[platform::kVectorLevels];
+    kernels::Table byLevel[kKernelLevels];
     Tables() {
-        kernels::Table t{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
-        byLevel[0] = t;
+        const kernels::Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
+        FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
-        kernels::AddSse2(t);
-        byLevel[1] = t;
-        kernels::AddSsse3(t);
-        byLevel[2] = t;
-        kernels::AddAvx2(t);
-        byLevel[3] = t;
-#else
-        byLevel[1] = byLevel[2] = byLevel[3] = t;
+            kernels::AddSse2, kernels::AddSsse3, kernels::AddAvx2
 #endif
+        });
     }
 };
 

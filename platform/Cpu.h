@@ -3,13 +3,15 @@
 #ifndef TOLVARIC_PLATFORM_CPU_H
 #define TOLVARIC_PLATFORM_CPU_H
 
+#include "base/KernelLevels.h"
+
 namespace tolvaric {
 namespace platform {
 
 // Each level includes the ones below it. The scalar code is the reference
 // that every vector kernel must equal byte for byte.
 enum class VectorLevel { kScalar = 0, kSse2 = 1, kSsse3 = 2, kAvx2 = 3 };
-constexpr int kVectorLevels = 4;
+constexpr int kVectorLevels = kKernelLevels;
 
 // "scalar", "sse2", "ssse3", "avx2".
 const char* VectorLevelName(VectorLevel level);

@@ -4,6 +4,8 @@
 // reference they are tested against.
 #include "scale/Vector.h"
 
+#include "base/KernelLevels.h"
+
 namespace tolvaric {
 namespace resample {
 
@@ -13,20 +15,14 @@ size_t NoNibbles(const uint8_t*, unsigned char, unsigned char, const unsigned ch
 size_t NoBytes(const uint8_t*, const unsigned char*, unsigned char*, size_t) { return 0; }
 
 struct Tables {
-    kernels::Table byLevel[4];
+    kernels::Table byLevel[kKernelLevels];
     Tables() {
-        byLevel[0] = kernels::Table{nullptr, nullptr, nullptr, nullptr};
-        kernels::Table t{NoBytes, NoNibbles, nullptr, nullptr};
+        FillKernelLevels(byLevel, kernels::Table{nullptr, nullptr, nullptr, nullptr},
+                         kernels::Table{NoBytes, NoNibbles, nullptr, nullptr}, {
 #if defined(TOLVARIC_X86_KERNELS)
-        kernels::AddSse2(t);
-        byLevel[1] = t;
-        kernels::AddSsse3(t);
-        byLevel[2] = t;
-        kernels::AddAvx2(t);
-        byLevel[3] = t;
-#else
-        byLevel[1] = byLevel[2] = byLevel[3] = t;
+                             kernels::AddSse2, kernels::AddSsse3, kernels::AddAvx2
 #endif
+                         });
     }
 };
 
@@ -34,7 +30,7 @@ struct Tables {
 
 const kernels::Table& VectorKernels(int level) {
     static const Tables tables;  // made on first use, thread-safely
-    return tables.byLevel[level < 0 ? 0 : level > 3 ? 3 : level];
+    return tables.byLevel[level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level];
 }
 
 }  // namespace resample
