@@ -27,7 +27,7 @@ struct Tables {
         const Table none{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
-            AddSse2, AddSsse3, AddAvx2
+            AddSse2, AddSsse3, AddAvx2, AddAvx512
 #endif
         });
     }

@@ -1,0 +1,288 @@
+// AVX-512 kernels (BW, VL, VBMI, GFNI), 64 bytes a round. An 8-bit value
+// is classified by one two-table byte permute of 128 entries, each holding
+// the printed flags of v and v + 128; 1-bit column bytes are 8 x 8 bit
+// transposes, one affine instruction each 64 column bytes. A row that does
+// not end on a whole round ends with one that overlaps the round before and
+// writes the same bytes again. Where a call has a shape these kernels leave
+// alone (a column step other than 1, rows shorter than a round), the AVX2
+// kernel does it.
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "bitmap/kernels/KernelTable.h"
+
+namespace tolvaric {
+namespace conv {
+namespace kernels {
+
+namespace {
+
+using Z = __m512i;
+
+// The AVX2 entries, for the shapes above.
+Table g_below;
+
+Z Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
+void Store(unsigned char* p, Z v) { _mm512_storeu_si512(p, v); }
+
+// Byte i of each qword 0x80 >> i: the affine product with a qword of eight
+// row bytes (row k in byte k) gives byte i = column i, row k in bit 7 - k.
+const Z& TransposeBits() {
+    static const Z bits = _mm512_set1_epi64(0x0102040810204080ll);
+    return bits;
+}
+
+template <bool Flip>
+Z Transpose8x8(Z rowsInQwords) {
+    return _mm512_gf2p8affine_epi64_epi8(TransposeBits(), rowsInQwords, Flip ? 0xFF : 0);
+}
+
+// ---- 8-bit classification ----
+
+// Entry e (0 to 127): bit 6 set when e prints, bit 7 when e + 128 does;
+// made from the masks by the shuffles the lower levels classify with, the
+// values' own bits being constants: e & 15 picks the mask byte, and the
+// mask bit is (e >> 4) & 7.
+struct Classes {
+    Z low, high;  // entries 0-63, 64-127
+    explicit Classes(const DotMasks& m) {
+        alignas(64) static constexpr unsigned char kIndex[64] = {
+            0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+            0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+        const Z index = Load(kIndex);
+        const Z below = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.eight[0])));
+        const Z above = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.eight[1])));
+        const Z byteBelow = _mm512_shuffle_epi8(below, index), byteAbove = _mm512_shuffle_epi8(above, index);
+        const auto Lane = [](int bit) { return static_cast<int>(0x01010101u << bit); };
+        const auto make = [&](int firstBit) {
+            // 16 entries a 128-bit lane: lane L has mask bit firstBit + L.
+            const Z bit = _mm512_set_epi32(Lane(firstBit + 3), Lane(firstBit + 3),
+                                           Lane(firstBit + 3), Lane(firstBit + 3),
+                                           Lane(firstBit + 2), Lane(firstBit + 2),
+                                           Lane(firstBit + 2), Lane(firstBit + 2),
+                                           Lane(firstBit + 1), Lane(firstBit + 1),
+                                           Lane(firstBit + 1), Lane(firstBit + 1),
+                                           Lane(firstBit), Lane(firstBit), Lane(firstBit),
+                                           Lane(firstBit));
+            return _mm512_or_si512(_mm512_maskz_set1_epi8(_mm512_test_epi8_mask(byteBelow, bit), 0x40),
+                                   _mm512_maskz_set1_epi8(_mm512_test_epi8_mask(byteAbove, bit), static_cast<char>(0x80)));
+        };
+        low = make(0);
+        high = make(4);
+    }
+    // Bit 7 of each byte set where its value prints; the other bits are noise.
+    Z operator()(Z v) const {
+        const Z entry = _mm512_permutex2var_epi8(low, v, high);  // by bits 0-6 of v
+        // v's bit 7 chooses between the entry's bit 7 and its bit 6 (moved up).
+        return _mm512_ternarylogic_epi32(v, entry, _mm512_add_epi8(entry, entry), 0xCA);
+    }
+};
+
+// Pixels of each group of eight reversed: the mask of bit 7s then has the
+// first pixel of each output byte in its bit 7.
+Z ReverseEights() {
+    alignas(64) unsigned char index[64];
+    for (int i = 0; i < 64; ++i) index[i] = static_cast<unsigned char>((i & ~7) | (7 - (i & 7)));
+    return Load(index);
+}
+
+size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    if (pixels < 64) return g_below.raster8(m, bottom, stride, rows, out, bytesPerRow, pixels);
+    const Classes classify(m);
+    const Z reverse = ReverseEights();
+    const size_t last = (pixels - 64) & ~size_t{7};  // the last round ends on a whole output byte
+    const auto round = [&](const unsigned char* in, unsigned char* o, size_t x) {
+        const uint64_t bits = _mm512_movepi8_mask(classify(_mm512_permutexvar_epi8(reverse, Load(in + x))));
+        std::memcpy(o + x / 8, &bits, 8);  // little-endian: bit 0 to the first byte
+    };
+    for (size_t r = rows; r-- > 0; bottom += stride) {
+        unsigned char* o = out + r * bytesPerRow;
+        for (size_t x = 0; x < last; x += 64) round(bottom, o, x);
+        round(bottom, o, last);
+    }
+    return last + 64;
+}
+
+// Column bytes of eight 8-bit rows, 64 columns: row k to bit 7 - k.
+Z Column8Round(const Classes& classify, const unsigned char* const* rows, size_t x) {
+    Z acc = _mm512_setzero_si512();
+    for (int k = 0; k < 8; ++k) {
+        // Bit 7 moved to bit 7 - k within each byte (the 16-bit shift's spill
+        // from the byte above is masked off), then put into acc.
+        const Z shifted = _mm512_srli_epi16(classify(Load(rows[k] + x)), static_cast<unsigned>(k));
+        acc = _mm512_ternarylogic_epi32(acc, shifted, _mm512_set1_epi8(static_cast<char>(0x80 >> k)), 0xF8);
+    }
+    return acc;
+}
+
+size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    if (step != 1 || columns < 64) return g_below.column8(m, rows, out, step, columns);
+    const Classes classify(m);
+    const size_t last = columns - 64;
+    for (size_t x = 0; x < last; x += 64) Store(out + x, Column8Round(classify, rows, x));
+    Store(out + last, Column8Round(classify, rows, last));
+    return columns;
+}
+
+// ---- Interleaving groups ----
+
+// Output byte b of vector v (of `groups` vectors) is group b' % groups'
+// column b' / groups, b' = 64 v + b: the first two groups by one two-table
+// permute, the third merged by a masked one.
+struct Interleave {
+    Z pair[3], third[3];
+    __mmask64 isThird[3] = {0, 0, 0};
+    explicit Interleave(size_t groups) {
+        for (int v = 0; v < 3; ++v) {
+            alignas(64) unsigned char a[64], c[64];
+            for (int b = 0; b < 64; ++b) {
+                const int at = 64 * v + b, column = at / static_cast<int>(groups), group = at % static_cast<int>(groups);
+                a[b] = static_cast<unsigned char>(column + (group == 1 ? 64 : 0));
+                c[b] = static_cast<unsigned char>(column);
+                if (group == 2) isThird[v] |= __mmask64{1} << b;
+            }
+            pair[v] = Load(a);
+            third[v] = Load(c);
+        }
+    }
+    void Put(unsigned char* out, const Z* g, size_t groups) const {
+        for (size_t v = 0; v < groups; ++v) {
+            Z bytes = _mm512_permutex2var_epi8(g[0], pair[v], g[1]);
+            if (groups == 3) bytes = _mm512_mask_permutexvar_epi8(bytes, isThird[v], third[v], g[2]);
+            Store(out + 64 * v, bytes);
+        }
+    }
+};
+
+// Made once for each number of groups.
+const Interleave& Interleaving(size_t groups) {
+    static const Interleave two(2), three(3);
+    return groups == 2 ? two : three;
+}
+
+size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    if ((groups != 2 && groups != 3) || columns < 64) return g_below.band8(m, rows, groups, out, columns);
+    const Classes classify(m);
+    const Interleave& interleave = Interleaving(groups);
+    const auto round = [&](size_t x) {
+        Z g[3];
+        for (size_t k = 0; k < groups; ++k) g[k] = Column8Round(classify, rows + 8 * k, x);
+        interleave.Put(out + x * groups, g, groups);
+    };
+    const size_t last = columns - 64;
+    for (size_t x = 0; x < last; x += 64) round(x);
+    round(last);
+    return columns;
+}
+
+// ---- 1-bit columns ----
+
+// Row bytes j to j + 31 of eight rows to the column bytes of their 256
+// columns: c[u] holds those of row bytes j + 8u to j + 8u + 7, in order.
+// The rows' bytes are gathered eight a qword (row k in byte k) by two
+// rounds of two-table permutes, then each qword transposed.
+struct Gather {
+    Z first[2], second[2];
+    Gather() {
+        alignas(64) unsigned char a[2][64], b[2][64];
+        for (int h = 0; h < 2; ++h)
+            for (int t = 0; t < 16; ++t)
+                for (int k = 0; k < 4; ++k) {
+                    // Rows 2m and 2m + 1 sit in the halves of one vector: row k's byte 16h + t.
+                    a[h][4 * t + k] = static_cast<unsigned char>(16 * h + t + 32 * (k & 1) + 64 * (k >> 1));
+                }
+        for (int h = 0; h < 2; ++h)
+            for (int i = 0; i < 8; ++i)
+                for (int k = 0; k < 8; ++k) {
+                    const int t = 8 * h + i;  // within the 16 row bytes of one first-round vector
+                    b[h][8 * i + k] = static_cast<unsigned char>(4 * t + (k & 3) + (k >= 4 ? 64 : 0));
+                }
+        for (int h = 0; h < 2; ++h) {
+            first[h] = Load(a[h]);
+            second[h] = Load(b[h]);
+        }
+    }
+    template <bool Flip>
+    void operator()(const unsigned char* const* rows, size_t j, Z c[4]) const {
+        Z pairs[4];
+        for (int m = 0; m < 4; ++m)
+            pairs[m] = _mm512_inserti64x4(
+                _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * m] + j))),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * m + 1] + j)), 1);
+        // Rows 0-3 (and 4-7) of row bytes 16h to 16h + 15, four bytes each.
+        Z low[2], high[2];
+        for (int h = 0; h < 2; ++h) {
+            low[h] = _mm512_permutex2var_epi8(pairs[0], first[h], pairs[1]);
+            high[h] = _mm512_permutex2var_epi8(pairs[2], first[h], pairs[3]);
+        }
+        for (int u = 0; u < 4; ++u)
+            c[u] = Transpose8x8<Flip>(_mm512_permutex2var_epi8(low[u / 2], second[u % 2], high[u / 2]));
+    }
+};
+
+template <bool Flip>
+void Column1Rows(const Gather& gather, const unsigned char* const rows[8], unsigned char* out, size_t bytes) {
+    const auto round = [&](size_t j) {
+        Z c[4];
+        gather.template operator()<Flip>(rows, j, c);
+        for (int u = 0; u < 4; ++u) Store(out + 8 * j + 64 * u, c[u]);
+    };
+    const size_t last = bytes - 32;
+    for (size_t j = 0; j < last; j += 32) round(j);
+    round(last);
+}
+
+size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
+    const size_t bytes = columns / 8;
+    if (step != 1 || bytes < 32) return g_below.column1(rows, flip, out, step, columns);
+    static const Gather gather;
+    if (flip) Column1Rows<true>(gather, rows, out, bytes);
+    else Column1Rows<false>(gather, rows, out, bytes);
+    return 8 * bytes;
+}
+
+template <bool Flip>
+void Band1Rows(const Gather& gather, const Interleave& interleave, const unsigned char* const* rows, size_t groups,
+               unsigned char* out, size_t bytes) {
+    const auto round = [&](size_t j) {
+        Z c[3][4];
+        for (size_t k = 0; k < groups; ++k) gather.template operator()<Flip>(rows + 8 * k, j, c[k]);
+        for (int u = 0; u < 4; ++u) {
+            const Z g[3] = {c[0][u], c[1][u], c[groups - 1][u]};
+            interleave.Put(out + (8 * j + 64 * u) * groups, g, groups);
+        }
+    };
+    const size_t last = bytes - 32;
+    for (size_t j = 0; j < last; j += 32) round(j);
+    round(last);
+}
+
+size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
+    const size_t bytes = columns / 8;
+    if ((groups != 2 && groups != 3) || bytes < 32) return g_below.band1(rows, flip, groups, out, columns);
+    static const Gather gather;
+    const Interleave& interleave = Interleaving(groups);
+    if (flip) Band1Rows<true>(gather, interleave, rows, groups, out, bytes);
+    else Band1Rows<false>(gather, interleave, rows, groups, out, bytes);
+    return 8 * bytes;
+}
+
+}  // namespace
+
+// The 8- and 1-bit raster and column kernels; the 4-bit ones and the row
+// copy stay AVX2's.
+void AddAvx512(Table& table) {
+    g_below = table;
+    table.raster8 = Raster8;
+    table.column8 = Column8;
+    table.band8 = Band8;
+    table.column1 = Column1;
+    table.band1 = Band1;
+}
+
+}  // namespace kernels
+}  // namespace conv
+}  // namespace tolvaric
