@@ -6,6 +6,11 @@
 // writes the same bytes again. Where a call has a shape these kernels leave
 // alone (a column step other than 1, rows shorter than a round), the AVX2
 // kernel does it.
+// GCC 12 warns of the intrinsics' own unset placeholders once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstdint>
@@ -26,18 +31,6 @@ Table g_below;
 
 Z Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
 void Store(unsigned char* p, Z v) { _mm512_storeu_si512(p, v); }
-
-// Byte i of each qword 0x80 >> i: the affine product with a qword of eight
-// row bytes (row k in byte k) gives byte i = column i, row k in bit 7 - k.
-const Z& TransposeBits() {
-    static const Z bits = _mm512_set1_epi64(0x0102040810204080ll);
-    return bits;
-}
-
-template <bool Flip>
-Z Transpose8x8(Z rowsInQwords) {
-    return _mm512_gf2p8affine_epi64_epi8(TransposeBits(), rowsInQwords, Flip ? 0xFF : 0);
-}
 
 // ---- 8-bit classification ----
 
@@ -182,91 +175,146 @@ size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups,
 
 // Row bytes j to j + 31 of eight rows to the column bytes of their 256
 // columns: c[u] holds those of row bytes j + 8u to j + 8u + 7, in order.
-// The rows' bytes are gathered eight a qword (row k in byte k) by two
-// rounds of two-table permutes, then each qword transposed.
+// The rows' bytes are gathered eight a qword (row k in byte k): rows 2m
+// and 2m + 1 loaded into the halves of one vector, then two rounds of
+// two-table permutes, and each qword transposed.
+struct GatherIndex {
+    // first[h]: rows 0-3 (or 4-7) of row bytes 16h to 16h + 15, four bytes each.
+    // second[h]: of those, row bytes 8h to 8h + 7, eight bytes each.
+    unsigned char first[2][64], second[2][64];
+};
+constexpr GatherIndex MakeGatherIndex() {
+    GatherIndex g{};
+    for (int h = 0; h < 2; ++h)
+        for (int t = 0; t < 16; ++t)
+            for (int k = 0; k < 4; ++k)
+                g.first[h][4 * t + k] = static_cast<unsigned char>(16 * h + t + 32 * (k & 1) + 64 * (k >> 1));
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 8; ++k)
+                g.second[h][8 * i + k] = static_cast<unsigned char>(4 * (8 * h + i) + (k & 3) + (k >= 4 ? 64 : 0));
+    return g;
+}
+alignas(64) constexpr GatherIndex kGather = MakeGatherIndex();
+
 struct Gather {
-    Z first[2], second[2];
-    Gather() {
-        alignas(64) unsigned char a[2][64], b[2][64];
-        for (int h = 0; h < 2; ++h)
-            for (int t = 0; t < 16; ++t)
-                for (int k = 0; k < 4; ++k) {
-                    // Rows 2m and 2m + 1 sit in the halves of one vector: row k's byte 16h + t.
-                    a[h][4 * t + k] = static_cast<unsigned char>(16 * h + t + 32 * (k & 1) + 64 * (k >> 1));
-                }
-        for (int h = 0; h < 2; ++h)
-            for (int i = 0; i < 8; ++i)
-                for (int k = 0; k < 8; ++k) {
-                    const int t = 8 * h + i;  // within the 16 row bytes of one first-round vector
-                    b[h][8 * i + k] = static_cast<unsigned char>(4 * t + (k & 3) + (k >= 4 ? 64 : 0));
-                }
-        for (int h = 0; h < 2; ++h) {
-            first[h] = Load(a[h]);
-            second[h] = Load(b[h]);
-        }
-    }
+    Z first[2], second[2], bits;
+    Gather()
+        : first{Load(kGather.first[0]), Load(kGather.first[1])},
+          second{Load(kGather.second[0]), Load(kGather.second[1])},
+          bits(_mm512_set1_epi64(0x0102040810204080ll)) {}
+
     template <bool Flip>
-    void operator()(const unsigned char* const* rows, size_t j, Z c[4]) const {
+    void Columns(const unsigned char* const* rows, size_t j, Z c[4]) const {
         Z pairs[4];
         for (int m = 0; m < 4; ++m)
             pairs[m] = _mm512_inserti64x4(
                 _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * m] + j))),
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * m + 1] + j)), 1);
-        // Rows 0-3 (and 4-7) of row bytes 16h to 16h + 15, four bytes each.
-        Z low[2], high[2];
-        for (int h = 0; h < 2; ++h) {
-            low[h] = _mm512_permutex2var_epi8(pairs[0], first[h], pairs[1]);
-            high[h] = _mm512_permutex2var_epi8(pairs[2], first[h], pairs[3]);
-        }
-        for (int u = 0; u < 4; ++u)
-            c[u] = Transpose8x8<Flip>(_mm512_permutex2var_epi8(low[u / 2], second[u % 2], high[u / 2]));
+        const Z low0 = _mm512_permutex2var_epi8(pairs[0], first[0], pairs[1]);
+        const Z high0 = _mm512_permutex2var_epi8(pairs[2], first[0], pairs[3]);
+        const Z low1 = _mm512_permutex2var_epi8(pairs[0], first[1], pairs[1]);
+        const Z high1 = _mm512_permutex2var_epi8(pairs[2], first[1], pairs[3]);
+        // Byte i of each qword 0x80 >> i: the affine product with a qword of
+        // eight row bytes (row k in byte k) gives byte i = column i, row k in
+        // bit 7 - k.
+        constexpr int kFlip = Flip ? 0xFF : 0;
+        c[0] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low0, second[0], high0), kFlip);
+        c[1] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low0, second[1], high0), kFlip);
+        c[2] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low1, second[0], high1), kFlip);
+        c[3] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low1, second[1], high1), kFlip);
     }
 };
 
+// The same for row bytes j to j + 15 and their 128 columns, into c[0] and
+// c[1]: fewer registers, for a band's groups side by side. Rows 0-3 and
+// 4-7 in the quarters of two vectors, then one permute a qword vector.
+struct Gather16Index {
+    unsigned char half[2][64];
+};
+constexpr Gather16Index MakeGather16Index() {
+    Gather16Index g{};
+    for (int h = 0; h < 2; ++h)
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 8; ++k)
+                g.half[h][8 * i + k] = static_cast<unsigned char>(16 * (k & 3) + 8 * h + i + (k >= 4 ? 64 : 0));
+    return g;
+}
+alignas(64) constexpr Gather16Index kGather16 = MakeGather16Index();
+
+struct Gather16 {
+    Z half[2], bits;
+    Gather16()
+        : half{Load(kGather16.half[0]), Load(kGather16.half[1])}, bits(_mm512_set1_epi64(0x0102040810204080ll)) {}
+
+    static Z FourRows(const unsigned char* const* rows, size_t j) {
+        const auto at = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + j)); };
+        return _mm512_inserti32x4(_mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
+                                  at(3), 3);
+    }
+    template <bool Flip>
+    void Columns(const unsigned char* const* rows, size_t j, Z c[2]) const {
+        const Z low = FourRows(rows, j), high = FourRows(rows + 4, j);
+        constexpr int kFlip = Flip ? 0xFF : 0;
+        c[0] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low, half[0], high), kFlip);
+        c[1] = _mm512_gf2p8affine_epi64_epi8(bits, _mm512_permutex2var_epi8(low, half[1], high), kFlip);
+    }
+};
+
+// Rounds of 32 row bytes (at least 32 in all), then what is left by rounds
+// of 16, the last one ending the row and overlapping the one before.
 template <bool Flip>
-void Column1Rows(const Gather& gather, const unsigned char* const rows[8], unsigned char* out, size_t bytes) {
-    const auto round = [&](size_t j) {
+void Column1Rows(const unsigned char* const rows[8], unsigned char* out, size_t bytes) {
+    const Gather gather;
+    size_t j = 0;
+    for (; j + 32 <= bytes; j += 32) {
         Z c[4];
-        gather.template operator()<Flip>(rows, j, c);
+        gather.Columns<Flip>(rows, j, c);
         for (int u = 0; u < 4; ++u) Store(out + 8 * j + 64 * u, c[u]);
-    };
-    const size_t last = bytes - 32;
-    for (size_t j = 0; j < last; j += 32) round(j);
-    round(last);
+    }
+    if (j == bytes) return;
+    const Gather16 half;
+    for (;; j += 16) {
+        if (j + 16 > bytes) j = bytes - 16;
+        Z c[2];
+        half.Columns<Flip>(rows, j, c);
+        Store(out + 8 * j, c[0]);
+        Store(out + 8 * j + 64, c[1]);
+        if (j + 16 == bytes) return;
+    }
 }
 
 size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step, size_t columns) {
     const size_t bytes = columns / 8;
     if (step != 1 || bytes < 32) return g_below.column1(rows, flip, out, step, columns);
-    static const Gather gather;
-    if (flip) Column1Rows<true>(gather, rows, out, bytes);
-    else Column1Rows<false>(gather, rows, out, bytes);
+    if (flip) Column1Rows<true>(rows, out, bytes);
+    else Column1Rows<false>(rows, out, bytes);
     return 8 * bytes;
 }
 
 template <bool Flip>
-void Band1Rows(const Gather& gather, const Interleave& interleave, const unsigned char* const* rows, size_t groups,
-               unsigned char* out, size_t bytes) {
-    const auto round = [&](size_t j) {
-        Z c[3][4];
-        for (size_t k = 0; k < groups; ++k) gather.template operator()<Flip>(rows + 8 * k, j, c[k]);
-        for (int u = 0; u < 4; ++u) {
+void Band1Rows(const Interleave& interleave, const unsigned char* const* rows, size_t groups, unsigned char* out,
+               size_t bytes) {
+    const Gather16 gather;
+    const auto round = [&](size_t j) __attribute__((always_inline)) {
+        Z c[3][2];
+        for (size_t k = 0; k < groups; ++k) gather.Columns<Flip>(rows + 8 * k, j, c[k]);
+        for (int u = 0; u < 2; ++u) {
             const Z g[3] = {c[0][u], c[1][u], c[groups - 1][u]};
             interleave.Put(out + (8 * j + 64 * u) * groups, g, groups);
         }
     };
-    const size_t last = bytes - 32;
-    for (size_t j = 0; j < last; j += 32) round(j);
+    const size_t last = bytes - 16;
+    for (size_t j = 0; j < last; j += 16) round(j);
     round(last);
 }
 
 size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
     const size_t bytes = columns / 8;
-    if ((groups != 2 && groups != 3) || bytes < 32) return g_below.band1(rows, flip, groups, out, columns);
-    static const Gather gather;
+    if ((groups != 2 && groups != 3) || bytes < 16) return g_below.band1(rows, flip, groups, out, columns);
     const Interleave& interleave = Interleaving(groups);
-    if (flip) Band1Rows<true>(gather, interleave, rows, groups, out, bytes);
-    else Band1Rows<false>(gather, interleave, rows, groups, out, bytes);
+    if (flip) Band1Rows<true>(interleave, rows, groups, out, bytes);
+    else Band1Rows<false>(interleave, rows, groups, out, bytes);
     return 8 * bytes;
 }
 
