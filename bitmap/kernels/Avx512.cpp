@@ -171,6 +171,70 @@ size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups,
     return columns;
 }
 
+// ---- 4-bit columns ----
+
+// Column bytes of eight 4-bit rows, 128 columns from x (even) on: each
+// nibble looked up by a 64-entry permute (which reads the low six bits, so
+// a 16-entry table repeats), in a table of row k's bit, 0x80 >> k, where
+// the value prints.
+struct Nibbles {
+    Z row[8];
+    Z evenOdd[2];  // columns 2j, 2j + 1 from the two accumulators, j in each half
+    explicit Nibbles(const DotMasks& m) {
+        const Z four = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.four)));
+        for (int k = 0; k < 8; ++k) row[k] = _mm512_and_si512(four, _mm512_set1_epi8(static_cast<char>(0x80 >> k)));
+        alignas(64) unsigned char index[2][64];
+        for (int h = 0; h < 2; ++h)
+            for (int j = 0; j < 32; ++j) {
+                index[h][2 * j] = static_cast<unsigned char>(32 * h + j);
+                index[h][2 * j + 1] = static_cast<unsigned char>(64 + 32 * h + j);
+            }
+        evenOdd[0] = Load(index[0]);
+        evenOdd[1] = Load(index[1]);
+    }
+    void Round(const unsigned char* const* rows, size_t x, Z out[2]) const {
+        Z high = _mm512_setzero_si512(), low = _mm512_setzero_si512();
+        for (int k = 0; k < 8; ++k) {
+            const Z v = Load(rows[k] + x / 2);
+            high = _mm512_or_si512(high, _mm512_permutexvar_epi8(_mm512_srli_epi16(v, 4), row[k]));
+            low = _mm512_or_si512(low, _mm512_permutexvar_epi8(v, row[k]));
+        }
+        out[0] = _mm512_permutex2var_epi8(high, evenOdd[0], low);
+        out[1] = _mm512_permutex2var_epi8(high, evenOdd[1], low);
+    }
+};
+
+size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned char* out, size_t step, size_t columns) {
+    if (step != 1 || columns < 128) return g_below.column4(m, rows, out, step, columns);
+    const Nibbles nibbles(m);
+    const size_t last = (columns - 128) & ~size_t{1};
+    for (size_t x = 0;; x += 128) {
+        if (x > last) x = last;
+        Z c[2];
+        nibbles.Round(rows, x, c);
+        Store(out + x, c[0]);
+        Store(out + x + 64, c[1]);
+        if (x == last) return last + 128;
+    }
+}
+
+size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
+    if ((groups != 2 && groups != 3) || columns < 128) return g_below.band4(m, rows, groups, out, columns);
+    const Nibbles nibbles(m);
+    const Interleave& interleave = Interleaving(groups);
+    const size_t last = (columns - 128) & ~size_t{1};
+    for (size_t x = 0;; x += 128) {
+        if (x > last) x = last;
+        Z c[3][2];
+        for (size_t k = 0; k < groups; ++k) nibbles.Round(rows + 8 * k, x, c[k]);
+        for (int h = 0; h < 2; ++h) {
+            const Z g[3] = {c[0][h], c[1][h], c[groups - 1][h]};
+            interleave.Put(out + (x + 64 * h) * groups, g, groups);
+        }
+        if (x == last) return last + 128;
+    }
+}
+
 // ---- 1-bit columns ----
 
 // Row bytes j to j + 31 of eight rows to the column bytes of their 256
@@ -320,13 +384,14 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
 
 }  // namespace
 
-// The 8- and 1-bit raster and column kernels; the 4-bit ones and the row
-// copy stay AVX2's.
+// Every kernel but the 4-bit raster and the 1-bit row copy, which stay AVX2's.
 void AddAvx512(Table& table) {
     g_below = table;
     table.raster8 = Raster8;
     table.column8 = Column8;
     table.band8 = Band8;
+    table.column4 = Column4;
+    table.band4 = Band4;
     table.column1 = Column1;
     table.band1 = Band1;
 }
