@@ -35,10 +35,12 @@ struct Tables {
 
 }  // namespace
 
-const Table& Active() {
+const Table& ForLevel(int level) {
     static const Tables tables;
-    return tables.byLevel[static_cast<int>(platform::UsedVectorLevel())];
+    return tables.byLevel[level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level];
 }
+
+const Table& Active() { return ForLevel(static_cast<int>(platform::UsedVectorLevel())); }
 
 void MakeDotMasks(const unsigned char printed[256], DotMasks& masks) {
     for (int half = 0; half < 2; ++half)

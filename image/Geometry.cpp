@@ -89,7 +89,7 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
         // Unturned, the pixels are one run in both buffers.
         const std::size_t pixels = out.pixels.size() / 3;
         const unsigned char bg[3] = {background.r, background.g, background.b};
-        const std::size_t done = Kernels().over(in, pixels, bg, o);
+        const std::size_t done = kernels::Active().over(in, pixels, bg, o);
         for (std::size_t i = done; i < pixels; ++i) Composite(in + 4 * i, background, o + 3 * i);
         return;
     }
