@@ -1,9 +1,10 @@
 // PNG decoders side by side, each giving 8-bit RGBA as the picture library
 // takes it: libpng (the one in use), libspng, and a small chunk reader of
 // our own (CRCs checked, the IDAT data inflated by libdeflate or by ISA-L,
-// rows unfiltered by plain code). The reader is a prototype for the
-// measurement: 8-bit grey, RGB and RGBA, not interlaced, which the three
-// pictures are. Each time is also given against libpng's in the same run.
+// rows unfiltered by plain code), the prototype of the measurement (8-bit
+// grey, RGB and RGBA, not interlaced, which the three pictures are), and
+// the picture library's reader that came of it. Each time is also given
+// against libpng's in the same run.
 //   build/release/bin/tolvaric_png_bench
 #include <benchmark/benchmark.h>
 #include <isa-l/crc.h>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PictureCodec.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -308,15 +310,23 @@ bool DecodeOwn(const Bytes& file, Inflater inflater, Bytes& rgba) {
 
 // ---- The measurement ----
 
-enum Decoder { kLibpng, kSpng, kOwnLibdeflate, kOwnIsal };
-const char* const kDecoderNames[] = {"libpng", "libspng", "own reader + libdeflate", "own reader + ISA-L"};
+enum Decoder { kLibpng, kSpng, kOwnLibdeflate, kOwnIsal, kLibrary };
+const char* const kDecoderNames[] = {"libpng", "libspng", "own reader + libdeflate", "own reader + ISA-L",
+                                     "the picture library's reader"};
 
 bool Decode(int decoder, const Bytes& file, Bytes& rgba) {
     switch (decoder) {
     case kLibpng: return DecodeLibpng(file, rgba);
     case kSpng: return DecodeSpng(file, rgba);
     case kOwnLibdeflate: return DecodeOwn(file, Inflater::Libdeflate, rgba);
-    default: return DecodeOwn(file, Inflater::Isal, rgba);
+    case kOwnIsal: return DecodeOwn(file, Inflater::Isal, rgba);
+    default: {
+        // The size from the header, as the library's caller reads it.
+        const auto width = Be32(&file[16]), height = Be32(&file[20]);
+        rgba.resize(static_cast<size_t>(width) * height * 4);
+        return tolvaric::platform::DecodePicture(tolvaric::platform::PictureFormat::Png, file.data(), file.size(), width,
+                                                 height, rgba.data()) == tolvaric::image::Error::None;
+    }
     }
 }
 
@@ -358,6 +368,6 @@ void PngDecode(benchmark::State& state) {
     state.SetLabel(std::string(picture.name) + ", " + kDecoderNames[decoder]);
 }
 
-BENCHMARK(PngDecode)->ArgsProduct({{0, 1, 2}, {kLibpng, kSpng, kOwnLibdeflate, kOwnIsal}})->ArgNames({"picture", "decoder"})->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecode)->ArgsProduct({{0, 1, 2}, {kLibpng, kSpng, kOwnLibdeflate, kOwnIsal, kLibrary}})->ArgNames({"picture", "decoder"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
