@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "bitmap/kernels/KernelTable.h"
 
@@ -122,53 +123,73 @@ size_t Column8(const DotMasks& m, const unsigned char* const rows[8], unsigned c
 
 // ---- Interleaving groups ----
 
-// Output byte b of vector v (of `groups` vectors) is group b' % groups'
-// column b' / groups, b' = 64 v + b: the first two groups by one two-table
-// permute, the third merged by a masked one.
+// Output byte b of vector v (of G vectors) is group b' % G's column b' / G,
+// b' = 64 v + b: the first two groups by one two-table permute, the third
+// merged by a masked one.
+template <int G>
+struct InterleaveIndex {
+    unsigned char pair[3][64], third[3][64];
+    std::uint64_t isThird[3];
+};
+template <int G>
+constexpr InterleaveIndex<G> MakeInterleaveIndex() {
+    InterleaveIndex<G> x{};
+    for (int v = 0; v < G; ++v)
+        for (int b = 0; b < 64; ++b) {
+            const int at = 64 * v + b, column = at / G, group = at % G;
+            x.pair[v][b] = static_cast<unsigned char>(column + (group == 1 ? 64 : 0));
+            x.third[v][b] = static_cast<unsigned char>(column);
+            if (group == 2) x.isThird[v] |= std::uint64_t{1} << b;
+        }
+    return x;
+}
+alignas(64) constexpr InterleaveIndex<2> kInterleave2 = MakeInterleaveIndex<2>();
+alignas(64) constexpr InterleaveIndex<3> kInterleave3 = MakeInterleaveIndex<3>();
+
+template <int G>
 struct Interleave {
-    Z pair[3], third[3];
-    __mmask64 isThird[3] = {0, 0, 0};
-    explicit Interleave(size_t groups) {
-        for (int v = 0; v < 3; ++v) {
-            alignas(64) unsigned char a[64], c[64];
-            for (int b = 0; b < 64; ++b) {
-                const int at = 64 * v + b, column = at / static_cast<int>(groups), group = at % static_cast<int>(groups);
-                a[b] = static_cast<unsigned char>(column + (group == 1 ? 64 : 0));
-                c[b] = static_cast<unsigned char>(column);
-                if (group == 2) isThird[v] |= __mmask64{1} << b;
-            }
-            pair[v] = Load(a);
-            third[v] = Load(c);
+    Z pair[G], third[G];
+    __mmask64 isThird[G];
+    Interleave() {
+        const InterleaveIndex<G>* x = nullptr;
+        if constexpr (G == 2) x = &kInterleave2;
+        else x = &kInterleave3;
+        for (int v = 0; v < G; ++v) {
+            pair[v] = Load(x->pair[v]);
+            third[v] = Load(x->third[v]);
+            isThird[v] = x->isThird[v];
         }
     }
-    void Put(unsigned char* out, const Z* g, size_t groups) const {
-        for (size_t v = 0; v < groups; ++v) {
+    void Put(unsigned char* out, const Z* g) const {
+        for (int v = 0; v < G; ++v) {
             Z bytes = _mm512_permutex2var_epi8(g[0], pair[v], g[1]);
-            if (groups == 3) bytes = _mm512_mask_permutexvar_epi8(bytes, isThird[v], third[v], g[2]);
+            if (G == 3) bytes = _mm512_mask_permutexvar_epi8(bytes, isThird[v], third[v], g[G - 1]);
             Store(out + 64 * v, bytes);
         }
     }
 };
 
-// Made once for each number of groups.
-const Interleave& Interleaving(size_t groups) {
-    static const Interleave two(2), three(3);
-    return groups == 2 ? two : three;
+// f(G) for the number of groups, 2 or 3, as a constant.
+template <class F>
+size_t ForGroups(size_t groups, F f) {
+    return groups == 2 ? f(std::integral_constant<int, 2>{}) : f(std::integral_constant<int, 3>{});
 }
 
 size_t Band8(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
     if ((groups != 2 && groups != 3) || columns < 64) return g_below.band8(m, rows, groups, out, columns);
     const Classes classify(m);
-    const Interleave& interleave = Interleaving(groups);
-    const auto round = [&](size_t x) {
-        Z g[3];
-        for (size_t k = 0; k < groups; ++k) g[k] = Column8Round(classify, rows + 8 * k, x);
-        interleave.Put(out + x * groups, g, groups);
-    };
-    const size_t last = columns - 64;
-    for (size_t x = 0; x < last; x += 64) round(x);
-    round(last);
-    return columns;
+    return ForGroups(groups, [&](auto groupCount) {
+        constexpr int G = decltype(groupCount)::value;
+        const Interleave<G> interleave;
+        const size_t last = columns - 64;
+        for (size_t x = 0;; x += 64) {
+            if (x > last) x = last;
+            Z g[G];
+            for (int k = 0; k < G; ++k) g[k] = Column8Round(classify, rows + 8 * k, x);
+            interleave.Put(out + x * G, g);
+            if (x == last) return columns;
+        }
+    });
 }
 
 // ---- 4-bit columns ----
@@ -221,18 +242,23 @@ size_t Column4(const DotMasks& m, const unsigned char* const rows[8], unsigned c
 size_t Band4(const DotMasks& m, const unsigned char* const* rows, size_t groups, unsigned char* out, size_t columns) {
     if ((groups != 2 && groups != 3) || columns < 128) return g_below.band4(m, rows, groups, out, columns);
     const Nibbles nibbles(m);
-    const Interleave& interleave = Interleaving(groups);
-    const size_t last = (columns - 128) & ~size_t{1};
-    for (size_t x = 0;; x += 128) {
-        if (x > last) x = last;
-        Z c[3][2];
-        for (size_t k = 0; k < groups; ++k) nibbles.Round(rows + 8 * k, x, c[k]);
-        for (int h = 0; h < 2; ++h) {
-            const Z g[3] = {c[0][h], c[1][h], c[groups - 1][h]};
-            interleave.Put(out + (x + 64 * h) * groups, g, groups);
+    return ForGroups(groups, [&](auto groupCount) {
+        constexpr int G = decltype(groupCount)::value;
+        const Interleave<G> interleave;
+        const size_t last = (columns - 128) & ~size_t{1};
+        for (size_t x = 0;; x += 128) {
+            if (x > last) x = last;
+            Z c[2][G];
+            for (int k = 0; k < G; ++k) {
+                Z both[2];
+                nibbles.Round(rows + 8 * k, x, both);
+                c[0][k] = both[0];
+                c[1][k] = both[1];
+            }
+            for (int h = 0; h < 2; ++h) interleave.Put(out + (x + 64 * static_cast<size_t>(h)) * G, c[h]);
+            if (x == last) return last + 128;
         }
-        if (x == last) return last + 128;
-    }
+    });
 }
 
 // ---- 1-bit columns ----
@@ -356,30 +382,34 @@ size_t Column1(const unsigned char* const rows[8], unsigned char flip, unsigned 
     return 8 * bytes;
 }
 
-template <bool Flip>
-void Band1Rows(const Interleave& interleave, const unsigned char* const* rows, size_t groups, unsigned char* out,
-               size_t bytes) {
+template <bool Flip, int G>
+void Band1Rows(const unsigned char* const* rows, unsigned char* out, size_t bytes) {
     const Gather16 gather;
-    const auto round = [&](size_t j) __attribute__((always_inline)) {
-        Z c[3][2];
-        for (size_t k = 0; k < groups; ++k) gather.Columns<Flip>(rows + 8 * k, j, c[k]);
-        for (int u = 0; u < 2; ++u) {
-            const Z g[3] = {c[0][u], c[1][u], c[groups - 1][u]};
-            interleave.Put(out + (8 * j + 64 * u) * groups, g, groups);
-        }
-    };
+    const Interleave<G> interleave;
     const size_t last = bytes - 16;
-    for (size_t j = 0; j < last; j += 16) round(j);
-    round(last);
+    for (size_t j = 0;; j += 16) {
+        if (j > last) j = last;
+        Z c[2][G];
+        for (int k = 0; k < G; ++k) {
+            Z both[2];
+            gather.Columns<Flip>(rows + 8 * k, j, both);
+            c[0][k] = both[0];
+            c[1][k] = both[1];
+        }
+        for (int u = 0; u < 2; ++u) interleave.Put(out + (8 * j + 64 * static_cast<size_t>(u)) * G, c[u]);
+        if (j == last) return;
+    }
 }
 
 size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out, size_t columns) {
     const size_t bytes = columns / 8;
     if ((groups != 2 && groups != 3) || bytes < 16) return g_below.band1(rows, flip, groups, out, columns);
-    const Interleave& interleave = Interleaving(groups);
-    if (flip) Band1Rows<true>(interleave, rows, groups, out, bytes);
-    else Band1Rows<false>(interleave, rows, groups, out, bytes);
-    return 8 * bytes;
+    return ForGroups(groups, [&](auto groupCount) {
+        constexpr int G = decltype(groupCount)::value;
+        if (flip) Band1Rows<true, G>(rows, out, bytes);
+        else Band1Rows<false, G>(rows, out, bytes);
+        return 8 * bytes;
+    });
 }
 
 }  // namespace
