@@ -120,6 +120,13 @@ struct Detail {
 // BadOption, with `detail` naming the first field out of range, or None.
 TOLVARIC_IMAGE_API Error CheckOptions(const Options& options, Detail* detail = nullptr);
 
+// What the first bytes say a buffer holds; Other is a picture of a form
+// that is not read (TIFF, WebP).
+enum class Form { NotAPicture, Bmp, Png, Jpeg, Gif, Other };
+TOLVARIC_IMAGE_API Form FormOf(const void* data, std::size_t length);
+// "PNG", "JPEG", "GIF", "BMP"; "not a picture", "another form" for the rest.
+TOLVARIC_IMAGE_API const char* FormName(Form form);
+
 // Decodes the first frame of a picture in memory (EXIF orientation of a
 // JPEG applied). A picture of more than `pixelCap` pixels is refused from
 // its header, before its pixels are allocated.

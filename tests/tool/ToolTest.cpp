@@ -224,7 +224,6 @@ TEST(Tool, RefusedImagesNameFileReasonAndCodes) {
     Put32(headerPastBlock, 2, static_cast<uint32_t>(headerPastBlock.size()));
 
     const std::pair<std::string, std::string> images[] = {
-        {Fixture("wrong-magic.bmp", wrongMagic), "does not start with \"BM\""},
         {Fixture("compressed.bmp", compressed), "compressed bitmaps are not taken (compression 1)"},
         {Fixture("offset-in-header.bmp", offsetInHeader), "bit-data offset 14 lies inside"},
         {Fixture("odd-header.bmp", oddHeader), "header size 13 is no known header form"},
@@ -237,6 +236,13 @@ TEST(Tool, RefusedImagesNameFileReasonAndCodes) {
             ExpectRefusal({command, std::string(command) + " " + Quote(path) + " --" + (command[0] == 'i' ? "" : "hex"),
                            4, {path, why, badFormat}});
     }
+    // No picture at all is told in the same words by every command.
+    const std::string notBmp = Fixture("wrong-magic.bmp", wrongMagic);
+    const std::string text = Fixture("notes.png", "shopping: milk, bread\n");
+    for (const std::string& path : {notBmp, text})
+        for (const char* command : {"info", "raster --hex", "column --hex", "prepare -o x.bmp"})
+            ExpectRefusal({command, std::string(command) + " " + Quote(path), 4,
+                           {path + ": refused: not a picture (PNG, JPEG, GIF or BMP)"}});
 }
 
 TEST(Tool, MissingInputsAreNotRefusedData) {
@@ -267,16 +273,16 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         size_t bands;
     };
     const Case cases[] = {
-        {"24-bit BMP", "raster --hex " + Quote(deep), "is a 24-bit BMP; prepared with the defaults", 1},
-        {"top-down BMP", "column --hex " + Quote(topDown), "stored top row first; prepared with the defaults", 1},
-        {"PNG", "raster --hex --rows 4 " + Data("pictures/rgba-8.png"), "is not a BMP that the conversions take", 2},
+        {"24-bit BMP", "raster --hex " + Quote(deep), "is a 24-bit BMP; prepared: fitted to 80 mm paper, 576 dots", 1},
+        {"top-down BMP", "column --hex " + Quote(topDown), "stored top row first; prepared: fitted to 80 mm paper", 1},
+        {"PNG", "raster --hex --rows 4 " + Data("pictures/rgba-8.png"), "is a PNG; prepared: fitted to 80 mm paper", 2},
         {"JPEG with options", "raster --hex --rows 4 --dither bayer4 --width 26 " + Data("pictures/grey.jpg"), "", 4},
         {"two inks: black, then the ink", "raster --hex --rows 50 --two-colour FF0000 " + Data("stamp-two-colour-24bit.bmp"),
-         "", 4},
-        {"one plane of two", "raster --hex --rows 50 --two-colour FF0000 --color FF0000 " + Data("stamp-two-colour-24bit.bmp"),
-         "", 2},
-        {"a palette BMP with an option", "column --hex --bytes-per-column 1 --rotate 90 " + Data("core-header-1bit.bmp"),
-         "", 13},
+         "stamp-two-colour-24bit.bmp: fitted to 80 mm paper", 4},
+        {"one plane of two", "raster --hex --rows 50 --two-colour FF0000 --color FF0000 --paper 80mm --dither otsu " +
+         Data("stamp-two-colour-24bit.bmp"), "", 2},
+        {"a palette BMP with an option", "column --hex --bytes-per-column 1 --rotate 90 --paper none " + Data("core-header-1bit.bmp"),
+         "otsu dots, chosen by --dither auto", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -287,10 +293,10 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         else EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
     // Both planes count against --max-output: 3648 band bytes each.
-    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 " +
+    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 --paper none --dither otsu " +
                                                  Data("stamp-two-colour-24bit.bmp"),
                    4, {"more than --max-output 10000"}});
-    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson " + Data("stamp-two-colour-24bit.bmp")).status, 0);
+    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson --paper none " + Data("stamp-two-colour-24bit.bmp")).status, 0);
     // The two planes of a two-ink picture share no dot.
     const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
                                                           Data("stamp-two-colour-24bit.bmp")).out);
@@ -336,14 +342,16 @@ TEST(Tool, PrepareWritesTheBmpAndRefusesWhatItCannotRead) {
         {"cut", "raster --hex " + Quote(cut), 4, {"truncated or corrupt"}},
         {"missing", "prepare -o " + Quote(out) + " " + Quote(Temp("none.png")), 3, {"cannot be opened"}},
         {"over the cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + Data("pictures/rgb-8.png"), 4, {"more pixels"}},
-        {"dither", "prepare --dither blue-noise " + Data("pictures/rgb-8.png"), 2, {"--dither must be threshold[:LEVEL]"}},
-        {"level", "raster --hex --dither threshold:300 " + Data("pictures/rgb-8.png"), 2, {"between 0 and 256"}},
+        {"dither", "prepare --dither blue-noise " + Data("pictures/rgb-8.png"), 2, {"--dither must be auto, threshold[:LEVEL]"}},
+        {"level", "raster --hex --dither threshold:300 " + Data("pictures/rgb-8.png"), 2,
+         {"--dither threshold:LEVEL must be from 0 to 256, not '300'"}},
         {"rotate", "prepare --rotate 45 " + Data("pictures/rgb-8.png"), 2, {"--rotate must be 0, 90, 180 or 270"}},
         {"paper", "prepare --paper 80mm --dpi 300 " + Data("pictures/rgb-8.png"), 2, {"needs --dpi 180 or 203"}},
         {"width over paper", "prepare --paper 58mm --width 400 " + Data("pictures/rgb-8.png"), 2, {"wider than the paper"}},
         {"ink", "prepare --two-colour 000000 " + Data("pictures/rgb-8.png"), 2, {"other than white and black"}},
         {"serpentine", "prepare --serpentine --dither bayer8 " + Data("pictures/rgb-8.png"), 2, {"--serpentine goes with"}},
-        {"gamma", "prepare --gamma 0 " + Data("pictures/rgb-8.png"), 2, {"--gamma must be a number"}},
+        {"gamma", "prepare --gamma 0 " + Data("pictures/rgb-8.png"), 2, {"--gamma must be from 0.1 to 10, not '0'"}},
+        {"gamma text", "prepare --gamma light " + Data("pictures/rgb-8.png"), 2, {"--gamma must be a number, not 'light'"}},
         {"no input", "prepare -o " + Quote(out), 2, {"no input PICTURE"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
@@ -358,7 +366,7 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"unknown option", "raster --hex --fast " + logo, 2, {"unknown option '--fast'", "tolvaric raster --help"}},
         {"option of the other kind", "raster --hex --columns 600 " + logo, 2, {"unknown option '--columns'"}},
         {"missing value", "column --hex " + logo + " --bytes-per-column", 2, {"--bytes-per-column needs a value"}},
-        {"no input", "info", 2, {"no input FILE.bmp"}},
+        {"no input", "info", 2, {"no input PICTURE"}},
         {"two inputs", "info " + logo + " " + logo, 2, {"unexpected argument"}},
         {"rows 0", "raster --hex --rows 0 " + logo, 2, {"--rows must lie between 1 and"}},
         {"rows not a number", "raster --hex --rows 2x " + logo, 2, {"--rows must be a whole number"}},

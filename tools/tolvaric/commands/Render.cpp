@@ -62,7 +62,10 @@ int Run(RenderSettings& s, Args& args) {
                      name.c_str(), r.picture.height);
     if (r.picture.height == 0)
         Fail(kExitRefused, name + ": no paper would come out: no image, line feed or feed in " +
-                               std::to_string(stream.size()) + " bytes");
+                               std::to_string(stream.size()) + " bytes" +
+                               (r.skippedBytes ? "; raw bands carry no headers: make a whole job with "
+                                                 "'tolvaric raster --frame raster' (or column --frame column)"
+                                               : ""));
 
     std::string png, error;
     if (!EncodePng(r.picture, png, error)) Fail(kExitOutput, s.output + ": cannot draw the picture: " + error);
