@@ -249,7 +249,7 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
     if (havePng) {
         EXPECT_EQ(Contents(png).compare(1, 3, "PNG"), 0);
     }
-    EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder"}), std::vector<std::string>{});
+    EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder", "folder.png"}), std::vector<std::string>{});
 }
 
 mode_t ModeOf(const std::string& path) {

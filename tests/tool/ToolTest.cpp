@@ -413,6 +413,92 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
     for (const RefusalCase& c : cases) ExpectRefusal(c);
 }
 
+// Each refusal says what to do instead.
+TEST(Tool, MessagesSayWhatToDo) {
+    const std::string logo = Data("receipt-logo-1bit.bmp");
+    const std::string png = Data("pictures/rgb-8.png");
+    const std::string out = Temp("said.bmp");
+    // 1 x 200000 dots: within the cap as it is, past it once padded to 576 dots.
+    const std::string narrow =
+        Quote(Fixture("narrow.bmp", BmpBuilder(1, 200000, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build()));
+    const RefusalCase cases[] = {
+        {"ink colour", "prepare --two-colour red " + png, 2, {"--two-colour must be six hex digits RRGGBB, not 'red'"}},
+        {"background colour", "prepare --background zz " + png, 2, {"--background must be six hex digits"}},
+        {"pixel cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + png, 4,
+         {"refused: the picture has", "pixels, more than --pixel-cap 90 allows", "give a larger --pixel-cap"}},
+        {"too large once padded", "prepare -o " + Quote(out) + " " + narrow, 4,
+         {"the picture has 115200000 pixels, more than --pixel-cap 100000000", "padded to the paper"}},
+        {"bare paper number", "prepare --paper 80 " + png, 2, {"--paper 80 has no unit: 80mm or 80dots?"}},
+        {"paper word", "prepare --paper wide " + png, 2, {"--paper must be 58mm, 80mm, 112mm, a width such as 576dots, or none"}},
+        {"paper dots", "prepare --paper 70000dots " + png, 2, {"--paper must be 0 (none) or from 1 to 65535 dots, not '70000dots'"}},
+        {"width over paper", "prepare --paper 58mm --width 400 " + png, 2, {"--width must be", "not '400' (the paper is 384 dots)"}},
+        {"output ending", "prepare -o " + Quote(Temp("out.jpg")) + " " + png, 2, {"end it in .bmp (to print) or .png"}},
+        {"preview ending", "raster --hex --preview " + Quote(Temp("out.jpg")) + " " + logo, 2,
+         {"a preview is a PNG; give a name that ends in .png"}},
+        {"address without scheme", "raster --frame raster --to 127.0.0.1:9100 " + logo, 5,
+         {"no such device", "for a network printer give --to tcp://HOST:PORT"}},
+        {"existing file not writable", "raster -o /proc/version " + logo, 5,
+         {"/proc/version: cannot write: the file exists but cannot be written"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+    // Bands without --frame are no job: render lists their bytes, then says so.
+    const ToolRun raw = Tool("render " + Quote(Fixture("raw.bands", std::string(64, '\x55'))) + " -o " + Quote(Temp("r.png")));
+    EXPECT_EQ(raw.status, 4);
+    EXPECT_NE(raw.err.find("raw bands carry no headers; make a whole job with 'tolvaric raster --frame raster'"),
+              std::string::npos) << raw.err;
+    for (const char* version : {"--version", "version"}) {
+        const ToolRun run = Tool(version);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "tolvaric 1.0.0\n");
+    }
+}
+
+// A picture is fitted to 80 mm paper unless told otherwise, and the note says so.
+TEST(Tool, PreparedPicturesFitThePaperByDefault) {
+    struct Case {
+        std::string args;
+        const char* size;  // in prepare's line
+    };
+    const std::string photo = Data("pictures/rgb-baseline.jpg");
+    const std::string out = Temp("fitted.bmp");
+    const Case cases[] = {
+        {"", "576 x"},
+        {" --paper 112mm", "832 x"},
+        {" --paper 112mm --dpi 180", "736 x"},
+        {" --paper 300dots", "304 x"},  // whole bytes
+        {" --width 40", "40 x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tool("prepare " + photo + " -o " + Quote(out) + c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.size), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("fitted to 80 mm paper") != std::string::npos, c.args.empty()) << run.err;
+    }
+    const ToolRun none = Tool("info " + photo);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("form: JPEG\nwidth: "), std::string::npos) << none.out;
+    const std::string width = none.out.substr(none.out.find("width: ") + 7);
+    const ToolRun kept = Tool("prepare " + photo + " -o " + Quote(out) + " --paper none");
+    EXPECT_NE(kept.err.find(" " + std::to_string((std::stol(width) + 7) / 8 * 8) + " x"), std::string::npos) << kept.err;
+
+    // A whole job of any picture, without options, is 576 dots wide: 72 bytes a row.
+    const ToolRun job = Tool("raster --frame raster --hex " + photo);
+    ASSERT_EQ(job.status, 0) << job.err;
+    EXPECT_EQ(job.out.substr(0, 12), "1D7630004800");
+
+    // -o by its name: a PNG of the dots, or the BMP; the same picture as info tells.
+    const std::string picture = Temp("fitted.png");
+    ASSERT_EQ(Tool("prepare " + photo + " --paper none -o " + Quote(picture)).status, 0);
+    const ToolRun pictureInfo = Tool("info " + Quote(picture));
+    EXPECT_NE(pictureInfo.out.find("form: PNG\nwidth: " + std::to_string((std::stol(width) + 7) / 8 * 8)),
+              std::string::npos) << pictureInfo.out;
+    EXPECT_NE(pictureInfo.out.find("colours: grey"), std::string::npos) << pictureInfo.out;
+    // Standard input is a picture source too.
+    const ToolRun piped = Tool("info -", ReadBytes(kData + "/pictures/rgb-8.png"));
+    EXPECT_NE(piped.out.find("file: standard input\nform: PNG"), std::string::npos) << piped.out << piped.err;
+}
+
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
     const RefusalCase cases[] = {
         {"odd nibble text", "decode --mode nibble", 4, {"standard input", "length 3 is not a multiple of 2", "OPOS_E_ILLEGAL 106"}, "3:4"},
