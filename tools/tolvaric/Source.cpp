@@ -102,12 +102,14 @@ image::Error TryPrepare(const Input& input, const PictureSettings& picture, std:
 
 }  // namespace
 
-std::vector<std::uint8_t> Prepare(const Input& input, const PictureSettings& picture, std::string& note) {
+std::vector<std::uint8_t> Prepare(const Input& input, const PictureSettings& picture, std::string& note,
+                                  image::Dither& dots) {
     std::vector<std::uint8_t> bmp;
     image::Detail detail;
     const image::Error e = TryPrepare(input, picture, bmp, detail);
     if (e != image::Error::None) RefusePrepared(input, e, detail);
     note = PreparationNote(picture, detail);
+    dots = picture.image.dither == image::Dither::Auto ? detail.chosen : picture.image.dither;
     return bmp;
 }
 

@@ -31,9 +31,10 @@ Input ReadInput(const std::string& path);
 // reason and codes when it does not (and for any input that is no BMP).
 void LoadAsItStands(const Input& input, Bitmap& bitmap);
 
-// The prepared BMP file bytes, and in `note` what was chosen for the user
-// ("" when the options chose it all).
-std::vector<std::uint8_t> Prepare(const Input& input, const PictureSettings& picture, std::string& note);
+// The prepared BMP file bytes, in `note` what was chosen for the user (""
+// when the options chose it all), and the dots that were made.
+std::vector<std::uint8_t> Prepare(const Input& input, const PictureSettings& picture, std::string& note,
+                                  tolvaric::image::Dither& dots);
 
 // What raster and column convert: the BMP as it stands when it is one the
 // conversions print and no preparation option is given, else the picture

@@ -67,7 +67,8 @@ int Run(PrepareSettings& s, Args& args) {
     if (s.output == "-" && StdoutIsTerminal()) args.Usage("a BMP is not written to a terminal: give -o OUT.bmp");
     const Input input = ReadInput(s.input);
     std::string note;
-    const std::vector<std::uint8_t> bmp = Prepare(input, s.picture, note);
+    tolvaric::image::Dither chosen = s.picture.image.dither;
+    const std::vector<std::uint8_t> bmp = Prepare(input, s.picture, note, chosen);
     auto field = [&bmp](size_t at) {
         return static_cast<long>(static_cast<std::uint32_t>(bmp[at]) | static_cast<std::uint32_t>(bmp[at + 1]) << 8 |
                                  static_cast<std::uint32_t>(bmp[at + 2]) << 16 |
@@ -75,7 +76,7 @@ int Run(PrepareSettings& s, Args& args) {
     };
     const long width = field(18), height = field(22);  // biWidth, biHeight, whole
     WriteOutputs({{s.output, png ? DrawPng(bmp, s.picture, input.name) : std::string(bmp.begin(), bmp.end())}});
-    const char* dots = tolvaric::image::DitherName(s.picture.image.dither);
+    const char* dots = tolvaric::image::DitherName(chosen);
     if (!note.empty()) std::fprintf(stderr, "tolvaric prepare: note: %s: %s\n", input.name.c_str(), note.c_str());
     if (s.output != "-")
         std::fprintf(stderr, "%s: %ld x %ld dots, %s, written to %s%s\n", input.name.c_str(), width,
