@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/Decode.h"
+#include "image/Sniff.h"
 #include "image/Steps.h"
 #include "platform/File.h"
 
@@ -55,6 +56,25 @@ const Range* FirstBad(const Options& o) {
         if (white || black) return &ink;
     }
     return nullptr;
+}
+
+// The pixels a picture's header claims, for the refusal by the cap before
+// decoding; 0 when the header does not say.
+std::uint64_t HeaderPixels(const void* data, std::size_t length) {
+    const auto* d = static_cast<const std::uint8_t*>(data);
+    const Sniffed s = Sniff(d, length);
+    if (s.error != Error::None) return 0;
+    if (s.kind != Kind::Bmp) return static_cast<std::uint64_t>(s.width) * s.height;
+    if (length < 26) return 0;
+    auto le = [d](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | d[at + i];
+        return v;
+    };
+    if (le(14, 4) == 12) return static_cast<std::uint64_t>(le(18, 2)) * le(20, 2);
+    const auto w = static_cast<std::int32_t>(le(18, 4)), h = static_cast<std::int32_t>(le(22, 4));
+    const auto magnitude = [](std::int32_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
+    return magnitude(w) * magnitude(h);
 }
 
 Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
@@ -208,7 +228,7 @@ Error PrepareMemory(const void* data, std::size_t length, const Options& options
     return Guarded([&] {
         Picture picture;
         const Error e = Decode(data, length, picture, options.pixelCap);
-        if (e == Error::TooLarge && detail) detail->cap = options.pixelCap;
+        if (e == Error::TooLarge) return TooLargeFor(HeaderPixels(data, length), options, detail);
         return e != Error::None ? e : PrepareDecoded(picture, options, bmp, detail);
     });
 }
