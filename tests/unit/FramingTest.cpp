@@ -258,6 +258,10 @@ TEST(Framing, ShippedImagesPinned) {
     red.jobSuffix = FromHex("1b 64 03 1d 56 01");
     FrameOptions single = Column(3, 1000);  // 24-dot bands do not fit: 8-dot ones
     single.density = ColumnDensity::Single;
+    FrameOptions graphics = red;
+    graphics.preset = FramePreset::Graphics;
+    graphics.color = -1;
+    graphics.ink = 0x0000FF;
     struct Case {
         const char* image;
         const char* expected;
@@ -267,6 +271,7 @@ TEST(Framing, ShippedImagesPinned) {
         {"receipt-logo-8bit.bmp", "receipt-logo-8bit.frame-column.bin", Column(3, 4096)},
         {"receipt-logo-4bit.bmp", "receipt-logo-4bit.frame-column8-single.bin", single},
         {"two-colour-8bit.bmp", "two-colour-8bit.frame-raster-red.bin", red},
+        {"two-colour-8bit.bmp", "two-colour-8bit.frame-graphics.bin", graphics},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -283,6 +288,7 @@ TEST(Framing, ShippedImagesPinned) {
         std::string pinned;
         ASSERT_TRUE(testing_support::ReadFileBytes(path, pinned)) << "missing " << path;
         EXPECT_TRUE(pinned == Bytes(job)) << "differs from the pinned file";
+        if (c.options.preset == FramePreset::Graphics) continue;  // read back in GraphicsFraming
         FramedJob read;
         EXPECT_TRUE(ReadFramedJob(pinned, c.options, read));
     }
