@@ -30,6 +30,7 @@ bool Valid(const Options& o) {
         const bool white = o.ink.r == 255 && o.ink.g == 255 && o.ink.b == 255;
         const bool black = o.ink.r == 0 && o.ink.g == 0 && o.ink.b == 0;
         if (white || black) return false;
+        if (o.split != TwoColourSplit::Family && o.split != TwoColourSplit::Nearest) return false;
     }
     return true;
 }
@@ -82,7 +83,8 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
         if (toned) ApplyTable(table, rgb.pixels.data(), rgb.pixels.size());
         MakeBmp(outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
         frame.rows.x0 = x0;
-        TwoColour(rgb, o.ink, o.dither, o.serpentine, frame.rows);
+        if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, o.dither, o.serpentine, frame.rows);
+        else FamilySplit(rgb, o.ink, o.dither, o.serpentine, o.threshold, frame.rows);
     } else {
         Plane grey;
         grey.width = rgb.width;
