@@ -300,17 +300,26 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         const int black = std::stoi(both[0].substr(i, 2), nullptr, 16), red = std::stoi(both[1].substr(i, 2), nullptr, 16);
         ASSERT_EQ(black & red, 0) << "byte " << i / 2;
     }
-    // Framed, both planes make one job, black first, each band behind a header of its own.
+    // Framed, both planes of a band are stored, then printed together: a
+    // piece a band, black plane first, then the ink's, then the print.
     const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --two-colour FF0000 " +
                                                            Data("stamp-two-colour-24bit.bmp")).out);
-    const ToolRun framed = Tool("raster --hex --rows 50 --frame raster --two-colour FF0000 " +
+    const ToolRun framed = Tool("raster --hex --rows 50 --frame graphics --two-colour FF0000 " +
                                 Data("stamp-two-colour-24bit.bmp"));
     ASSERT_EQ(framed.status, 0) << framed.err;
     const std::vector<std::string> pieces = SplitLines(framed.out);
-    ASSERT_EQ(pieces.size(), bands.size());
+    ASSERT_EQ(bands.size(), 4u);
+    ASSERT_EQ(pieces.size(), 2u);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_EQ(pieces[i].substr(0, 8), "1D763000") << "band " << i;
-        EXPECT_EQ(pieces[i].substr(16), bands[i]) << "band " << i;
+        const std::string& black = bands[i];
+        const std::string& ink = bands[i + 2];
+        const size_t size = black.size() / 2 + 10;
+        char p[5];
+        std::snprintf(p, sizeof p, "%02X%02X", static_cast<unsigned>(size & 0xFF), static_cast<unsigned>(size >> 8));
+        const std::string xy = std::string("3001") + (i == 0 ? "32" : "2E") + "00";  // 304 dots (whole bytes), 50 or 46 rows
+        EXPECT_EQ(pieces[i], "1D284C" + std::string(p) + "307030010131" + xy + black + "1D284C" + p + "307030010132" +
+                                 xy + ink + "1D284C02003032")
+            << "band " << i;
     }
 }
 

@@ -103,7 +103,8 @@ const std::vector<PictureOption>& PictureOptions() {
         {"--serpentine", "", "error diffusion runs every second row right to left",
          [](P& p, const Args&, const std::string&) { p.image.serpentine = true; }, nullptr},
         {"--two-colour", "RRGGBB",
-         "two inks: every pixel to the nearest of white, black and RRGGBB;\nthe planes of the two never overlap",
+         "two inks, white, black and RRGGBB: each pixel prints in the ink\nof its colour family (see --split); "
+         "the planes never overlap",
          [](P& p, const Args& a, const std::string& v) {
              p.image.twoColour = true;
              p.image.ink = ParseRgb(a, v);
@@ -112,6 +113,17 @@ const std::vector<PictureOption>& PictureOptions() {
                  a.Usage("--two-colour needs an ink other than white and black");
          },
          "--two-color"},
+        {"--split", "HOW",
+         "with --two-colour, how a pixel chooses its ink: family (the default:\nnear the ink's hue, the ink, else black; "
+         "then its lightness\ndithered in that ink alone, so a flat colour prints solid) or\nnearest (the nearest of the "
+         "three colours, the error over all)",
+         [](P& p, const Args& a, const std::string& v) {
+             if (v == "family") p.image.split = tolvaric::image::TwoColourSplit::Family;
+             else if (v == "nearest") p.image.split = tolvaric::image::TwoColourSplit::Nearest;
+             else a.Usage("--split takes family or nearest, not '" + v + "'");
+             p.splitGiven = true;
+         },
+         nullptr},
         {"--pixel-cap", "N", "refuse pictures of more than N pixels, before or after fitting\n(default 100000000)",
          [](P& p, const Args& a, const std::string& v) {
              p.image.pixelCap = static_cast<uint64_t>(ParseLong(a, v, "--pixel-cap", 1, 2000000000));
@@ -133,6 +145,7 @@ void FinishPicture(const Args& args, PictureSettings& p) {
                    std::to_string(p.image.paperWidth) + " dots)");
     if (p.image.serpentine && p.image.dither != Dither::FloydSteinberg && p.image.dither != Dither::Atkinson)
         args.Usage("--serpentine goes with --dither floyd-steinberg or atkinson");
+    if (p.splitGiven && !p.image.twoColour) args.Usage("--split goes with --two-colour");
 }
 
 void FailPicture(const std::string& path, Error e) {

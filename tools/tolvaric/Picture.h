@@ -18,6 +18,7 @@ struct PictureSettings {
     bool given = false;  // some preparation option was on the command line
     long paperMillimetres = 0;
     std::string ditherName = "floyd-steinberg";
+    bool splitGiven = false;
 };
 
 // One preparation option, over the settings of any command that holds a
