@@ -10,7 +10,7 @@ import ctypes.util
 import os
 
 __all__ = [
-    "Bitmap", "FRAME_COLUMN", "FRAME_RASTER", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
+    "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
     "map_to_dots", "parse_list", "result_text", "rgb", "station_code", "station_index",
 ]
 
@@ -23,7 +23,7 @@ EPTR_BADFORMAT = 207
 
 BC_NONE, BC_NIBBLE, BC_DECIMAL = 0, 1, 2
 
-FRAME_RASTER, FRAME_COLUMN = 0, 1
+FRAME_RASTER, FRAME_COLUMN, FRAME_GRAPHICS = 0, 1, 2
 
 _lib = None
 
@@ -69,6 +69,7 @@ def _library():
         "tolvaric_font_get": (long_, [handle, ctypes.c_void_p, ctypes.c_void_p]),
         "tolvaric_frame_defaults": (None, [ctypes.c_void_p]),
         "tolvaric_frame_job": (size, [handle, ctypes.c_void_p, ctypes.c_void_p, size, p_long, p_long]),
+        "tolvaric_frame_job_inks": (size, [handle, ctypes.c_void_p, long_, ctypes.c_void_p, size, p_long, p_long]),
         "tolvaric_frame_reason_text": (ctypes.c_char_p, [long_]),
     }
     for name, (restype, argtypes) in signatures.items():
@@ -212,11 +213,14 @@ class Bitmap:
         return self._band_list()
 
     def frame(self, preset=FRAME_RASTER, rows=24, bytes_per_column=3, columns=0, single_density=False,
-              color=None, max_band_bytes=0, prefix=b"", suffix=b""):
+              color=None, max_band_bytes=0, prefix=b"", suffix=b"", ink=None):
         """A whole print job (bytes): each band behind a header whose size
-        fields come from that band, by the raster or column preset (their
-        bytes are in tolvaric.h); bands that fit max_band_bytes with their
-        header (0: no limit); prefix and suffix bytes before and after.
+        fields come from that band, by the raster, column or graphics preset
+        (their bytes are in tolvaric.h); bands that fit max_band_bytes with
+        their header (0: no limit); prefix and suffix bytes before and after.
+        ink (a palette colour) makes a two-ink job: its plane prints in the
+        second ink, on the same paper as the black one, with FRAME_GRAPHICS
+        only; the other presets refuse it.
         TolvaricError(E_ILLEGAL) says why a job cannot be made."""
         prefix, suffix = bytes(prefix), bytes(suffix)
         options = _FrameOptions()
@@ -235,8 +239,8 @@ class Bitmap:
         reason = ctypes.c_long(0)
 
         def job(out, n, result):
-            return self._lib.tolvaric_frame_job(self._handle, ctypes.byref(options), out, n, result,
-                                                ctypes.byref(reason))
+            return self._lib.tolvaric_frame_job_inks(self._handle, ctypes.byref(options), _color(ink), out, n, result,
+                                                     ctypes.byref(reason))
 
         result = ctypes.c_long(0)
         size = job(None, 0, ctypes.byref(result))
