@@ -464,7 +464,9 @@ TEST(FamilySplit, GreyTextGetsNoInkAndPhotosBothPlanesApart) {
     for (const DitherCase& c : kFamilyDithers) {
         const Planes planes = Split(photo, {255, 0, 0}, c.dither, c.serpentine);
         const bool shaded = c.dither != Dither::Threshold && c.dither != Dither::Otsu;  // no dark red to threshold
-        if (shaded) EXPECT_GT(planes.Count(planes.ink), 0u) << static_cast<int>(c.dither);
+        if (shaded) {
+            EXPECT_GT(planes.Count(planes.ink), 0u) << static_cast<int>(c.dither);
+        }
         EXPECT_GT(planes.Count(planes.black), 0u) << static_cast<int>(c.dither);
     }
 }

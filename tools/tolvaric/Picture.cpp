@@ -103,8 +103,8 @@ const std::vector<PictureOption>& PictureOptions() {
         {"--serpentine", "", "error diffusion runs every second row right to left",
          [](P& p, const Args&, const std::string&) { p.image.serpentine = true; }, nullptr},
         {"--two-colour", "RRGGBB",
-         "two inks, white, black and RRGGBB: each pixel prints in the ink\nof its colour family (see --split); "
-         "the planes never overlap",
+         "two inks, white, black and RRGGBB: each pixel in the ink\nof its colour family (see --split); the planes never\n"
+         "overlap",
          [](P& p, const Args& a, const std::string& v) {
              p.image.twoColour = true;
              p.image.ink = ParseRgb(a, v);
@@ -114,9 +114,9 @@ const std::vector<PictureOption>& PictureOptions() {
          },
          "--two-color"},
         {"--split", "HOW",
-         "with --two-colour, how a pixel chooses its ink: family (the default:\nnear the ink's hue, the ink, else black; "
-         "then its lightness\ndithered in that ink alone, so a flat colour prints solid) or\nnearest (the nearest of the "
-         "three colours, the error over all)",
+         "with --two-colour, how a pixel picks its ink: family\n(the default: near the ink's hue, the ink, else black;\n"
+         "its lightness dithered in that ink alone, so a flat\ncolour prints solid) or nearest (the nearest of the\n"
+         "three colours, the error spread over all three)",
          [](P& p, const Args& a, const std::string& v) {
              if (v == "family") p.image.split = tolvaric::image::TwoColourSplit::Family;
              else if (v == "nearest") p.image.split = tolvaric::image::TwoColourSplit::Nearest;
