@@ -149,10 +149,20 @@ class Families {
 public:
     explicit Families(Rgb ink) : ink_{double(ink.r), double(ink.g), double(ink.b)} {
         light_ = Light(ink_[0], ink_[1], ink_[2]);
+        toWhite_ = light_ < 255 ? 1 / (255 - light_) : 0;
+        toBlack_ = light_ > 0 ? 1 / light_ : 0;
         const std::uint8_t c[3] = {ink.r, ink.g, ink.b};
         std::uint8_t g;
         Grey(c, 1, &g);
-        inkGrey_ = g;
+        const int inkGrey = g, span = 255 - inkGrey;
+        for (int grey = 0; grey < 256; ++grey) {
+            int tone = 0;
+            if (span > 0 && grey > inkGrey) {
+                const int level = ((grey - inkGrey) * 255 + span / 2) / span;
+                if (level > kSolid) tone = ((level - kSolid) * 255 + (255 - kSolid) / 2) / (255 - kSolid);
+            }
+            inkTone_[grey] = static_cast<std::uint8_t>(tone);
+        }
     }
 
     // The ink's family when the pixel is nearer its family's colour of the
@@ -162,10 +172,10 @@ public:
         const double l = Light(v[0], v[1], v[2]);
         double family[3];
         if (l >= light_) {
-            const double t = light_ < 255 ? (255 - l) / (255 - light_) : 0;
+            const double t = (255 - l) * toWhite_;
             for (int c = 0; c < 3; ++c) family[c] = 255 + t * (ink_[c] - 255);
         } else {
-            const double t = l / light_;  // light_ > l >= 0
+            const double t = l * toBlack_;  // light_ > l >= 0
             for (int c = 0; c < 3; ++c) family[c] = t * ink_[c];
         }
         double toInk = 0, toGrey = 0;
@@ -180,23 +190,17 @@ public:
     // the ink family's lightness measured from the ink to white, with the
     // last sixteenth before the ink printed solid, so that a flat colour a
     // little off the ink does not get paper dots.
-    std::uint8_t Tone(bool ink, std::uint8_t grey) const {
-        if (!ink) return grey;
-        const int span = 255 - inkGrey_;
-        if (span <= 0 || grey <= inkGrey_) return 0;
-        const int level = ((grey - inkGrey_) * 255 + span / 2) / span;
-        if (level <= kSolid) return 0;
-        return static_cast<std::uint8_t>(((level - kSolid) * 255 + (255 - kSolid) / 2) / (255 - kSolid));
-    }
+    std::uint8_t Tone(bool ink, std::uint8_t grey) const { return ink ? inkTone_[grey] : grey; }
 
 private:
     static constexpr double kWeight[3] = {3, 6, 1};
     static constexpr int kSolid = 16;
-    static double Light(double r, double g, double b) { return (r * 19595 + g * 38470 + b * 7471) / 65536; }
+    static double Light(double r, double g, double b) { return (r * 19595 + g * 38470 + b * 7471) * (1.0 / 65536); }
 
     double ink_[3];
     double light_ = 0;
-    int inkGrey_ = 0;
+    double toWhite_ = 0, toBlack_ = 0;  // 1 / the lightness between the ink and white, and black
+    std::uint8_t inkTone_[256];
 };
 
 constexpr double Families::kWeight[3];
