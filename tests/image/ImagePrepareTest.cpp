@@ -373,6 +373,11 @@ struct DitherCase {
     bool serpentine;
     double tolerance;  // of a ramp's tone, a band
 };
+const char* DitherName(Dither d) {
+    static const char* const names[] = {"threshold", "otsu", "bayer4", "bayer8", "floyd-steinberg", "atkinson"};
+    return names[static_cast<int>(d)];
+}
+
 const DitherCase kFamilyDithers[] = {
     {Dither::FloydSteinberg, false, 0.02}, {Dither::FloydSteinberg, true, 0.02}, {Dither::Atkinson, false, 0.06},
     {Dither::Bayer4, false, 0.02},         {Dither::Bayer8, false, 0.02},        {Dither::Threshold, false, 0.5},
@@ -395,8 +400,8 @@ TEST(FamilySplit, FlatColourNearTheInkPrintsSolidInk) {
         const double share = static_cast<double>(planes.Count(planes.ink)) / static_cast<double>(inRing);
         EXPECT_GE(share, 0.99);
         EXPECT_LE(share, 1.0);
-        std::printf("ring (220, 20, 30), ink FF0000, dither %d%s: %.4f of the ring in ink, 0 black\n",
-                    static_cast<int>(c.dither), c.serpentine ? " serpentine" : "", share);
+        std::printf("ring (220, 20, 30), ink FF0000, %s%s: %.4f of the ring in ink, 0 black\n", DitherName(c.dither),
+                    c.serpentine ? " serpentine" : "", share);
     }
 }
 
@@ -439,9 +444,8 @@ TEST(FamilySplit, RampsKeepTheirToneInTheirOwnInk) {
                 EXPECT_LE(greyError, c.tolerance);
                 EXPECT_LE(tintError, c.tolerance + 0.01);  // the tint's lightness rounds to whole levels
             }
-            std::printf("ramps, ink %06lX, dither %d%s: grey tone error %.4f (against one ink), tint %.4f\n",
-                        static_cast<unsigned long>(ColourValue(ink)), static_cast<int>(c.dither),
-                        c.serpentine ? " serpentine" : "", greyError, tintError);
+            std::printf("ramps, ink %02X%02X%02X, %s%s: grey tone error %.4f (against one ink), tint %.4f\n", ink.r, ink.g,
+                        ink.b, DitherName(c.dither), c.serpentine ? " serpentine" : "", greyError, tintError);
         }
     }
 }
