@@ -254,6 +254,33 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     }
 }
 
+// The job's framing: the preset --frame names, and for a two-ink picture
+// its ink plane, which only the graphics preset takes.
+tolvaric::FrameOptions FrameOptionsOf(const BandKind& kind, const ConvertSettings& s, const std::vector<long>& planes) {
+    tolvaric::FrameOptions frame;
+    frame.preset = s.frame == "graphics" ? tolvaric::FramePreset::Graphics : kind.preset;
+    frame.rowsPerBand = s.rows;
+    frame.bytesPerColumn = s.bytesPerColumn;
+    frame.columnCount = s.columns;
+    frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+    frame.color = planes[0];
+    frame.ink = planes.size() == 2 ? planes[1] : -1;
+    frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
+    frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
+    frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+    return frame;
+}
+
+// "(both inks on the same paper; 72 bytes a row, ..., framed as graphics)".
+std::string WrittenAs(const BandKind& kind, const ConvertSettings& s, const BandShape& first, size_t planes) {
+    const bool framing = !s.frame.empty();
+    std::string what = "(";
+    if (planes == 2) what += framing ? "both inks on the same paper; " : "black, then the ink; ";
+    what += kind.layout(s, first);
+    if (framing) what += s.frame == "graphics" ? ", framed as graphics" : ", framed";
+    return what + ")";
+}
+
 int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     CheckSettings(s, args);
     // Templates are checked before the image is read.
@@ -292,16 +319,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     tolvaric::FrameOptions frame;
     tolvaric::FramePlan plan;
     if (framing) {
-        frame.preset = s.frame == "graphics" ? tolvaric::FramePreset::Graphics : kind.preset;
-        frame.rowsPerBand = s.rows;
-        frame.bytesPerColumn = s.bytesPerColumn;
-        frame.columnCount = s.columns;
-        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        frame.color = planes[0];
-        frame.ink = planes.size() == 2 ? planes[1] : -1;
-        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
-        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
-        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+        frame = FrameOptionsOf(kind, s, planes);
         const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, plan);
@@ -386,10 +404,8 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     }
     WriteOutputs(files);
 
-    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
-                             (planes.size() == 2 ? framing ? "both inks on the same paper; " : "black, then the ink; "
-                                                 : "") +
-                             kind.layout(s, first) + (framing ? ", framed" + std::string(s.frame == "graphics" ? " as graphics" : "") : "") + ")";
+    const std::string what =
+        std::to_string(written) + " " + kind.name + " bands " + WrittenAs(kind, s, first, planes.size());
     if (!s.to.empty()) {
         Destination to;
         std::string error;
