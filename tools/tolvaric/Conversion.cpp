@@ -385,7 +385,8 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
                                      SystemSendPlatform(SendTimeouts()));
         if (!sent.ok) Fail(kExitOutput, sent.message);
-        std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
+        std::fprintf(stderr, "%s: %s %s %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(),
+                     sent.confirmed ? "sent to" : "handed to the system for", s.to.c_str(),
                      static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
                      s.preview.c_str());
     } else if (s.output != "-") {

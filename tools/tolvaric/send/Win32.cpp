@@ -143,6 +143,9 @@ public:
         socket_ = INVALID_SOCKET;
         return ok;
     }
+    // Winsock keeps no count of the bytes the peer has acknowledged that
+    // works everywhere (nor under Wine): what was written is only handed on.
+    bool Confirms() const override { return false; }
 
 private:
     SOCKET socket_;
@@ -184,7 +187,7 @@ SOCKET ConnectOne(const addrinfo* a, Clock::time_point deadline, SendError& erro
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenDevice(const std::string& path, SendError& error) {
+std::unique_ptr<Connection> OpenDevice(const std::string& path, const SendTimeouts&, SendError& error) {
     // Never created: only a device or port that is there.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
