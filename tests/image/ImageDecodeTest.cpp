@@ -286,6 +286,15 @@ TEST(ImageDecode, RefusalsCarryTheirCode) {
     const std::string png = ReadBytes(PicturePath("rgb-8.png"));
     std::string hugePng = png;
     hugePng.replace(16, 8, std::string("\x00\x00\x27\x11\x00\x00\x27\x10", 8));  // 10001 x 10000
+    // A JPEG's headers up to its first scan's data, then data of our own.
+    const std::string jpeg = ReadBytes(PicturePath("rgb-baseline.jpg"));
+    const size_t scan = jpeg.find("\xFF\xDA");
+    const std::string headers = jpeg.substr(0, scan + 2 + (static_cast<uint8_t>(jpeg[scan + 2]) << 8 | static_cast<uint8_t>(jpeg[scan + 3])));
+    std::string noise;
+    for (unsigned i = 0, v = 1; i < 1024; ++i, v = v * 1103515245u + 12345u) noise += static_cast<char>((v >> 16) % 0xFF);
+    std::string hugeJpeg = headers + "\xFF\xD9";
+    const size_t frame = hugeJpeg.find("\xFF\xC0");
+    hugeJpeg.replace(frame + 5, 4, std::string("\x27\x10\x27\x11", 4));  // 10001 x 10000
     struct Case {
         const char* what;
         std::string bytes;
@@ -309,6 +318,10 @@ TEST(ImageDecode, RefusalsCarryTheirCode) {
         {"PNG cut in its data", png.substr(0, png.size() - 20), Error::Corrupt},
         {"JPEG cut in its scan", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 600), Error::Corrupt},
         {"JPEG cut before its frame", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 30), Error::Corrupt},
+        {"JPEG of its headers alone", headers + "\xFF\xD9", Error::Corrupt},
+        {"JPEG with noise for its scan data", headers + noise + "\xFF\xD9", Error::Corrupt},
+        {"JPEG with bytes past its scan data", jpeg.substr(0, jpeg.size() - 2) + "garbage\xFF\xD9", Error::Corrupt},
+        {"JPEG over the cap, with no scan data", hugeJpeg, Error::TooLarge},
         {"GIF cut in its data", ReadBytes(PicturePath("interlaced.gif")).substr(0, 60), Error::Corrupt},
         {"GIF without a frame", ReadBytes(PicturePath("interlaced.gif")).substr(0, 13 + 48) + ";", Error::Corrupt},
     };

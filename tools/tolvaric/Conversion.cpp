@@ -108,6 +108,7 @@ const char kFrameHelp[] =
     "          20 and 00 with --single-density; n columns), then 1B 32\n"
     "--job-prefix comes first and --job-suffix last. 'tolvaric render' draws a job.\n"
     "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
+    "bytes are sent once the printer has taken them, not when they are queued here;\n"
     "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
 
 const char kPictureNotes[] =
