@@ -648,6 +648,16 @@ TEST(Tool, RenderListsTheBytesItSkips) {
 
     ExpectRefusal({"no paper", "render " + Quote(Fixture("empty.bin", "")) + " -o " + Quote(png), 4,
                    {"no paper would come out"}});
+    // An endless stream is refused once it passes the cap, not held whole.
+    ExpectRefusal({"endless", "render /dev/zero -o " + Quote(png) + " --max-input 1M", 4,
+                   {"/dev/zero: more than --max-input 1048576 bytes; give a larger --max-input to draw it"}});
+    ExpectRefusal({"long standard input", "render - -o " + Quote(png) + " --max-input 64K", 4,
+                   {"standard input: more than --max-input 65536 bytes"}, std::string(65537, '\n')});
+    EXPECT_EQ(Tool("render " + Quote(Fixture("skips.bin", stream)) + " -o " + Quote(png) + " --width 8 --max-input " +
+                   std::to_string(stream.size()))
+                  .status,
+              0)
+        << "a stream of exactly the cap is drawn";
 }
 
 TEST(Tool, SendsJobsToANetworkPrinter) {
