@@ -65,13 +65,15 @@ TEST(ImageSeam, ACodecFailureLeavesThePictureAsItWas) {
 }
 
 TEST(ImageSeam, ExifOrientationOfAJpegIsAppliedAfterTheCodec) {
-    // SOI, an APP1 EXIF block with orientation 6, then a frame of 3 x 2.
+    // SOI, an APP1 EXIF block with orientation 6, a frame of 3 x 2, then a
+    // scan with a byte of data.
     std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     std::string jpeg("\xFF\xD8\xFF\xE1", 4);
     jpeg += static_cast<char>(0);
     jpeg += static_cast<char>(exif.size() + 2);
     jpeg += exif;
     jpeg += std::string("\xFF\xC0\x00\x0B\x08\x00\x02\x00\x03\x01\x01\x11\x00", 13);
+    jpeg += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x55\xFF\xD9", 13);
     FakeCodec codec;
     codec.fill = 0;
     Picture p;
