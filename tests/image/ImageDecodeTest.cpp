@@ -238,6 +238,8 @@ TEST(ImageDecode, BmpDirectColourAndBitFields) {
          {0, 255, 0, 255}, {132, 130, 132, 255}},
         {"32-bit default, fourth byte ignored", DirectColour(32, 40, 0, {}, {0xAA102030, 0}), {0x10, 0x20, 0x30, 255},
          {0, 0, 0, 255}},
+        {"32-bit fields with alpha (56-byte header)",
+         DirectColour(32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80FF0000, 0}), {255, 0, 0, 0x80}, {0, 0, 0, 0}},
         {"32-bit fields with alpha (V5)", DirectColour(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80FF0000, 0}),
          {255, 0, 0, 0x80}, {0, 0, 0, 0}},
         {"32-bit alpha fields after a 40-byte header",
@@ -286,6 +288,18 @@ TEST(ImageDecode, BmpRunLengthWithRunsLiteralsDeltasAndEnds) {
     ASSERT_EQ(Decode(file.data(), file.size(), p), Error::None);
     const char* want[] = {"255,255,255,255", "255,0,0,255", "255,255,255,255", "0,0,255,255", "0,0,0,255", "255,0,0,255"};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(Text(At(p, x, 0)), want[x]) << x;
+
+    // Runs that pass the end of their row are cut there, in both forms: the
+    // bottom row is ended at once, the top one gets a run (then a literal)
+    // one pixel too long, which must not reach the row below.
+    for (const std::string& top : {std::string("\x04\x02", 2), std::string("\x00\x04\x02\x02\x02\x02", 6)}) {
+        file = RunLength(8, 3, 2, std::string("\x00\x00", 2) + top + std::string("\x00\x01", 2));
+        ASSERT_EQ(Decode(file.data(), file.size(), p), Error::None);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(Text(At(p, x, 0)), "255,0,0,255") << x;
+            EXPECT_EQ(Text(At(p, x, 1)), "0,0,0,0") << x;
+        }
+    }
 }
 
 TEST(ImageDecode, RefusalsCarryTheirCode) {
