@@ -375,6 +375,8 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"template name", "column --hex --band-prefix '{height:16}' " + logo, 2, {"unknown placeholder {height:16}"}},
         {"template overflow", "raster --hex --band-prefix '{length:8}' " + logo, 2,
          {"band 0: 1728 does not fit the 8-bit placeholder {length:8}"}},
+        {"template overflow by one", "raster --hex --rows 256 --band-prefix '{rows:8}' " + tall, 2,
+         {"band 0: 256 does not fit the 8-bit placeholder {rows:8}"}},
         {"mode", "encode --mode hex", 2, {"--mode must be one of none, nibble, decimal"}},
         {"no mode", "decode", 2, {"--mode none|nibble|decimal is needed"}},
         {"map mode", "dots-to-map 5 --mode inch --dpi 203", 2, {"one of dots, twips, english, metric"}},
@@ -403,6 +405,16 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"pause without to", "raster --band-pause 5 -o - " + logo, 2, {"--band-pause goes with --to"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+// The largest value of a range is taken, and written where it fits.
+TEST(Tool, RangesTakeTheirLargestValues) {
+    const std::string tall = Quote(Fixture("tall.bmp", BmpBuilder(1, 70000, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build()));
+    const ToolRun rows = Tool("raster --hex --rows 255 --band-prefix '{rows:8}' " + tall);
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    EXPECT_EQ(rows.out.substr(0, 2), "FF") << rows.out.substr(0, 20);
+    const ToolRun column = Tool("column --hex --bytes-per-column 255 " + Data("receipt-logo-1bit.bmp"));
+    EXPECT_EQ(column.status, 0) << column.err;
 }
 
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
