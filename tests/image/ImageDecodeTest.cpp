@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -414,12 +415,60 @@ TEST(ImageDecode, BmpSuite) {
     for (const char* same : {"g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp", "q/rgb32-xbgr.bmp"})
         EXPECT_TRUE(decode(same).rgba == rgb24.rgba) << same;
     EXPECT_TRUE(decode("g/rgb16-565.bmp").rgba == decode("g/rgb16-565pal.bmp").rgba);
+    // Questionable files that hold a good one's picture in another form.
+    for (const char* same : {"q/pal8offs.bmp", "q/pal8os2sp.bmp", "q/pal8oversizepal.bmp", "b/badpalettesize.bmp"})
+        EXPECT_TRUE(decode(same).rgba == pal8.rgba) << same;
+    for (const char* same : {"q/rgb24largepal.bmp", "q/rgb24lprof.bmp", "q/rgb24prof.bmp", "q/rgb32fakealpha.bmp",
+                             "q/rgb32h52.bmp"})
+        EXPECT_TRUE(decode(same).rgba == rgb24.rgba) << same;
+    const Picture rgba32 = decode("q/rgba32-1.bmp");
+    for (const char* same : {"q/rgba32-2.bmp", "q/rgba32abf.bmp", "q/rgba32h56.bmp"})
+        EXPECT_TRUE(decode(same).rgba == rgba32.rgba) << same;
+    EXPECT_TRUE(decode("q/rgb16faketrns.bmp").rgba == decode("g/rgb16.bmp").rgba);
+    const Picture pal1 = decode("g/pal1.bmp");
+    for (const char* same : {"b/badbitssize.bmp", "b/baddens1.bmp", "b/baddens2.bmp", "b/badheadersize.bmp", "b/badplanes.bmp"})
+        EXPECT_TRUE(decode(same).rgba == pal1.rgba) << same;
+
+    // Every other questionable and bad file has its outcome: drawn (None) or
+    // refused with its code. A file of the suite missing here fails too.
+    const std::map<std::string, Error> outcomes = {
+        {"q/pal1huffmsb.bmp", Error::Corrupt}, {"q/pal1p1.bmp", Error::None}, {"q/pal2.bmp", Error::None},
+        {"q/pal2color.bmp", Error::None}, {"q/pal4rlecut.bmp", Error::None}, {"q/pal4rletrns.bmp", Error::None},
+        {"q/pal8offs.bmp", Error::None}, {"q/pal8os2-hs.bmp", Error::Corrupt}, {"q/pal8os2-sz.bmp", Error::Corrupt},
+        {"q/pal8os2sp.bmp", Error::None}, {"q/pal8os2v2-16.bmp", Error::None}, {"q/pal8os2v2-40sz.bmp", Error::Corrupt},
+        {"q/pal8os2v2-sz.bmp", Error::Corrupt}, {"q/pal8os2v2.bmp", Error::None}, {"q/pal8oversizepal.bmp", Error::None},
+        {"q/pal8rlecut.bmp", Error::None}, {"q/pal8rletrns.bmp", Error::None}, {"q/rgb16-231.bmp", Error::None},
+        {"q/rgb16-3103.bmp", Error::None}, {"q/rgb16faketrns.bmp", Error::None}, {"q/rgb24jpeg.bmp", Error::Unsupported},
+        {"q/rgb24largepal.bmp", Error::None}, {"q/rgb24lprof.bmp", Error::None}, {"q/rgb24png.bmp", Error::Unsupported},
+        {"q/rgb24prof.bmp", Error::None}, {"q/rgb24prof2.bmp", Error::None}, {"q/rgb24rle24.bmp", Error::Corrupt},
+        {"q/rgb32-111110.bmp", Error::None}, {"q/rgb32-7187.bmp", Error::None}, {"q/rgb32-xbgr.bmp", Error::None},
+        {"q/rgb32fakealpha.bmp", Error::None}, {"q/rgb32h52.bmp", Error::None}, {"q/rgba16-1924.bmp", Error::None},
+        {"q/rgba16-4444.bmp", Error::None}, {"q/rgba16-5551.bmp", Error::None}, {"q/rgba32-1.bmp", Error::None},
+        {"q/rgba32-1010102.bmp", Error::None}, {"q/rgba32-2.bmp", Error::None}, {"q/rgba32-61754.bmp", Error::None},
+        {"q/rgba32-81284.bmp", Error::None}, {"q/rgba32abf.bmp", Error::None}, {"q/rgba32h56.bmp", Error::None},
+        {"q/rgba64.bmp", Error::Unsupported},
+        {"b/badbitcount.bmp", Error::Corrupt}, {"b/badbitssize.bmp", Error::None}, {"b/baddens1.bmp", Error::None},
+        {"b/baddens2.bmp", Error::None}, {"b/badfilesize.bmp", Error::Corrupt}, {"b/badheadersize.bmp", Error::None},
+        {"b/badpalettesize.bmp", Error::None}, {"b/badplanes.bmp", Error::None}, {"b/badrle.bmp", Error::None},
+        {"b/badrle4.bmp", Error::None}, {"b/badrle4bis.bmp", Error::None}, {"b/badrle4ter.bmp", Error::None},
+        {"b/badrlebis.bmp", Error::None}, {"b/badrleter.bmp", Error::None}, {"b/badwidth.bmp", Error::Corrupt},
+        {"b/pal8badindex.bmp", Error::None}, {"b/reallybig.bmp", Error::Corrupt}, {"b/rgb16-880.bmp", Error::None},
+        {"b/rletopdown.bmp", Error::Corrupt}, {"b/shortfile.bmp", Error::Corrupt},
+    };
     for (const char* folder : {"q", "b"})
         for (const auto& entry : std::filesystem::directory_iterator(root + folder)) {
+            const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+            const auto want = outcomes.find(name);
+            if (want == outcomes.end()) {
+                ADD_FAILURE() << name << ": no outcome listed";
+                continue;
+            }
             Error e = Error::None;
-            decode(std::string(folder) + "/" + entry.path().filename().string(), &e);
-            EXPECT_TRUE(e == Error::None || e == Error::Corrupt || e == Error::Unsupported || e == Error::TooLarge)
-                << entry.path();
+            const Picture p = decode(name, &e);
+            EXPECT_EQ(static_cast<int>(e), static_cast<int>(want->second)) << name;
+            if (e == Error::None) {
+                EXPECT_EQ(p.rgba.size(), size_t{4} * p.width * p.height) << name;
+            }
         }
 }
 
