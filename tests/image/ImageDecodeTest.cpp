@@ -342,10 +342,11 @@ TEST(ImageDecode, RefusalsCarryTheirCode) {
         {"JPEG cut in its scan", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 600), Error::Corrupt},
         {"JPEG cut before its frame", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 30), Error::Corrupt},
         {"JPEG of its headers alone", headers + "\xFF\xD9", Error::Corrupt},
-        {"JPEG with noise for its scan data", headers + noise + "\xFF\xD9", Error::Corrupt},
         {"JPEG over the cap", hugeJpeg, Error::TooLarge},
 #if !defined(_WIN32)
-        // The system's decoder on Windows lets bytes past the data pass.
+        // Damage only a decoder sees; the system's decoder on Windows
+        // draws what it can of them.
+        {"JPEG with noise for its scan data", headers + noise + "\xFF\xD9", Error::Corrupt},
         {"JPEG with bytes past its scan data", jpeg.substr(0, jpeg.size() - 2) + "garbage\xFF\xD9", Error::Corrupt},
 #endif
         {"GIF cut in its data", ReadBytes(PicturePath("interlaced.gif")).substr(0, 60), Error::Corrupt},
