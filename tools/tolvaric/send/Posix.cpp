@@ -108,12 +108,17 @@ public:
     }
     size_t Write(const char* data, size_t size, SendError& error) override {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.writeMs);
+        bool ready = false;  // poll said writable
         for (;;) {
             const ssize_t n = ::write(fd_, data, size);
             if (n > 0) return static_cast<size_t>(n);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // A driver without a poll of its own says writable at once:
+                // a short sleep instead of a busy loop.
+                if (ready) ::poll(nullptr, 0, MsLeft(deadline) < kDrainLookMs ? MsLeft(deadline) : kDrainLookMs);
                 const int r = WaitFor(fd_, POLLOUT, deadline);
+                ready = r > 0;
                 if (r > 0) continue;
                 if (r == 0) {
                     error.failure = SendFailure::WriteTimedOut;
