@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan for the threaded
-# tests), the 32-bit Windows DLL under Wine, the packages (.deb and zip) with
+# tests), the 32-bit and 64-bit Windows DLLs under Wine, the packages (.deb and zip) with
 # the callers in C, C++, Python, C# and an MSVC-ABI program, and the fuzz
 # targets for a bounded time.
-# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 package fuzz
+# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 win64 package fuzz
 # TOLVARIC_JOBS=N builds with N jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +11,7 @@ cd "$root"
 "$root/scripts/deps.sh"
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 package fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 win64 package fuzz)
 jobs=${TOLVARIC_JOBS:-$(nproc)}
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -29,6 +29,15 @@ at_exit() {
 
 wine_up() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wineprefix"
+  # One prefix runs the 32-bit and the 64-bit programs: a win64 one, made
+  # without WINEARCH. A prefix made 32-bit (or before wine64 was there)
+  # refuses 64-bit programs, so it is made again.
+  if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx '#arch=win64' "$WINEPREFIX/system.reg"; then
+    echo "remaking $WINEPREFIX: it cannot run 64-bit programs"
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+  unset WINEARCH
   mkdir -p "$WINEPREFIX"
   # Wine's servers keep the first Wine process's output open; detach them so
   # that a pipe reading this script's output closes.
@@ -53,6 +62,7 @@ stage_asan() {
 }
 stage_tsan() { TSAN_OPTIONS=halt_on_error=1 preset tsan; }
 stage_win32() { wine_up; preset win32; }
+stage_win64() { wine_up; preset win64; }
 
 # The packages as a caller gets them. Linux: the .deb installed on this
 # machine (and removed again if it was not there before), the C example
