@@ -74,6 +74,7 @@ static void WriteHeld(const tolvaric_image* image, const char* path) {
     unsigned long written;
     Check(size > 62 && size <= sizeof g_bmp, "a BMP is held, of a size the buffer takes");
     if (size <= 62 || size > sizeof g_bmp) return;
+    g_bmp[0] = 0;
     Check(tolvaric_image_bmp(image, g_bmp, size - 1) == size && g_bmp[0] == 0, "too small a buffer gets nothing");
     Check(tolvaric_image_bmp(image, g_bmp, size) == size && g_bmp[0] == 'B' && g_bmp[1] == 'M', "the BMP copied");
     file = CreateFileA(path, 0x40000000 /* GENERIC_WRITE */, 0, 0, 2 /* CREATE_ALWAYS */, 0x80, 0);
