@@ -2,12 +2,17 @@
 service code, through the Tolvaric C library (ctypes, no build step).
 
 The library is found through the environment variable TOLVARIC_LIBRARY (a
-path to libtolvaric.so or tolvaric.dll), or else where the system finds
-shared libraries. Failures raise TolvaricError with the OPOS result code.
+path to libtolvaric.so or tolvaric.dll); on Windows then in the package's
+bin/x86 or bin/x64 folder, for the interpreter's own width; or else where the
+system finds shared libraries. A Windows DLL of the other width is refused
+with an error that names both. Failures raise TolvaricError with the OPOS
+result code.
 """
 import ctypes
 import ctypes.util
 import os
+import struct
+import sys
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_RASTER", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
@@ -27,15 +32,70 @@ FRAME_RASTER, FRAME_COLUMN = 0, 1
 
 _lib = None
 
+# A Windows DLL's machine field, by the folder name of its architecture.
+_PE_MACHINES = {0x014C: "x86", 0x8664: "x64", 0xAA64: "arm64"}
+
+
+def _dll_architecture(path):
+    """The architecture a Windows DLL is built for ("x86", "x64", ...), or
+    None when the file is not one."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(0x40)
+            if len(head) < 0x40 or head[:2] != b"MZ":
+                return None
+            f.seek(struct.unpack_from("<I", head, 0x3C)[0])
+            pe = f.read(6)
+    except OSError:
+        return None
+    if len(pe) < 6 or pe[:4] != b"PE\0\0":
+        return None
+    machine = struct.unpack_from("<H", pe, 4)[0]
+    return _PE_MACHINES.get(machine, "machine 0x%04X" % machine)
+
+
+def _find_library(environ=None, platform=None, bits=None, package_dir=None, find_library=None):
+    """The path of the library to load. On Windows: TOLVARIC_LIBRARY, else
+    bin/x86 or bin/x64 beside this file for the interpreter's width, else
+    the system's search; a DLL of another width raises OSError naming it."""
+    environ = os.environ if environ is None else environ
+    platform = sys.platform if platform is None else platform
+    bits = struct.calcsize("P") * 8 if bits is None else bits
+    package_dir = os.path.dirname(os.path.abspath(__file__)) if package_dir is None else package_dir
+    find_library = ctypes.util.find_library if find_library is None else find_library
+    path = environ.get("TOLVARIC_LIBRARY")
+    if platform != "win32":
+        path = path or find_library("tolvaric")
+        if not path:
+            raise OSError("the tolvaric library was not found: set TOLVARIC_LIBRARY to its path")
+        return path
+
+    wanted = "x64" if bits == 64 else "x86"
+    where = "TOLVARIC_LIBRARY"
+    if not path:
+        bundled = os.path.join(package_dir, "bin", wanted, "tolvaric.dll")
+        if os.path.isfile(bundled):
+            path, where = bundled, "the package"
+    if not path:
+        other = os.path.join(package_dir, "bin", "x86" if wanted == "x64" else "x64", "tolvaric.dll")
+        path, where = find_library("tolvaric"), "the system's search"
+        if not path and os.path.isfile(other):
+            path, where = other, "the package"
+    if not path:
+        raise OSError("the %d-bit tolvaric.dll (%s) was not found: put it in %s or set TOLVARIC_LIBRARY to its path"
+                      % (bits, wanted, os.path.join(package_dir, "bin", wanted)))
+    found = _dll_architecture(path)
+    if found != wanted:
+        raise OSError("%s (from %s) is %s, but this Python is %d-bit and needs the %s tolvaric.dll"
+                      % (path, where, "built for " + found if found else "not a Windows DLL", bits, wanted))
+    return path
+
 
 def _library():
     global _lib
     if _lib is not None:
         return _lib
-    path = os.environ.get("TOLVARIC_LIBRARY") or ctypes.util.find_library("tolvaric")
-    if not path:
-        raise OSError("the tolvaric library was not found: set TOLVARIC_LIBRARY to its path")
-    lib = ctypes.CDLL(path)  # every entry is cdecl, on Windows too
+    lib = ctypes.CDLL(_find_library())  # every entry is cdecl, on Windows too
     handle, size, long_, int_ = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_long, ctypes.c_int
     p_long, p_size = ctypes.POINTER(ctypes.c_long), ctypes.POINTER(ctypes.c_size_t)
     signatures = {
