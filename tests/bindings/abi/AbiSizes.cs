@@ -1,8 +1,9 @@
-// The sizes that the C# declarations for Windows (long as int) give each C
-// entry's result and arguments, and the options struct's layout, for a
-// process of the pointer width given (4: x86, 8: x64); printed as the C++
-// side prints them from the header, so the two can be compared.
-//   mono AbiSizes.exe 4|8
+// The sizes that one set of the C# declarations (Llp64: Windows, long as
+// int; Lp64: 64-bit Linux, long as IntPtr) gives each C entry's result and
+// arguments, and the options struct's layout, for a process of the pointer
+// width given (4 or 8); printed as the C++ side prints them from the
+// header, so the two can be compared.
+//   mono AbiSizes.exe 4|8 Llp64|Lp64
 using System;
 using System.Linq;
 using System.Reflection;
@@ -40,8 +41,8 @@ static class AbiSizes
     static int Main(string[] args)
     {
         pointer = int.Parse(args[0]);
-        Type windows = typeof(Tolvaric.Native).GetNestedType("Llp64", BindingFlags.NonPublic);
-        var declared = windows.GetMethods(BindingFlags.Public | BindingFlags.Static)
+        Type model = typeof(Tolvaric.Native).GetNestedType(args[1], BindingFlags.NonPublic);
+        var declared = model.GetMethods(BindingFlags.Public | BindingFlags.Static)
                            .Concat(typeof(Tolvaric.Native).GetMethods(BindingFlags.Public | BindingFlags.Static))
                            .Where(m => m.GetCustomAttributes(typeof(DllImportAttribute), false).Length > 0)
                            .OrderBy(m => m.Name);
@@ -50,7 +51,7 @@ static class AbiSizes
             foreach (ParameterInfo p in m.GetParameters()) line += " " + Size(p.ParameterType);
             Console.WriteLine(line);
         }
-        Layout(windows.GetNestedType("FrameOptions"), "tolvaric_frame_options");
+        Layout(model.GetNestedType("FrameOptions"), "tolvaric_frame_options");
         return 0;
     }
 }
