@@ -3,45 +3,83 @@
 // process: load the DLL of the process's own width.
 //
 // C's long is 32-bit on Windows, in 32-bit and 64-bit processes alike, and
-// as wide as a pointer on Linux. So the C interface is declared twice, with
-// long as int (Llp64) and as IntPtr (Lp64), and Native chooses between them
-// at run time; its own methods take and give C# long. size_t is UIntPtr.
+// as wide as a pointer on Linux: Native declares the C interface for both
+// (Llp64, Lp64) and chooses at run time; its own methods take and give C#
+// long. size_t is UIntPtr.
 using System;
+using System.IO;
 using System.Runtime.InteropServices;
+using Microsoft.Win32.SafeHandles;
 
 namespace Tolvaric
 {
+    // Every handle the libraries give is one of these: freed once, by the
+    // runtime if not by Dispose, and never used after.
+    public sealed class BitmapHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public BitmapHandle() : base(true) {}
+        protected override bool ReleaseHandle() { Native.tolvaric_bitmap_free(handle); return true; }
+    }
+
+    public sealed class BandsHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public BandsHandle() : base(true) {}
+        protected override bool ReleaseHandle() { Native.tolvaric_bands_free(handle); return true; }
+    }
+
+    public sealed class ImageHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public ImageHandle() : base(true) {}
+        protected override bool ReleaseHandle() { NativeImage.tolvaric_image_free(handle); return true; }
+    }
+
+    static class Handles
+    {
+        // A creation that gives no handle ran out of memory.
+        public static T Created<T>(T h, string what) where T : SafeHandle
+        {
+            if (h == null || h.IsInvalid) throw new OutOfMemoryException("no memory for " + what);
+            return h;
+        }
+    }
+
     public static class Native
     {
         const string Library = "tolvaric";  // libtolvaric.so, tolvaric.dll
         const CallingConvention Cdecl = CallingConvention.Cdecl;
 
-        // Windows keeps long at 32 bits; elsewhere it is the pointer's width.
+        // C's long: 32-bit on Windows (x86 and x64 alike) and in any 32-bit
+        // process, as wide as a pointer on 64-bit Linux. Both sets of
+        // declarations are here; the methods below choose at run time and
+        // take and give C# long.
         public static readonly bool LongIs32Bits =
             IntPtr.Size == 4 || Environment.OSVersion.Platform == PlatformID.Win32NT;
 
-        // long as int: Windows (x86 and x64), and any 32-bit process.
+        // long as int: Windows, and any 32-bit process.
         internal static class Llp64
         {
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(int result);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern int tolvaric_bitmap_load_file(IntPtr bitmap, byte[] pathUtf8, out int extended);
+            public static extern int tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out int extended);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern int tolvaric_bitmap_load_memory(IntPtr bitmap, byte[] data, UIntPtr length, out int extended);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_width(IntPtr bitmap);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_height(IntPtr bitmap);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_bit_count(IntPtr bitmap);
+            public static extern int tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out int extended);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_width(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_height(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_bit_count(BitmapHandle bitmap);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern int tolvaric_bitmap_stretch(IntPtr bitmap, int width, int height, int smooth);
+            public static extern int tolvaric_bitmap_stretch(BitmapHandle bitmap, int width, int height, int smooth);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern int tolvaric_bitmap_raster(IntPtr bitmap, int rowsPerBand, int color, IntPtr bands);
+            public static extern int tolvaric_bitmap_raster(BitmapHandle bitmap, int rowsPerBand, int color, BandsHandle bands);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern int tolvaric_bitmap_column(IntPtr bitmap, int bytesPerColumn, int columnCount,
-                                                             int fullLastBand, int color, IntPtr bands);
+            public static extern int tolvaric_bitmap_column(BitmapHandle bitmap, int bytesPerColumn, int columnCount,
+                                                             int fullLastBand, int color, BandsHandle bands);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
-                                                            out int result, out int reason);
+            public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer,
+                                                            UIntPtr capacity, out int result, out int reason);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, int ink,
+                                                                 byte[] buffer, UIntPtr capacity, out int result, out int reason);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(int reason);
 
             // tolvaric_frame_options, field for field.
@@ -49,7 +87,7 @@ namespace Tolvaric
             public struct FrameOptions
             {
                 public int preset;
-                    public int rowsPerBand, bytesPerColumn, columnCount;
+                public int rowsPerBand, bytesPerColumn, columnCount;
                 public int singleDensity;
                 public int color, maxBandBytes;
                 public IntPtr jobPrefix;
@@ -64,23 +102,26 @@ namespace Tolvaric
         {
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(IntPtr result);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern IntPtr tolvaric_bitmap_load_file(IntPtr bitmap, byte[] pathUtf8, out IntPtr extended);
+            public static extern IntPtr tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out IntPtr extended);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern IntPtr tolvaric_bitmap_load_memory(IntPtr bitmap, byte[] data, UIntPtr length, out IntPtr extended);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(IntPtr bitmap);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(IntPtr bitmap);
-            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(IntPtr bitmap);
+            public static extern IntPtr tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out IntPtr extended);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(BitmapHandle bitmap);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern IntPtr tolvaric_bitmap_stretch(IntPtr bitmap, IntPtr width, IntPtr height, int smooth);
+            public static extern IntPtr tolvaric_bitmap_stretch(BitmapHandle bitmap, IntPtr width, IntPtr height, int smooth);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern IntPtr tolvaric_bitmap_raster(IntPtr bitmap, IntPtr rowsPerBand, IntPtr color, IntPtr bands);
+            public static extern IntPtr tolvaric_bitmap_raster(BitmapHandle bitmap, IntPtr rowsPerBand, IntPtr color, BandsHandle bands);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern IntPtr tolvaric_bitmap_column(IntPtr bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
-                                                             int fullLastBand, IntPtr color, IntPtr bands);
+            public static extern IntPtr tolvaric_bitmap_column(BitmapHandle bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
+                                                             int fullLastBand, IntPtr color, BandsHandle bands);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
             [DllImport(Library, CallingConvention = Cdecl)]
-            public static extern UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
-                                                            out IntPtr result, out IntPtr reason);
+            public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer,
+                                                            UIntPtr capacity, out IntPtr result, out IntPtr reason);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink,
+                                                                 byte[] buffer, UIntPtr capacity, out IntPtr result, out IntPtr reason);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
 
             // tolvaric_frame_options, field for field.
@@ -99,24 +140,24 @@ namespace Tolvaric
         }
 
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_version();
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern BitmapHandle tolvaric_bitmap_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bitmap_free(IntPtr bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bands_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern BandsHandle tolvaric_bands_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bands_free(IntPtr bands);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(BandsHandle bands);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bands_at(IntPtr bands, UIntPtr index, out UIntPtr length);
+        public static extern IntPtr tolvaric_bands_at(BandsHandle bands, UIntPtr index, out UIntPtr length);
 
-        // A C long from C#: refused rather than cut when it does not fit.
-        static int L32(long value) { return checked((int)value); }
-        static IntPtr L64(long value) { return new IntPtr(value); }
+        // A C long from C#: refused, never cut, when it does not fit.
+        internal static int L32(long value) { return checked((int)value); }
+        internal static IntPtr L64(long value) { return new IntPtr(value); }
 
         public static IntPtr tolvaric_result_text(long result)
         {
             return LongIs32Bits ? Llp64.tolvaric_result_text(L32(result)) : Lp64.tolvaric_result_text(L64(result));
         }
 
-        public static long tolvaric_bitmap_load_file(IntPtr bitmap, byte[] pathUtf8, out long extended)
+        public static long tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out long extended)
         {
             if (LongIs32Bits) {
                 int e;
@@ -131,7 +172,7 @@ namespace Tolvaric
             }
         }
 
-        public static long tolvaric_bitmap_load_memory(IntPtr bitmap, byte[] data, UIntPtr length, out long extended)
+        public static long tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out long extended)
         {
             if (LongIs32Bits) {
                 int e;
@@ -146,35 +187,35 @@ namespace Tolvaric
             }
         }
 
-        public static long tolvaric_bitmap_width(IntPtr bitmap)
+        public static long tolvaric_bitmap_width(BitmapHandle bitmap)
         {
             return LongIs32Bits ? Llp64.tolvaric_bitmap_width(bitmap) : (long)Lp64.tolvaric_bitmap_width(bitmap);
         }
 
-        public static long tolvaric_bitmap_height(IntPtr bitmap)
+        public static long tolvaric_bitmap_height(BitmapHandle bitmap)
         {
             return LongIs32Bits ? Llp64.tolvaric_bitmap_height(bitmap) : (long)Lp64.tolvaric_bitmap_height(bitmap);
         }
 
-        public static long tolvaric_bitmap_bit_count(IntPtr bitmap)
+        public static long tolvaric_bitmap_bit_count(BitmapHandle bitmap)
         {
             return LongIs32Bits ? Llp64.tolvaric_bitmap_bit_count(bitmap) : (long)Lp64.tolvaric_bitmap_bit_count(bitmap);
         }
 
-        public static long tolvaric_bitmap_stretch(IntPtr bitmap, long width, long height, int smooth)
+        public static long tolvaric_bitmap_stretch(BitmapHandle bitmap, long width, long height, int smooth)
         {
             return LongIs32Bits ? Llp64.tolvaric_bitmap_stretch(bitmap, L32(width), L32(height), smooth)
                                 : (long)Lp64.tolvaric_bitmap_stretch(bitmap, L64(width), L64(height), smooth);
         }
 
-        public static long tolvaric_bitmap_raster(IntPtr bitmap, long rowsPerBand, long color, IntPtr bands)
+        public static long tolvaric_bitmap_raster(BitmapHandle bitmap, long rowsPerBand, long color, BandsHandle bands)
         {
             return LongIs32Bits ? Llp64.tolvaric_bitmap_raster(bitmap, L32(rowsPerBand), L32(color), bands)
                                 : (long)Lp64.tolvaric_bitmap_raster(bitmap, L64(rowsPerBand), L64(color), bands);
         }
 
-        public static long tolvaric_bitmap_column(IntPtr bitmap, long bytesPerColumn, long columnCount,
-                                                  int fullLastBand, long color, IntPtr bands)
+        public static long tolvaric_bitmap_column(BitmapHandle bitmap, long bytesPerColumn, long columnCount,
+                                                  int fullLastBand, long color, BandsHandle bands)
         {
             return LongIs32Bits
                 ? Llp64.tolvaric_bitmap_column(bitmap, L32(bytesPerColumn), L32(columnCount), fullLastBand, L32(color), bands)
@@ -182,7 +223,7 @@ namespace Tolvaric
                                                     bands);
         }
 
-        public const int FrameRaster = 0, FrameColumn = 1;
+        public const int FrameRaster = 0, FrameColumn = 1, FrameGraphics = 2;
 
         // tolvaric_frame_options with its longs as C# long; copied into the
         // declaration of this process's data model for each call.
@@ -267,24 +308,44 @@ namespace Tolvaric
             options = o;
         }
 
-        public static UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
+        public static UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
                                                  out long result, out long reason)
         {
-            UIntPtr size;
             if (LongIs32Bits) {
                 var n = To32(options);
                 int r, why;
-                size = Llp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
+                UIntPtr size = Llp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
                 result = r;
                 reason = why;
+                return size;
             } else {
                 var n = To64(options);
                 IntPtr r, why;
-                size = Lp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
+                UIntPtr size = Lp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
                 result = (long)r;
                 reason = (long)why;
+                return size;
             }
-            return size;
+        }
+
+        public static UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, long ink, byte[] buffer,
+                                                      UIntPtr capacity, out long result, out long reason)
+        {
+            if (LongIs32Bits) {
+                var n = To32(options);
+                int r, why;
+                UIntPtr size = Llp64.tolvaric_frame_job_inks(bitmap, ref n, L32(ink), buffer, capacity, out r, out why);
+                result = r;
+                reason = why;
+                return size;
+            } else {
+                var n = To64(options);
+                IntPtr r, why;
+                UIntPtr size = Lp64.tolvaric_frame_job_inks(bitmap, ref n, L64(ink), buffer, capacity, out r, out why);
+                result = (long)r;
+                reason = (long)why;
+                return size;
+            }
         }
 
         public static IntPtr tolvaric_frame_reason_text(long reason)
@@ -318,15 +379,41 @@ namespace Tolvaric
     // conversion reuses. One thread at a time.
     public sealed class Bitmap : IDisposable
     {
-        IntPtr bitmap = Native.tolvaric_bitmap_new();
-        IntPtr bands = Native.tolvaric_bands_new();
+        readonly BitmapHandle bitmap = Handles.Created(Native.tolvaric_bitmap_new(), "a bitmap");
+        readonly BandsHandle bands = Handles.Created(Native.tolvaric_bands_new(), "bands");
 
+        // A BMP file; any other picture: Picture.Prepare(path).
         public static Bitmap Load(string path)
         {
+            if (path == null) throw new ArgumentNullException("path");
+            if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
             var b = new Bitmap();
             long extended;
             byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
-            Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
+            try {
+                Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
+            } catch {
+                b.Dispose();
+                throw;
+            }
+            return b;
+        }
+
+        // From Picture.Prepare: the prepared BMP file bytes; null otherwise.
+        public byte[] Prepared { get; internal set; }
+
+        // The bytes of a BMP file.
+        public static Bitmap FromBytes(byte[] data)
+        {
+            if (data == null) throw new ArgumentNullException("data");
+            var b = new Bitmap();
+            long extended;
+            try {
+                Check(Native.tolvaric_bitmap_load_memory(b.bitmap, data, new UIntPtr((uint)data.Length), out extended), extended);
+            } catch {
+                b.Dispose();
+                throw;
+            }
             return b;
         }
 
@@ -353,12 +440,14 @@ namespace Tolvaric
         }
 
         // A whole print job: each band behind a header whose size fields come
-        // from that band, by the raster or column preset (their bytes are in
-        // tolvaric.h); bands that fit maxBandBytes with their header (0: no
-        // limit); prefix and suffix bytes before and after.
+        // from that band, by the raster, column or graphics preset (their
+        // bytes are in tolvaric.h); bands that fit maxBandBytes with their
+        // header (0: no limit); prefix and suffix bytes before and after.
+        // An ink (a palette colour value) makes a two-ink job, its plane
+        // printed in the second ink on the same paper: FrameGraphics only.
         public byte[] Frame(int preset, long rowsPerBand = 24, long bytesPerColumn = 3, long columnCount = 0,
                             bool singleDensity = false, long color = -1, long maxBandBytes = 0,
-                            byte[] prefix = null, byte[] suffix = null)
+                            byte[] prefix = null, byte[] suffix = null, long ink = -1)
         {
             var o = new Native.FrameOptions();
             Native.tolvaric_frame_defaults(ref o);
@@ -378,11 +467,12 @@ namespace Tolvaric
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
                 long result, reason;
-                UIntPtr size = Native.tolvaric_frame_job(bitmap, ref o, null, UIntPtr.Zero, out result, out reason);
+                long inkValue = ink;
+                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
                 if (result != 0)
                     throw new TolvaricException(result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
-                Native.tolvaric_frame_job(bitmap, ref o, job, size, out result, out reason);
+                Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
                 Check(result, 0);
                 return job;
             } finally {
@@ -394,6 +484,11 @@ namespace Tolvaric
         byte[][] Bands()
         {
             var all = new byte[(int)(ulong)Native.tolvaric_bands_count(bands)][];
+            long depth = BitCount;
+            if (all.Length == 0 && depth != 1 && depth != 4 && depth != 8)
+                // The conversions succeed with nothing for other depths.
+                throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions give "
+                                                 + "bands for 1-, 4- and 8-bit images only");
             for (int i = 0; i < all.Length; ++i) {
                 UIntPtr length;
                 IntPtr at = Native.tolvaric_bands_at(bands, new UIntPtr((uint)i), out length);
@@ -410,12 +505,8 @@ namespace Tolvaric
 
         public void Dispose()
         {
-            Native.tolvaric_bands_free(bands);
-            Native.tolvaric_bitmap_free(bitmap);
-            bands = bitmap = IntPtr.Zero;
-            GC.SuppressFinalize(this);
+            bands.Dispose();
+            bitmap.Dispose();
         }
-
-        ~Bitmap() { Dispose(); }
     }
 }

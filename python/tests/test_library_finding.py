@@ -27,20 +27,23 @@ def fake_dll(path, arch):
 
 @pytest.fixture
 def package(tmp_path):
-    """A package folder with both bundled DLLs."""
+    """A package folder with both libraries bundled for both widths."""
     for arch in MACHINES:
-        fake_dll(str(tmp_path / "bin" / arch / "tolvaric.dll"), arch)
+        for name in ("tolvaric", "tolvaric_image"):
+            fake_dll(str(tmp_path / "bin" / arch / (name + ".dll")), arch)
     return tmp_path
 
 
-def find(package_dir, bits, environ=None, system=None, platform="win32"):
-    return tolvaric._find_library(environ=environ or {}, platform=platform, bits=bits, package_dir=str(package_dir),
-                                  find_library=lambda name: system)
+def find(package_dir, bits, environ=None, system=None, platform="win32", name="tolvaric"):
+    variable = "TOLVARIC_IMAGE_LIBRARY" if name == "tolvaric_image" else "TOLVARIC_LIBRARY"
+    return tolvaric._find_library(name, variable, (environ or {}).get(variable), platform=platform, bits=bits,
+                                  package_dir=str(package_dir), find_library=lambda _: system)
 
 
 @pytest.mark.parametrize("bits, arch", [(64, "x64"), (32, "x86")])
-def test_windows_takes_the_bundled_dll_of_its_own_width(package, bits, arch):
-    assert find(package, bits) == str(package / "bin" / arch / "tolvaric.dll")
+@pytest.mark.parametrize("name", ["tolvaric", "tolvaric_image"])
+def test_windows_takes_the_bundled_dll_of_its_own_width(package, bits, arch, name):
+    assert find(package, bits, name=name) == str(package / "bin" / arch / (name + ".dll"))
 
 
 def test_windows_variable_comes_first_and_is_checked(package, tmp_path):
@@ -50,6 +53,10 @@ def test_windows_variable_comes_first_and_is_checked(package, tmp_path):
     with pytest.raises(OSError) as error:
         find(package, 64, environ={"TOLVARIC_LIBRARY": other})
     assert "(from TOLVARIC_LIBRARY) is built for x86, but this Python is 64-bit and needs the x64 tolvaric.dll" in str(error.value)
+    with pytest.raises(OSError) as error:
+        find(package, 64, environ={"TOLVARIC_IMAGE_LIBRARY": other}, name="tolvaric_image")
+    assert "(from TOLVARIC_IMAGE_LIBRARY) is built for x86" in str(error.value)
+    assert "needs the x64 tolvaric_image.dll" in str(error.value)
 
 
 @pytest.mark.parametrize("bits, present, message", [
@@ -88,5 +95,7 @@ def test_elsewhere_the_variable_or_the_system(package):
     assert find(package, 64, environ={"TOLVARIC_LIBRARY": "/opt/lib/libtolvaric.so"}, system="libtolvaric.so.1",
                 platform="linux") == "/opt/lib/libtolvaric.so"
     assert find(package, 64, system="libtolvaric.so.1", platform="linux") == "libtolvaric.so.1"
-    with pytest.raises(OSError, match="set TOLVARIC_LIBRARY"):
+    with pytest.raises(OSError, match="the tolvaric library was not found: set TOLVARIC_LIBRARY"):
         find(package, 64, platform="linux")
+    with pytest.raises(OSError, match="the tolvaric picture library was not found: set TOLVARIC_IMAGE_LIBRARY"):
+        find(package, 64, platform="linux", name="tolvaric_image")

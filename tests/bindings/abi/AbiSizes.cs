@@ -16,7 +16,9 @@ static class AbiSizes
     static int Size(Type t)
     {
         if (t == typeof(void)) return 0;
-        if (t.IsByRef || t.IsArray || t == typeof(IntPtr) || t == typeof(UIntPtr) || t == typeof(string)) return pointer;
+        if (t.IsByRef || t.IsArray || t == typeof(IntPtr) || t == typeof(UIntPtr) || t == typeof(string) ||
+            typeof(SafeHandle).IsAssignableFrom(t))
+            return pointer;
         if (t == typeof(int) || t == typeof(uint)) return 4;
         if (t == typeof(long) || t == typeof(ulong) || t == typeof(double)) return 8;
         if (t == typeof(short) || t == typeof(ushort)) return 2;
@@ -41,17 +43,22 @@ static class AbiSizes
     static int Main(string[] args)
     {
         pointer = int.Parse(args[0]);
-        Type model = typeof(Tolvaric.Native).GetNestedType(args[1], BindingFlags.NonPublic);
-        var declared = model.GetMethods(BindingFlags.Public | BindingFlags.Static)
-                           .Concat(typeof(Tolvaric.Native).GetMethods(BindingFlags.Public | BindingFlags.Static))
-                           .Where(m => m.GetCustomAttributes(typeof(DllImportAttribute), false).Length > 0)
-                           .OrderBy(m => m.Name);
-        foreach (MethodInfo m in declared) {
-            string line = m.Name + " " + Size(m.ReturnType);
-            foreach (ParameterInfo p in m.GetParameters()) line += " " + Size(p.ParameterType);
-            Console.WriteLine(line);
+        foreach (Type library in new[] { typeof(Tolvaric.Native), typeof(Tolvaric.NativeImage) }) {
+            Type model = library.GetNestedType(args[1], BindingFlags.NonPublic);
+            var declared = model.GetMethods(BindingFlags.Public | BindingFlags.Static)
+                               .Concat(library.GetMethods(BindingFlags.Public | BindingFlags.Static))
+                               .Where(m => m.GetCustomAttributes(typeof(DllImportAttribute), false).Length > 0)
+                               .OrderBy(m => m.Name);
+            foreach (MethodInfo m in declared) {
+                string line = m.Name + " " + Size(m.ReturnType);
+                foreach (ParameterInfo p in m.GetParameters()) line += " " + Size(p.ParameterType);
+                Console.WriteLine(line);
+            }
         }
-        Layout(model.GetNestedType("FrameOptions"), "tolvaric_frame_options");
+        Layout(typeof(Tolvaric.Native).GetNestedType(args[1], BindingFlags.NonPublic).GetNestedType("FrameOptions"),
+               "tolvaric_frame_options");
+        Layout(typeof(Tolvaric.NativeImage).GetNestedType(args[1], BindingFlags.NonPublic).GetNestedType("Options"),
+               "tolvaric_image_options");
         return 0;
     }
 }
