@@ -112,7 +112,7 @@ void __cdecl Start(void) {
     Check(options.background == 0xFFFFFF && options.rotate == 0 && options.width == 0 && options.paper_width == 0,
           "defaults before the doubles");
     Check(options.brightness == 0.0 && options.contrast == 1.0 && options.gamma == 1.0, "default doubles");
-    Check(options.dither == TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG && options.threshold == 128 &&
+    Check(options.dither == TOLVARIC_IMAGE_DITHER_AUTO && options.threshold == 128 &&
               options.serpentine == 0 && options.two_colour == 0 && options.ink == 0xFF0000 &&
               options.pixel_cap == 100000000UL && options.dpi == 203,
           "defaults after the doubles");
