@@ -79,6 +79,23 @@ TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_ima
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
                                                                          const tolvaric_image_options* options);
 
+/* Pixel layouts for tolvaric_image_prepare_pixels, as many bytes a pixel
+   as the value: grey, red green blue, red green blue alpha (as a browser's
+   ImageData holds them; alpha 255 is opaque). */
+#define TOLVARIC_IMAGE_PIXELS_GREY 1
+#define TOLVARIC_IMAGE_PIXELS_RGB 3
+#define TOLVARIC_IMAGE_PIXELS_RGBA 4
+
+/* Prepare pixels already decoded: `height` rows top first, each `stride`
+   bytes apart, of `width` pixels in `format` (TOLVARIC_IMAGE_PIXELS_*).
+   The caller's buffer holds stride x (height - 1) + width x format bytes.
+   A null pointer, a zero size, an unknown format or a stride shorter than a
+   row is TOLVARIC_IMAGE_E_BAD_OPTION; more pixels than the cap
+   TOLVARIC_IMAGE_E_TOO_LARGE, before anything is allocated. */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const unsigned char* pixels,
+                                                                    size_t width, size_t height, size_t stride,
+                                                                    int format, const tolvaric_image_options* options);
+
 /* The held BMP file bytes, copied into `buffer` when `capacity` is enough;
    returns the size needed (0 when nothing is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
