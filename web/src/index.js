@@ -166,7 +166,7 @@ function pixelsOf(image) {
     const data = bytesOf('image.data', image.data);
     const pixels = image.width * image.height;
     if (image.width < 1 || image.height < 1) throw new TolvaricError('BadOption', 'the picture has no pixels');
-    const format = image.format !== undefined ? { grey: 1, gray: 1, rgb: 3, rgba: 4 }[image.format]
+    const format = image.format !== undefined ? { grey: 1, gray: 1, rgb: 3, rgba: 4, 1: 1, 3: 3, 4: 4 }[image.format]
       : data.length === pixels * 4 ? 4 : data.length === pixels * 3 ? 3 : data.length === pixels ? 1 : undefined;
     if (!format || data.length < pixels * format)
       throw new TolvaricError('BadOption', `data holds ${data.length} bytes, not ${image.width} x ${image.height} pixels of grey, RGB or RGBA`);
