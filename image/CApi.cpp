@@ -115,37 +115,20 @@ long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const un
                                                 size_t height, size_t stride, int format,
                                                 const tolvaric_image_options* options) {
     return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp) {
-        if (!pixels || width == 0 || height == 0) return Error::BadOption;
         if (format != TOLVARIC_IMAGE_PIXELS_GREY && format != TOLVARIC_IMAGE_PIXELS_RGB &&
             format != TOLVARIC_IMAGE_PIXELS_RGBA)
             return Error::BadOption;
-        const size_t bytes = static_cast<size_t>(format);
-        if (width > static_cast<size_t>(-1) / bytes || stride < width * bytes) return Error::BadOption;
-        // The cap before the copy is allocated; sizes past 32 bits never fit it.
-        if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu ||
-            static_cast<std::uint64_t>(width) * height > o.pixelCap ||
-            static_cast<std::uint64_t>(width) * height > static_cast<size_t>(-1) / 4)
-            return Error::TooLarge;
-        Picture picture;
-        picture.width = static_cast<std::uint32_t>(width);
-        picture.height = static_cast<std::uint32_t>(height);
-        picture.rgba.resize(width * height * 4);
-        std::uint8_t* out = picture.rgba.data();
-        for (size_t y = 0; y < height; ++y) {
-            const unsigned char* in = pixels + y * stride;
-            for (size_t x = 0; x < width; ++x, in += bytes, out += 4) {
-                if (format == TOLVARIC_IMAGE_PIXELS_GREY) {
-                    out[0] = out[1] = out[2] = in[0];
-                    out[3] = 255;
-                } else {
-                    out[0] = in[0];
-                    out[1] = in[1];
-                    out[2] = in[2];
-                    out[3] = format == TOLVARIC_IMAGE_PIXELS_RGBA ? in[3] : 255;
-                }
-            }
-        }
-        return Prepare(picture, o, bmp);
+        if (width > static_cast<size_t>(-1) / static_cast<size_t>(format) || stride < width * static_cast<size_t>(format))
+            return Error::BadOption;
+        // Sizes past 32 bits never fit the cap.
+        if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu) return pixels && width && height ? Error::TooLarge : Error::BadOption;
+        PixelView view;
+        view.data = pixels;
+        view.width = static_cast<std::uint32_t>(width);
+        view.height = static_cast<std::uint32_t>(height);
+        view.stride = stride;
+        view.channels = format;
+        return PreparePixels(view, o, bmp);
     });
 }
 

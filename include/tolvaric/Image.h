@@ -103,6 +103,18 @@ TOLVARIC_IMAGE_API Error Decode(const void* data, std::size_t length, Picture& p
 // width is padded to the paper width and to whole bytes with white. `bmp`
 // is replaced on success and left as it was on failure.
 TOLVARIC_IMAGE_API Error Prepare(const Picture& picture, const Options& options, std::vector<std::uint8_t>& bmp);
+// Pixels already decoded, read where they lie: `height` rows top first,
+// `stride` bytes apart, of `width` pixels of `channels` bytes each (1 grey,
+// 3 red green blue, 4 red green blue alpha). The same pixels as a Picture
+// give the same BMP.
+struct PixelView {
+    const std::uint8_t* data = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t stride = 0;
+    int channels = 4;
+};
+TOLVARIC_IMAGE_API Error PreparePixels(const PixelView& pixels, const Options& options, std::vector<std::uint8_t>& bmp);
 TOLVARIC_IMAGE_API Error PrepareMemory(const void* data, std::size_t length, const Options& options,
                                        std::vector<std::uint8_t>& bmp);
 // `path` is UTF-8 on every platform (Windows opens it through the
