@@ -15,6 +15,14 @@ namespace {
 
 constexpr long kMaxWidth = 65535;
 
+// The pixel cap, held to what the memory can address: a picture's RGBA
+// bytes (its largest copy, four a pixel) must have a size, so that no
+// buffer size wraps on 32-bit systems whatever cap the caller sets.
+std::uint64_t Cap(std::uint64_t pixelCap) {
+    constexpr std::uint64_t addressable = static_cast<std::uint64_t>(static_cast<std::size_t>(-1)) / 4;
+    return pixelCap < addressable ? pixelCap : addressable;
+}
+
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
 bool Valid(const Options& o) {
@@ -98,7 +106,7 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp) {
         const auto width = static_cast<std::uint32_t>(fit);
         const std::uint64_t scaled = (static_cast<std::uint64_t>(rgb.height) * width * 2 + rgb.width) / (2 * rgb.width);
         const std::uint64_t height = scaled ? scaled : 1;
-        if (height * width > o.pixelCap || height > INT32_MAX) return Error::TooLarge;
+        if (height * width > Cap(o.pixelCap) || height > INT32_MAX) return Error::TooLarge;
         RgbImage fitted;
         Resample(rgb, width, static_cast<std::uint32_t>(height), fitted);
         rgb = std::move(fitted);
@@ -129,7 +137,7 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     if (!Valid(o)) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > o.pixelCap) return Error::TooLarge;
+    if (pixels > Cap(o.pixelCap)) return Error::TooLarge;
 
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
@@ -171,7 +179,7 @@ Error PreparePixelView(const PixelView& view, const Options& o, std::vector<std:
     if (!view.data || view.width == 0 || view.height == 0) return Error::BadOption;
     if (view.channels != 1 && view.channels != 3 && view.channels != 4) return Error::BadOption;
     if (view.stride < static_cast<std::size_t>(view.width) * static_cast<std::size_t>(view.channels)) return Error::BadOption;
-    if (static_cast<std::uint64_t>(view.width) * view.height > o.pixelCap) return Error::TooLarge;
+    if (static_cast<std::uint64_t>(view.width) * view.height > Cap(o.pixelCap)) return Error::TooLarge;
     if (o.rotate != 0) {
         // Turned: through a picture, as a decoded one goes.
         Picture picture;
@@ -233,7 +241,7 @@ long PaperWidth(long millimetres, long dpi) {
 Error Decode(const void* data, std::size_t length, Picture& picture, std::uint64_t pixelCap) {
     if (!data && length) return Error::BadOption;
     return Guarded([&] {
-        return DecodeWith(SystemCodec{}, static_cast<const std::uint8_t*>(data), length, pixelCap, picture);
+        return DecodeWith(SystemCodec{}, static_cast<const std::uint8_t*>(data), length, Cap(pixelCap), picture);
     });
 }
 

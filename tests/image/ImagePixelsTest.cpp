@@ -137,4 +137,24 @@ TEST(ImagePixels, TheCEntryTakesEachLayoutAndRefusesWhatItCannotRead) {
     tolvaric_image_free(image);
 }
 
+// A raised cap lets a picture be fitted to more pixels than 32-bit memory
+// addresses (four bytes each): refused there, never a buffer whose size
+// wrapped.
+TEST(ImagePixels, NoSizeWrapsUnderARaisedCap) {
+    if (sizeof(std::size_t) > 4) GTEST_SKIP() << "64-bit sizes do not wrap here";
+    std::vector<std::uint8_t> grey(100 * 45, 128), bmp;
+    PixelView view;
+    view.data = grey.data();
+    view.width = 100;
+    view.height = 45;
+    view.stride = 100;
+    view.channels = 1;
+    Options o;
+    o.width = 65535;  // 65535 x 29491 pixels
+    o.pixelCap = 2000000000;
+    EXPECT_EQ(PreparePixels(view, o, bmp), Error::TooLarge);
+    Picture picture = Make(100, 45, [](std::uint32_t, std::uint32_t) { return Rgba{9, 9, 9, 255}; });
+    EXPECT_EQ(Prepare(picture, o, bmp), Error::TooLarge);
+}
+
 }  // namespace

@@ -156,6 +156,10 @@ test('refusals are the library\'s, with its code and words', () => {
   assert.throws(() => simd.printJob(encodePng(pictures.small.pixels)), { code: 'Unsupported' });  // the browser decodes
   assert.throws(() => simd.printJob({ data: new Uint8Array(10), width: 4, height: 4 }), { code: 'BadOption' });
   assert.throws(() => simd.printJob(pictures.small.pixels, { papr: '80mm' }), { code: 'BadOption' });
+  // Fitted past what 32-bit memory addresses, under a raised cap: refused, not wrapped.
+  const tiny = { data: new Uint8Array(100 * 45).fill(128), width: 100, height: 45 };
+  for (const t of [simd, scalar])
+    assert.throws(() => t.printJob(tiny, { width: 65535, pixelCap: 2000000000 }), { code: 'TooLarge' });
   assert.throws(() => simd.printJob(pictures.small.pixels, { frame: 'stripes' }), { code: 'BadOption' });
 });
 
