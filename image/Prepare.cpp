@@ -174,6 +174,20 @@ bool OpaqueGrey(const std::uint8_t* rgba, std::uint32_t pixels, std::uint8_t* gr
     return (all >> 24) == 0xFF;
 }
 
+// Row y of `view` as grey levels, as Grey gives them after the compositing;
+// `rgb` holds a row of RGB for the pixels that need it.
+void GreyRow(const PixelView& view, std::uint32_t y, Rgb background, std::vector<std::uint8_t>& rgb, std::uint8_t* out) {
+    const std::uint8_t* in = view.data + static_cast<std::size_t>(y) * view.stride;
+    if (view.channels == 1) {
+        std::memcpy(out, in, view.width);
+    } else if (view.channels == 3) {
+        Grey(in, view.width, out);
+    } else if (!OpaqueGrey(in, view.width, out)) {
+        RowRgb(view, y, background, rgb.data());
+        Grey(rgb.data(), view.width, out);
+    }
+}
+
 Error PreparePixelView(const PixelView& view, const Options& o, std::vector<std::uint8_t>& bmp) {
     if (!Valid(o)) return Error::BadOption;
     if (!view.data || view.width == 0 || view.height == 0) return Error::BadOption;
@@ -210,23 +224,13 @@ Error PreparePixelView(const PixelView& view, const Options& o, std::vector<std:
     // One ink at the picture's own width: row by row to grey, no RGB copy
     // of the whole picture (grey pixels are their own grey level).
     if (view.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
+    std::vector<std::uint8_t> row(view.channels == 1 ? 0 : static_cast<std::size_t>(view.width) * 3);
     Plane grey;
     grey.width = view.width;
     grey.height = view.height;
     grey.pixels.resize(static_cast<std::size_t>(view.width) * view.height);
-    std::vector<std::uint8_t> row(view.channels == 1 ? 0 : static_cast<std::size_t>(view.width) * 3);
-    for (std::uint32_t y = 0; y < view.height; ++y) {
-        std::uint8_t* out = &grey.pixels[static_cast<std::size_t>(y) * view.width];
-        const std::uint8_t* in = view.data + static_cast<std::size_t>(y) * view.stride;
-        if (view.channels == 1) {
-            std::memcpy(out, in, view.width);
-        } else if (view.channels == 3) {
-            Grey(in, view.width, out);
-        } else if (!OpaqueGrey(in, view.width, out)) {
-            RowRgb(view, y, o.background, row.data());
-            Grey(row.data(), view.width, out);
-        }
-    }
+    for (std::uint32_t y = 0; y < view.height; ++y)
+        GreyRow(view, y, o.background, row, &grey.pixels[static_cast<std::size_t>(y) * view.width]);
     return FinishGrey(grey, o, bmp);
 }
 

@@ -54,6 +54,11 @@ TEST(ImagePixels, SameBmpAsThePictureOnEveryRoad) {
     Options two;
     two.twoColour = true;
     two.dither = Dither::Threshold;
+    Options threshold;  // dots straight from each row's levels
+    threshold.dither = Dither::Threshold;
+    threshold.threshold = 100;
+    threshold.paperWidth = 64;  // centred: 9 dots in, within a byte
+    threshold.brightness = 12;
     Options otsu;
     otsu.dither = Dither::Otsu;
     otsu.background = {0, 0, 40};
@@ -62,7 +67,7 @@ TEST(ImagePixels, SameBmpAsThePictureOnEveryRoad) {
     for (auto level : testing_support::VectorPaths()) levels.push_back(level);
     for (auto level : levels) {
         tolvaric::platform::UseVectorLevel(level);
-        for (const Options& o : {Options(), fit, paper, turned, two, otsu}) {
+        for (const Options& o : {Options(), fit, paper, turned, two, threshold, otsu}) {
             std::vector<std::uint8_t> expected;
             ASSERT_EQ(Prepare(colour, o, expected), Error::None);
             for (size_t pad : {0u, 3u}) {

@@ -49,6 +49,8 @@ const jobs = [
   ['rgba', { paper: '80mm', dither: 'threshold' }, ['--paper', '80mm', '--dither', 'threshold']],
   ['rgb', { paper: '58mm', dither: 'threshold:90' }, ['--paper', '58mm', '--dither', 'threshold:90']],
   ['grey', { paper: '80mm', dpi: 180, dither: 'atkinson', gamma: 1.4 }, ['--paper', '80mm', '--dpi', '180', '--dither', 'atkinson', '--gamma', '1.4']],
+  ['photo', { paper: '80mm', dither: 'threshold', gamma: 1.2 }, ['--paper', '80mm', '--dither', 'threshold', '--gamma', '1.2']],
+  ['small', { dither: 'threshold:200', background: 'FFEE00' }, ['--dither', 'threshold:200', '--background', 'FFEE00']],
   ['rgba', { paper: '80mm', dither: 'otsu', background: '#000000' }, ['--paper', '80mm', '--dither', 'otsu', '--background', '000000']],
   ['photo', { paper: '80mm', dither: 'bayer4', frame: 'column' }, ['--paper', '80mm', '--dither', 'bayer4', '--frame', 'column'], 'column'],
   ['photo', { paper: 576, dither: 'bayer8', align: 'left', frame: 'column', singleDensity: true, maxBandBytes: 900 },
