@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { Tolvaric, TolvaricError } from '../src/index.js';
-import { bmp24Pixels, encodePng, makePicture, reformat } from './support/pictures.js';
+import { bmp24Pixels, decodePng, encodePng, makePicture, reformat } from './support/pictures.js';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.TOLVARIC_TOOL || join(root, 'build/dev/bin/tolvaric');
@@ -74,6 +74,19 @@ test('jobs are the tool\'s, byte for byte, on both builds', () => {
       const job = t.printJob(picture.pixels, options);
       assert.ok(job instanceof Uint8Array);
       assert.deepEqual(Buffer.from(job), Buffer.from(expected.bytes), `${name} ${args.join(' ')}, simd ${t.simd}`);
+    }
+  }
+});
+
+test('the shipped test pictures, read as raw pixels, give the tool\'s jobs', () => {
+  for (const file of ['grey-8.png', 'grey-alpha-8.png', 'rgb-8.png', 'rgba-8.png']) {
+    const path = join(testdata, 'pictures', file);
+    const pixels = decodePng(readFileSync(path));
+    for (const [options, args] of [[{}, []], [{ dither: 'threshold', paper: 100, twoColour: '#DC141E' }, ['--dither', 'threshold', '--paper', '100', '--two-colour', 'DC141E']],
+      [{ width: 40, dither: 'atkinson', background: '#202020' }, ['--width', '40', '--dither', 'atkinson', '--background', '202020']]]) {
+      const expected = runTool('raster', path, [...args, '--frame', 'raster']);
+      assert.ok(expected.bytes, `${file}: ${expected.stderr}`);
+      assert.deepEqual(Buffer.from(simd.printJob(pixels, options)), Buffer.from(expected.bytes), `${file} ${args.join(' ')}`);
     }
   }
 });

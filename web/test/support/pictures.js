@@ -1,6 +1,6 @@
 // Test pictures as raw pixels, and the same pixels as files the native tool
 // reads (PNG), so that both get the same input.
-import { deflateSync } from 'node:zlib';
+import { deflateSync, inflateSync } from 'node:zlib';
 
 const CRC = new Uint32Array(256).map((_, n) => {
   let c = n;
@@ -80,4 +80,37 @@ export function bmp24Pixels(bytes) {
       data[d] = bytes[s + 2]; data[d + 1] = bytes[s + 1]; data[d + 2] = bytes[s];
     }
   return { data, width, height, format: 3 };
+}
+
+/**
+ * The pixels of a non-interlaced 8-bit PNG (grey, grey and alpha, RGB or
+ * RGBA): grey stays grey, grey and alpha becomes RGBA.
+ */
+export function decodePng(bytes) {
+  const view = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const width = view.readUInt32BE(16), height = view.readUInt32BE(20), depth = view[24], type = view[25];
+  const channels = { 0: 1, 2: 3, 4: 2, 6: 4 }[type];
+  if (depth !== 8 || !channels || view[28] !== 0) throw new Error('not an 8-bit, non-interlaced grey or colour PNG');
+  const idat = [];
+  for (let at = 8; at < view.length;) {
+    const length = view.readUInt32BE(at), kind = view.toString('latin1', at + 4, at + 8);
+    if (kind === 'IDAT') idat.push(view.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels, rows = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0, b = y ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y ? rows[(y - 1) * stride + i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      rows[y * stride + i] = (line[i] + predictor) & 255;
+    }
+  }
+  if (channels !== 2) return { data: rows, width, height, format: channels };
+  const data = new Uint8Array(width * height * 4);
+  for (let p = 0; p < width * height; ++p) data.set([rows[2 * p], rows[2 * p], rows[2 * p], rows[2 * p + 1]], 4 * p);
+  return { data, width, height, format: 4 };
 }
