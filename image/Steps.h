@@ -63,6 +63,14 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
 // The grey level that Otsu's method picks: grey at or below it is black.
 int OtsuLevel(const Plane& grey);
 
+// Dither::Auto's measure: the share of the `count` grey levels that lie
+// within kFewTonesReach of the picture's kFewTonesLevels most frequent
+// levels; at kFewTonesShare or more the picture has few tones.
+constexpr int kFewTonesLevels = 4;
+constexpr int kFewTonesReach = 6;
+constexpr double kFewTonesShare = 0.9;
+double FewTonesShare(const std::uint8_t* grey, std::size_t count);
+
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
 void Ordered(const Plane& grey, int size, const DotRows& out);  // size 4 or 8

@@ -17,15 +17,17 @@ out="$root/build/demo"
 tool="$root/build/dev/bin/tolvaric"
 
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target tolvaric_cli
+cmake --build --preset dev -j "${TOLVARIC_JOBS:-$(nproc)}" --target tolvaric_cli
 mkdir -p "$out"
 name=$(basename "$image"); name=${name%.*}
 
 echo
 "$tool" info "$image"
 echo
+# Any picture: a BMP the conversions take goes as it stands, any other is
+# fitted to 80 mm paper first (the note on standard error says so).
 "$tool" raster "$image" --rows 24 -o "$out/$name.bands" --preview "$out/$name.png" --show-bands
-"$tool" raster "$image" --rows 24 --hex -o "$out/$name.hex"
+"$tool" raster "$image" --rows 24 --hex -o "$out/$name.hex" 2>/dev/null
 
 # A photo-like picture (made by tools/make-testdata.cpp): fitted to 80 mm
 # paper at 203 dpi, lightened for print, Floyd-Steinberg dots.

@@ -99,9 +99,11 @@ TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_stretch(tolvaric_bitmap* bitmap,
 /* Replace what `out` held with the bands of the held image. TOLVARIC_E_ILLEGAL
    for a band size below 1, when no image is held, and for a picture that
    claims far more than its data: bands past 16 bytes for each byte of bit
-   data plus 64 MiB (each band counted 16 bytes more) are not made. A depth
-   that the chosen conversion does not take gives TOLVARIC_SUCCESS and no
-   band. After a failure `out` holds no band. */
+   data plus 64 MiB (each band counted 16 bytes more) are not made. The
+   conversions take 1-, 4- and 8-bit images only: any other depth (a 24-bit
+   BMP, say) gives TOLVARIC_SUCCESS and no band, so check
+   tolvaric_bands_count, and prepare such a picture first (tolvaric_image.h).
+   After a failure `out` holds no band. */
 TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_raster(tolvaric_bitmap* bitmap, long rows_per_band, long color,
                                                        tolvaric_bands* out);
 TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_column(tolvaric_bitmap* bitmap, long bytes_per_column,

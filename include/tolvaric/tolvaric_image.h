@@ -39,13 +39,20 @@ extern "C" {
 #define TOLVARIC_IMAGE_DITHER_BAYER8 3
 #define TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG 4
 #define TOLVARIC_IMAGE_DITHER_ATKINSON 5
+/* The default: Otsu when at least 90% of the pixels lie within 6 grey levels of the picture's 4 most frequent ones, else Floyd-Steinberg. */
+#define TOLVARIC_IMAGE_DITHER_AUTO 6
+
+/* Pixel layouts of tolvaric_image_prepare_pixels: bytes a pixel, 8 bits a channel. */
+#define TOLVARIC_IMAGE_PIXELS_GREY 1
+#define TOLVARIC_IMAGE_PIXELS_RGB 3
+#define TOLVARIC_IMAGE_PIXELS_RGBA 4
 
 #define TOLVARIC_IMAGE_ALIGN_LEFT 0
 #define TOLVARIC_IMAGE_ALIGN_CENTRE 1
 #define TOLVARIC_IMAGE_ALIGN_RIGHT 2
 
 /* The steps, in the order they run; tolvaric_image_options_init sets the
-   defaults (no change but Floyd-Steinberg dots). Colours are 0xRRGGBB. */
+   defaults (no change but the auto dots). Colours are 0xRRGGBB. */
 typedef struct tolvaric_image_options {
     unsigned long background; /* transparency is laid over this (0xFFFFFF) */
     int rotate;               /* clockwise degrees: 0, 90, 180, 270 */
@@ -78,30 +85,28 @@ TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_ima
                                                                            const tolvaric_image_options* options);
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
                                                                          const tolvaric_image_options* options);
+/* Decoded pixels: `channels` a TOLVARIC_IMAGE_PIXELS_* layout, rows top
+   first and `stride` bytes apart, `length` the bytes at `pixels` (at least
+   stride x (height - 1) + width x channels; nothing past them is read). */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const void* pixels,
+                                                                          size_t length, int channels,
+                                                                          unsigned long width, unsigned long height,
+                                                                          size_t stride,
+                                                                          const tolvaric_image_options* options);
 
-/* Pixel layouts for tolvaric_image_prepare_pixels, as many bytes a pixel
-   as the value: grey, red green blue, red green blue alpha (as a browser's
-   ImageData holds them; alpha 255 is opaque). */
-#define TOLVARIC_IMAGE_PIXELS_GREY 1
-#define TOLVARIC_IMAGE_PIXELS_RGB 3
-#define TOLVARIC_IMAGE_PIXELS_RGBA 4
-
-/* Prepare pixels already decoded: `height` rows top first, each `stride`
-   bytes apart, of `width` pixels in `format` (TOLVARIC_IMAGE_PIXELS_*).
-   The caller's buffer holds stride x (height - 1) + width x format bytes.
-   A null pointer, a zero size, an unknown format or a stride shorter than a
-   row is TOLVARIC_IMAGE_E_BAD_OPTION; more pixels than the cap
-   TOLVARIC_IMAGE_E_TOO_LARGE, before anything is allocated. */
-TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const unsigned char* pixels,
-                                                                    size_t width, size_t height, size_t stride,
-                                                                    int format, const tolvaric_image_options* options);
+/* What the last prepare on `image` tells beside its code, "" when nothing:
+   for TOLVARIC_IMAGE_E_BAD_OPTION the field out of range and the values it
+   takes ("gamma: from 0.1 to 10"); for TOLVARIC_IMAGE_E_TOO_LARGE the
+   pixels and the cap; after success with the auto dots, which were chosen
+   and why. Valid until the next call on `image`; never NULL. */
+TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_detail(const tolvaric_image* image);
 
 /* The held BMP file bytes, copied into `buffer` when `capacity` is enough;
    returns the size needed (0 when nothing is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
                                                                   size_t capacity);
 
-/* Printable dots of a 58 or 80 mm roll at 180 or 203 dpi; 0 otherwise. */
+/* Printable dots of a 58, 80 or 112 mm roll at 180 or 203 dpi; 0 otherwise. */
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);
 
 /* Static text, never NULL. */

@@ -483,3 +483,137 @@ TEST(ImagePrepare, ThresholdOfTheShippedPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagePrepare, PaperWidthsOfEveryRoll) {
+    EXPECT_EQ(PaperWidth(112, 203), 832);
+    EXPECT_EQ(PaperWidth(112, 180), 736);
+    EXPECT_EQ(PaperWidth(100, 203), 0);
+}
+
+// A refusal names the field and the values it takes.
+TEST(ImagePrepare, BadOptionsNameTheFieldAndItsRange) {
+    struct Case {
+        void (*set)(Options&);
+        const char* option;
+        const char* range;
+    };
+    const Case cases[] = {
+        {[](Options& o) { o.gamma = 0; }, "gamma", "from 0.1 to 10"},
+        {[](Options& o) { o.gamma = std::nan(""); }, "gamma", "from 0.1 to 10"},
+        {[](Options& o) { o.rotate = 45; }, "rotate", "0, 90, 180 or 270"},
+        {[](Options& o) { o.paperWidth = 70000; }, "paperWidth", "0 (none) or from 1 to 65535 dots"},
+        {[](Options& o) { o.paperWidth = 100, o.width = 200; }, "width", "no wider than the paper"},
+        {[](Options& o) { o.threshold = 257; }, "threshold", "from 0 to 256"},
+        {[](Options& o) { o.pixelCap = 0; }, "pixelCap", "at least 1"},
+        {[](Options& o) { o.twoColour = true, o.ink = {0, 0, 0}; }, "ink", "other than white and black"},
+    };
+    const Picture p = Grey(4, 4, [](uint32_t, uint32_t) { return 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Options o;
+        c.set(o);
+        Detail detail;
+        std::vector<uint8_t> bmp;
+        EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::BadOption);
+        ASSERT_NE(detail.option, nullptr);
+        EXPECT_STREQ(detail.option, c.option);
+        EXPECT_NE(std::string(detail.range).find(c.range), std::string::npos) << detail.range;
+        EXPECT_EQ(CheckOptions(o), Error::BadOption);
+    }
+    EXPECT_EQ(CheckOptions(Options()), Error::None);
+}
+
+// A narrow, tall picture padded to wide paper passes the cap only once
+// padded: refused, with the padded pixels, before the rows are allocated.
+TEST(ImagePrepare, PaddingPastTheCapIsRefusedWithItsPixels) {
+    const Picture p = Grey(1, 2000, [](uint32_t, uint32_t) { return 0; });
+    Options o = With(Dither::Threshold);
+    o.paperWidth = 576;
+    o.pixelCap = 100000;
+    Detail detail;
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::TooLarge);
+    EXPECT_EQ(detail.pixels, 576u * 2000u);
+    EXPECT_EQ(detail.cap, 100000u);
+    o.pixelCap = 576u * 2000u;
+    EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::None);
+}
+
+// Auto gives exactly Otsu's dots to pictures of few tones and exactly
+// Floyd-Steinberg's to pictures of many.
+TEST(ImagePrepare, AutoDitherFollowsTheTonesOfThePicture) {
+    auto hash = [](uint32_t x, uint32_t y) { return (x * 2654435761u) ^ (y * 40503u) ^ (x * y * 97u); };
+    struct Case {
+        const char* label;
+        Picture picture;
+        Dither expected;
+    };
+    const Case cases[] = {
+        {"logo: a solid ring with soft edges", Make(120, 120,
+                                                   [](uint32_t x, uint32_t y) {
+                                                       const double r = std::hypot(x - 60.0, y - 60.0);
+                                                       const uint8_t v = r > 30 && r < 45 ? 20 : std::abs(r - 30) < 1 || std::abs(r - 45) < 1 ? 128 : 250;
+                                                       return Rgba{v, v, v, 255};
+                                                   }),
+         Dither::Otsu},
+        {"text: strokes on paper", Grey(200, 40, [](uint32_t x, uint32_t y) { return (x % 9 < 2 && y % 20 < 14) || (y % 20 == 6 && x % 30 < 20) ? 0 : 255; }), Dither::Otsu},
+        {"barcode", Grey(300, 60, [](uint32_t x, uint32_t) { return (x * 7 / 5) % 3 == 0 ? 10 : 245; }), Dither::Otsu},
+        {"flat colours", Make(90, 30, [](uint32_t x, uint32_t) {
+             return x < 30 ? Rgba{200, 30, 30, 255} : x < 60 ? Rgba{30, 30, 200, 255} : Rgba{255, 255, 255, 255};
+         }), Dither::Otsu},
+        {"gradient", Grey(256, 20, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); }), Dither::FloydSteinberg},
+        {"noise", Grey(100, 100, [&](uint32_t x, uint32_t y) { return static_cast<uint8_t>(hash(x, y) >> 7); }),
+         Dither::FloydSteinberg},
+        {"photo-like: shading and texture", Grey(160, 120, [&](uint32_t x, uint32_t y) {
+             return static_cast<uint8_t>(40 + x * 120 / 160 + y * 60 / 120 + (hash(x, y) >> 9) % 24);
+         }), Dither::FloydSteinberg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Detail detail;
+        std::vector<uint8_t> automatic;
+        ASSERT_EQ(Prepare(c.picture, Options(), automatic, &detail), Error::None);
+        EXPECT_EQ(detail.chosen, c.expected) << detail.fewTones;
+        EXPECT_TRUE(automatic == Prepared(c.picture, With(c.expected)));
+    }
+}
+
+// Pixels the caller holds give the BMP of the same picture, in every
+// layout and with padded rows; a buffer shorter than its rows is refused.
+TEST(ImagePrepare, PixelsInEveryLayoutGiveTheSamePicture) {
+    const Picture p = Make(13, 7, [](uint32_t x, uint32_t y) {
+        return Rgba{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 31), static_cast<uint8_t>(x * y), static_cast<uint8_t>(255 - x * 9)};
+    });
+    const Options o = With(Dither::FloydSteinberg);
+    const std::vector<uint8_t> expected = Prepared(p, o);
+    std::vector<uint8_t> rgba(p.rgba);
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(PreparePixels(rgba.data(), rgba.size(), 4, 13, 7, 13 * 4, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == expected);
+
+    const Picture opaque = Make(13, 7, [](uint32_t x, uint32_t y) {
+        return Rgba{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 31), static_cast<uint8_t>(x * y), 255};
+    });
+    const size_t stride = 13 * 3 + 5;  // padded rows
+    std::vector<uint8_t> rgb(stride * 6 + 13 * 3, 0xEE);
+    for (uint32_t y = 0; y < 7; ++y)
+        for (uint32_t x = 0; x < 13; ++x)
+            for (int c = 0; c < 3; ++c) rgb[y * stride + x * 3 + c] = opaque.rgba[(y * 13 + x) * 4 + c];
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 3, 13, 7, stride, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == Prepared(opaque, o));
+
+    const Picture grey = Grey(13, 7, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 17 + y * 5); });
+    std::vector<uint8_t> levels;
+    for (size_t i = 0; i < grey.rgba.size(); i += 4) levels.push_back(grey.rgba[i]);
+    EXPECT_EQ(PreparePixels(levels.data(), levels.size(), 1, 13, 7, 13, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == Prepared(grey, o));
+
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size() - 1, 3, 13, 7, stride, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 3, 13, 7, 13 * 3 - 1, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 2, 13, 7, stride, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), ~size_t{0}, 3, 13, 0xFFFFFFFFu, ~size_t{0} / 2, o, bmp), Error::BadOption);
+}
+
+}  // namespace

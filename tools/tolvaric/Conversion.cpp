@@ -12,6 +12,7 @@
 #include "Args.h"
 #include "BandFormat.h"
 #include "Bitmap.h"
+#include "Source.h"
 #include "Console.h"
 #include "Failure.h"
 #include "Output.h"
@@ -62,10 +63,13 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
              s.suffixGiven = true;
              s.suffixText = v;
          }},
-        {"--preview", "PNG", "also draw the dots the bands hold into the picture PNG",
+        {"--preview", "FILE.png", "also draw the dots the bands hold into the picture FILE.png",
          [](S& s, const Args& args, const std::string& v) {
              s.preview = v;
              if (s.preview.empty() || s.preview == "-") args.Usage("--preview needs a file name");
+             const size_t n = v.size();
+             if (n < 4 || (v.compare(n - 4, 4, ".png") != 0 && v.compare(n - 4, 4, ".PNG") != 0))
+                 args.Usage("--preview " + v + ": a preview is a PNG; give a name that ends in .png");
          }},
         {"--show-bands", "", "in the preview, tint the paper of every second band",
          [](S& s, const Args&, const std::string&) { s.showBands = true; }},
@@ -114,8 +118,10 @@ const char kPictureNotes[] =
     "\n"
     "A 1-, 4- or 8-bit BMP converts as it stands. Any other picture (PNG, JPEG, GIF, a BMP\n"
     "of another form), or any picture with one of the options from --background on, is\n"
-    "prepared first as 'tolvaric prepare' does (without them: Floyd-Steinberg dots, no\n"
-    "fitting). A two-colour picture gives both planes, black first, then the ink.\n";
+    "prepared first as 'tolvaric prepare' does: fitted to 80 mm paper (576 dots at 203\n"
+    "dpi) unless --paper or --width says otherwise, dots chosen by the picture (auto),\n"
+    "and a note on standard error says so. A two-colour picture gives both planes, black\n"
+    "first, then the ink. PICTURE - reads standard input.\n";
 
 const char kTemplateHelp[] =
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
@@ -242,44 +248,52 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     }
 }
 
-int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
-    CheckSettings(s, args);
-    // Templates are checked before the image is read.
-    BandTemplate prefix, suffix;
-    if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
-    if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
+// The stages of a conversion, in their order; Convert runs them.
 
-    Bitmap bitmap;
-    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command());
-    // A two-ink picture gives both planes, black first, unless one is asked for.
-    std::vector<long> planes{s.colour};
+// source: the BMP as it stands or the picture prepared, and the planes it
+// gives: a two-ink picture both, black first, unless one is asked for.
+std::vector<long> SourceStage(ConvertSettings& s, Args& args, Bitmap& bitmap) {
+    const Input input = ReadInput(s.input);
+    const bool prepared = LoadForConversion(input, s.picture, args.Command(), bitmap);
     if (prepared && s.picture.image.twoColour && !s.colourGiven)
-        planes = {0, tolvaric::image::ColourValue(s.picture.image.ink)};
+        return {0, tolvaric::image::ColourValue(s.picture.image.ink)};
+    return {s.colour};
+}
 
-    if (s.stretch) {
-        if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
-            args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
-                       " makes an image of more than 256 MiB");
-        long result = OPOS_SUCCESS;
-        try {
-            result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
-        } catch (const std::bad_alloc&) {
-            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
-                                   std::to_string(s.stretchHeight) + ": not enough memory for the scaled image");
-        }
-        if (result != OPOS_SUCCESS)
-            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
-                                   std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));
+// scale: --stretch.
+void ScaleStage(const ConvertSettings& s, const Args& args, Bitmap& bitmap) {
+    if (!s.stretch) return;
+    if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
+        args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
+                   " makes an image of more than 256 MiB");
+    long result = OPOS_SUCCESS;
+    try {
+        result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                               std::to_string(s.stretchHeight) + ": not enough memory for the scaled image");
     }
+    if (result != OPOS_SUCCESS)
+        Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                               std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));
+}
 
-    const long width = bitmap.GetWidth();
-    const long height = bitmap.GetHeight();
-    if (kind.check) kind.check(s, args, width);
-    // Framing chooses the band size before converting, from the buffer.
-    const bool framing = !s.frame.empty();
+struct Plan {
+    bool framing = false;
     tolvaric::FrameOptions frame;
     tolvaric::FramePlan plan;
-    if (framing) {
+};
+
+// plan: the band size (framing chooses it from the buffer) and the sizes
+// of the outputs, all before converting.
+Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitmap& bitmap, size_t planes,
+               size_t wrapping) {
+    const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    if (kind.check) kind.check(s, args, width);
+    Plan p;
+    p.framing = !s.frame.empty();
+    if (p.framing) {
+        tolvaric::FrameOptions& frame = p.frame;
         frame.preset = kind.preset;
         frame.rowsPerBand = s.rows;
         frame.bytesPerColumn = s.bytesPerColumn;
@@ -289,81 +303,103 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
         frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
         frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
-        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
+        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
-        kind.applyPlan(s, plan);
+        kind.applyPlan(s, p.plan);
     }
-    CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size(),
-                    planes.size());
+    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes);
+    return p;
+}
 
+// convert: the bands of every plane, refused with the reason when there are none.
+std::vector<CStringArray> ConvertStage(const BandKind& kind, const ConvertSettings& s, const Args& args,
+                                       Bitmap& bitmap, const std::vector<long>& planes) {
     std::vector<CStringArray> planeBands(planes.size());
     long result = OPOS_SUCCESS;
-    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p) result = kind.convert(bitmap, s, planes[p], planeBands[p]);
+    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p)
+        result = kind.convert(bitmap, s, planes[p], planeBands[p]);
     if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
-    const CStringArray& bands = planeBands[0];
-    if (bands.GetSize() == 0)
+    if (planeBands[0].GetSize() == 0)
         Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
                                ResultName(result) + " and no bands)");
-    if (width < 1)
-        Fail(kExitRefused, s.input + ": no dots: the image is " + std::to_string(width) + " pixels wide (" +
-                               kind.operation + " gave " + ResultName(result) + " and empty bands)");
-
+    if (bitmap.GetWidth() < 1)
+        Fail(kExitRefused, s.input + ": no dots: the image is " + std::to_string(bitmap.GetWidth()) +
+                               " pixels wide (" + kind.operation + " gave " + ResultName(result) + " and empty bands)");
     if (s.colourGiven && !bitmap.HasPlaneColour(s.colour))
         std::fprintf(stderr, "tolvaric %s: note: no palette entry of %s has the colour %s; every band is blank\n",
                      args.Command().c_str(), s.input.c_str(), ColourText(s.colour).c_str());
+    return planeBands;
+}
 
-    const BandShape first = kind.shape(s, width, height, 0);
+struct Wrapped {
     std::string out;
     std::vector<size_t> pieces;  // where each piece of the output ends: sent, or shown in hex, whole
-    int written = 0;             // bands of every plane, numbered on for the templates
-    if (framing) {
+    int bands = 0;               // bands of every plane
+};
+
+// wrap: a framed job, or the bands behind their templates between the job
+// prefix and suffix; in hex when asked.
+Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& args, Plan& p,
+                  const std::vector<CStringArray>& planeBands, const BandTemplate& prefix, const BandTemplate& suffix,
+                  long width, long height) {
+    Wrapped w;
+    if (p.framing) {
         // Both planes of a two-ink picture make one job, black first, as they
         // are written unframed.
         CStringArray all;
         for (const CStringArray& plane : planeBands)
             for (int b = 0; b < plane.GetSize(); ++b) all.Add(plane[b]);
-        written = all.GetSize();
+        w.bands = all.GetSize();
         CString job;
-        const tolvaric::FrameStatus framed = tolvaric::FrameBands(all, frame, plan, job);
-        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, frame.maxBandBytes);
-        out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
-        pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
-    }
-    if (!framing && !s.jobPrefix.empty()) {
-        out += s.jobPrefix;
-        pieces.push_back(out.size());
-    }
-    for (size_t p = 0; p < planeBands.size() && !framing; ++p)
-        for (int b = 0; b < planeBands[p].GetSize(); ++b, ++written) {
-        const CString& band = planeBands[p][b];
-        const BandShape shape = kind.shape(s, width, height, b);
-        BandNumbers n;
-        n.length = static_cast<unsigned long>(band.GetLength());
-        n.rows = static_cast<unsigned long>(shape.rows);
-        n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
-        n.columns = static_cast<unsigned long>(shape.columns);
-        n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
-        prefix.AppendTo(out, n, written);
-        out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
-        suffix.AppendTo(out, n, written);
-        pieces.push_back(out.size());
-    }
-    if (!framing && !s.jobSuffix.empty()) {
-        out += s.jobSuffix;
-        pieces.push_back(out.size());
+        const tolvaric::FrameStatus framed = tolvaric::FrameBands(all, p.frame, p.plan, job);
+        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, p.frame.maxBandBytes);
+        w.out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
+        w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+    } else {
+        if (!s.jobPrefix.empty()) {
+            w.out += s.jobPrefix;
+            w.pieces.push_back(w.out.size());
+        }
+        for (const CStringArray& plane : planeBands)
+            for (int b = 0; b < plane.GetSize(); ++b, ++w.bands) {
+                const CString& band = plane[b];
+                const BandShape shape = kind.shape(s, width, height, b);
+                BandNumbers n;
+                n.length = static_cast<unsigned long>(band.GetLength());
+                n.rows = static_cast<unsigned long>(shape.rows);
+                n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
+                n.columns = static_cast<unsigned long>(shape.columns);
+                n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
+                prefix.AppendTo(w.out, n, w.bands);
+                w.out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
+                suffix.AppendTo(w.out, n, w.bands);
+                w.pieces.push_back(w.out.size());
+            }
+        if (!s.jobSuffix.empty()) {
+            w.out += s.jobSuffix;
+            w.pieces.push_back(w.out.size());
+        }
     }
     if (s.hex) {
         std::string lines;
-        for (size_t i = 0, start = 0; i < pieces.size(); start = pieces[i++])
-            lines += Hex(out.substr(start, pieces[i] - start)) + "\n";
-        out = std::move(lines);
+        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
+            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
+        w.out = std::move(lines);
     }
+    return w;
+}
 
+// deliver: the outputs written whole (the bands and the preview), or the
+// job sent, and what went where on standard error.
+void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& args, Wrapped& w,
+                  const std::vector<CStringArray>& planeBands, const std::vector<long>& planes, long width,
+                  long height) {
+    const BandShape first = kind.shape(s, width, height, 0);
     std::vector<PendingFile> files;
-    const size_t jobBytes = out.size();
-    if (s.to.empty()) files.push_back({s.output, std::move(out)});
+    const size_t jobBytes = w.out.size();
+    if (s.to.empty()) files.push_back({s.output, w.out});
     if (!s.preview.empty()) {
-        DotPicture picture = kind.draw(bands, first, s.showBands);
+        DotPicture picture = kind.draw(planeBands[0], first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
         if (planes.size() == 2) {
             const bool raster = first.bytesPerRow != 0;
@@ -375,16 +411,21 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     }
     WriteOutputs(files);
 
-    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
+    const std::string what = std::to_string(w.bands) + " " + kind.name + " bands (" +
                              (planes.size() == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
-                             (framing ? ", framed" : "") + ")";
+                             (s.frame.empty() ? "" : ", framed") + ")";
     if (!s.to.empty()) {
         Destination to;
         std::string error;
         if (!ParseDestination(s.to, to, error)) args.Usage(error);
-        const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
+        const SendReport sent = Send(to, w.out, w.pieces, s.bandPause > 0 ? s.bandPause : 0,
                                      SystemSendPlatform(SendTimeouts()));
-        if (!sent.ok) Fail(kExitOutput, sent.message);
+        if (!sent.ok) {
+            // A HOST:PORT given as it stands names no device here.
+            const bool noDevice = !to.network && sent.message.find(SendFailureText(SendFailure::NoSuchDevice)) !=
+                                                     std::string::npos;
+            Fail(kExitOutput, sent.message + (noDevice ? "; for a network printer give --to tcp://HOST:PORT" : ""));
+        }
         std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
                      static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
                      s.preview.c_str());
@@ -392,6 +433,23 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         std::fprintf(stderr, "%s: %s written to %s: %zu bytes%s%s\n", s.input.c_str(), what.c_str(),
                      s.output.c_str(), jobBytes, s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
     }
+}
+
+int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
+    CheckSettings(s, args);
+    // Templates are checked before the image is read.
+    BandTemplate prefix, suffix;
+    if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
+    if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
+
+    Bitmap bitmap;
+    const std::vector<long> planes = SourceStage(s, args, bitmap);
+    ScaleStage(s, args, bitmap);
+    Plan plan = PlanStage(kind, s, args, bitmap, planes.size(), prefix.Size() + suffix.Size());
+    const std::vector<CStringArray> bands = ConvertStage(kind, s, args, bitmap, planes);
+    const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    Wrapped wrapped = WrapStage(kind, s, args, plan, bands, prefix, suffix, width, height);
+    DeliverStage(kind, s, args, wrapped, bands, planes, width, height);
     return kExitOk;
 }
 

@@ -120,7 +120,9 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     long e = TOLVARIC_IMAGE_OK;
     prepared = true;
     if (format != 0) {
-        e = tolvaric_image_prepare_pixels(image, input, a, b, stride, format, &options);
+        // The JavaScript side holds whole rows: stride x height bytes.
+        e = tolvaric_image_prepare_pixels(image, input, stride * b, format, static_cast<unsigned long>(a),
+                                          static_cast<unsigned long>(b), stride, &options);
     } else {
         // A file's bytes: a 1-, 4- or 8-bit BMP that stores its rows bottom
         // first converts as it stands unless a picture option asks for more.

@@ -60,9 +60,15 @@ int Run(RenderSettings& s, Args& args) {
     if (r.paperEnded)
         std::fprintf(stderr, "tolvaric render: %s: note: the picture stops after %ld dots of paper, the most drawn\n",
                      name.c_str(), r.picture.height);
+    // Bands written without --frame have no commands around them.
+    const std::string hint = r.images == 0 && r.skippedBytes
+                                 ? "no image command: raw bands carry no headers; make a whole job with 'tolvaric "
+                                   "raster --frame raster' (or column --frame column)"
+                                 : "";
     if (r.picture.height == 0)
         Fail(kExitRefused, name + ": no paper would come out: no image, line feed or feed in " +
-                               std::to_string(stream.size()) + " bytes");
+                               std::to_string(stream.size()) + " bytes" + (hint.empty() ? "" : "; " + hint));
+    if (!hint.empty()) std::fprintf(stderr, "tolvaric render: %s: note: %s\n", name.c_str(), hint.c_str());
 
     std::string png, error;
     if (!EncodePng(r.picture, png, error)) Fail(kExitOutput, s.output + ": cannot draw the picture: " + error);
