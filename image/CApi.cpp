@@ -40,6 +40,7 @@ const char* Convert(const tolvaric_image_options* in, Options& out) {
     out.threshold = in->threshold;
     out.serpentine = in->serpentine != 0;
     out.twoColour = in->two_colour != 0;
+    out.split = in->two_colour == TOLVARIC_IMAGE_TWO_COLOUR_NEAREST ? TwoColourSplit::Nearest : TwoColourSplit::Family;
     out.ink = RgbOf(in->ink);
     out.pixelCap = in->pixel_cap;
     out.dpi = in->dpi;

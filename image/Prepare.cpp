@@ -46,6 +46,7 @@ const Range* FirstBad(const Options& o) {
     static const Range cap{"pixelCap", "pixel_cap", "at least 1"};
     static const Range dpi{"dpi", "dpi", "from 1 to 10000"};
     static const Range ink{"ink", "ink", "a colour other than white and black"};
+    static const Range split{"split", "two_colour", "family or nearest"};
     if (o.rotate != 0 && o.rotate != 90 && o.rotate != 180 && o.rotate != 270) return &rotate;
     if (o.paperWidth < 0 || o.paperWidth > kMaxWidth) return &paper;
     if (o.width < 0 || o.width > kMaxWidth) return &width;
@@ -63,6 +64,7 @@ const Range* FirstBad(const Options& o) {
         const bool white = o.ink.r == 255 && o.ink.g == 255 && o.ink.b == 255;
         const bool black = o.ink.r == 0 && o.ink.g == 0 && o.ink.b == 0;
         if (white || black) return &ink;
+        if (o.split != TwoColourSplit::Family && o.split != TwoColourSplit::Nearest) return &split;
     }
     return nullptr;
 }
@@ -218,7 +220,8 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
         }
         MakeBmp(outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
         frame.rows.x0 = x0;
-        TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
+        if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
+        else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
         bmp.swap(frame.file);
         return Error::None;
     }

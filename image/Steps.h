@@ -79,7 +79,11 @@ int OrderedThreshold(int size, std::uint32_t x, std::uint32_t y);
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out);  // FloydSteinberg or Atkinson
 
 // Two inks: palette index 0 white, 1 black, 2 ink, one byte a pixel.
+// The nearest of the three colours, with error over all three channels:
 void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out);
+// Or by ink family: each pixel the ink's or black's, its lightness dithered
+// towards that ink alone (`threshold` for Dither::Threshold).
+void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out);
 
 // BMP files with a 40-byte header, bottom-up rows padded to 4 bytes.
 struct BmpFrame {

@@ -36,6 +36,16 @@ static class Example
                     Console.WriteLine("a job the column preset cannot frame: {0}", e.Message);
                     if (e.Code != 106) return 1;
                 }
+                // Two inks print only with the graphics preset, both planes on the same paper.
+                try {
+                    bitmap.Frame(Native.FrameRaster, ink: 0x0000FF);
+                    return 1;
+                } catch (TolvaricException e) {
+                    Console.WriteLine("two inks the raster preset cannot frame: {0}", e.Message);
+                    if (e.Code != 106) return 1;
+                }
+                byte[] graphics = bitmap.Frame(Native.FrameGraphics, maxBandBytes: 4096);
+                Console.WriteLine("the graphics job: {0} bytes", graphics.Length);
             }
             try {
                 Bitmap.Load(args[0] + ".missing");

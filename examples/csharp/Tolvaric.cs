@@ -70,7 +70,7 @@ namespace Tolvaric
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern IntPtr tolvaric_bands_at(BandsHandle bands, UIntPtr index, out UIntPtr length);
 
-        public const int FrameRaster = 0, FrameColumn = 1;
+        public const int FrameRaster = 0, FrameColumn = 1, FrameGraphics = 2;
 
         // tolvaric_frame_options, field for field.
         [StructLayout(LayoutKind.Sequential)]
@@ -90,6 +90,9 @@ namespace Tolvaric
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
                                                         out IntPtr result, out IntPtr reason);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink, byte[] buffer,
+                                                             UIntPtr capacity, out IntPtr result, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
     }
 
@@ -179,12 +182,14 @@ namespace Tolvaric
         }
 
         // A whole print job: each band behind a header whose size fields come
-        // from that band, by the raster or column preset (their bytes are in
-        // tolvaric.h); bands that fit maxBandBytes with their header (0: no
-        // limit); prefix and suffix bytes before and after.
+        // from that band, by the raster, column or graphics preset (their
+        // bytes are in tolvaric.h); bands that fit maxBandBytes with their
+        // header (0: no limit); prefix and suffix bytes before and after.
+        // An ink (a palette colour value) makes a two-ink job, its plane
+        // printed in the second ink on the same paper: FrameGraphics only.
         public byte[] Frame(int preset, long rowsPerBand = 24, long bytesPerColumn = 3, long columnCount = 0,
                             bool singleDensity = false, long color = -1, long maxBandBytes = 0,
-                            byte[] prefix = null, byte[] suffix = null)
+                            byte[] prefix = null, byte[] suffix = null, long ink = -1)
         {
             var o = new Native.FrameOptions();
             Native.tolvaric_frame_defaults(ref o);
@@ -204,11 +209,12 @@ namespace Tolvaric
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
                 IntPtr result, reason;
-                UIntPtr size = Native.tolvaric_frame_job(bitmap, ref o, null, UIntPtr.Zero, out result, out reason);
+                var inkValue = new IntPtr(ink);
+                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
                 if (result != IntPtr.Zero)
                     throw new TolvaricException((long)result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
-                Native.tolvaric_frame_job(bitmap, ref o, job, size, out result, out reason);
+                Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
                 Check(result, IntPtr.Zero);
                 return job;
             } finally {

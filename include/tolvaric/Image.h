@@ -67,6 +67,20 @@ enum class Dither {
 
 enum class Align { Left, Centre, Right };
 
+// How a picture splits into two inks.
+enum class TwoColourSplit {
+    // Each pixel first chooses its family: the ink's (its colour nearer the
+    // ink's hue and saturation than to the grey of the same lightness) or
+    // black's; then only its lightness is dithered between white and that
+    // ink, the error kept per family. A flat colour near the ink prints
+    // solid (the last sixteenth of the way to the ink counts as the ink) or
+    // evenly shaded ink, a grey only black dots, a pale tint sparse ink dots.
+    Family,
+    // Every pixel to the nearest of white, black and the ink, the error
+    // spread over all three: colours between the inks mix them.
+    Nearest,
+};
+
 // Every step is optional; they run in the order of the fields.
 struct Options {
     Rgb background{255, 255, 255};  // transparency is laid over this colour
@@ -85,12 +99,13 @@ struct Options {
     Dither dither = Dither::Auto;
     int threshold = 128;            // Threshold: 0 to 256
     bool serpentine = false;        // error diffusion runs every second row right to left
-    // Two inks: every pixel goes to the nearest of white, black and `ink`
-    // (with error diffusion, an ordered offset, or, for Threshold and Otsu,
-    // plainly the nearest), and the BMP is 8-bit with exactly those three
-    // palette entries: white 0, black 1, the ink 2.
+    // Two inks: every pixel goes to white, black or `ink` as `split` says
+    // (with the chosen dither; the nearest split takes Threshold and Otsu
+    // as plainly the nearest), and the BMP is 8-bit with exactly those three
+    // palette entries: white 0, black 1, the ink 2. The planes never overlap.
     bool twoColour = false;
     Rgb ink{255, 0, 0};
+    TwoColourSplit split = TwoColourSplit::Family;
     std::uint64_t pixelCap = kDefaultPixelCap;  // before and after fitting; at least 1
     long dpi = 203;                 // written into the BMP header; 1 to 10000
 };

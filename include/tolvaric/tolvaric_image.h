@@ -47,6 +47,14 @@ extern "C" {
 #define TOLVARIC_IMAGE_PIXELS_RGB 3
 #define TOLVARIC_IMAGE_PIXELS_RGBA 4
 
+/* two_colour: how a picture splits into two inks. By family (the default
+   for any non-zero value but _NEAREST): each pixel the ink's or black's, its
+   lightness dithered towards that ink alone, so a flat colour near the ink
+   prints solid and a grey only black. Nearest: each pixel to the nearest of
+   white, black and the ink, the error spread over the three. */
+#define TOLVARIC_IMAGE_TWO_COLOUR_FAMILY 1
+#define TOLVARIC_IMAGE_TWO_COLOUR_NEAREST 2
+
 #define TOLVARIC_IMAGE_ALIGN_LEFT 0
 #define TOLVARIC_IMAGE_ALIGN_CENTRE 1
 #define TOLVARIC_IMAGE_ALIGN_RIGHT 2
@@ -65,7 +73,7 @@ typedef struct tolvaric_image_options {
     int dither;               /* TOLVARIC_IMAGE_DITHER_* */
     int threshold;            /* for the threshold: grey below this is black, 0 to 256 (128) */
     int serpentine;           /* non-zero: error diffusion alternates its direction */
-    int two_colour;           /* non-zero: white, black and `ink` */
+    int two_colour;           /* non-zero: white, black and `ink`: TOLVARIC_IMAGE_TWO_COLOUR_FAMILY (1) or _NEAREST */
     unsigned long ink;        /* the second ink (0xFF0000), neither white nor black */
     unsigned long pixel_cap;  /* pixels allowed before and after fitting (100000000) */
     long dpi;                 /* written into the BMP (203) */

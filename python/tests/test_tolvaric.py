@@ -137,6 +137,18 @@ def test_framed_jobs_are_the_tools(image, kwargs, args):
     assert job == tool_bands(command, data(image), "--frame", command, *args)
 
 
+def test_two_ink_jobs_print_as_graphics():
+    bitmap = tolvaric.Bitmap.load(data("two-colour-8bit.bmp"))
+    job = bitmap.frame(preset=tolvaric.FRAME_GRAPHICS, ink=(255, 0, 0), max_band_bytes=4096, prefix=b"\x1b\x40",
+                       suffix=bytes.fromhex("1b6403 1d5601"))
+    with open(data("expected/two-colour-8bit.frame-graphics.bin"), "rb") as pinned:
+        assert job == pinned.read()
+    for preset in (tolvaric.FRAME_RASTER, tolvaric.FRAME_COLUMN):
+        with pytest.raises(tolvaric.TolvaricError, match="graphics preset") as refused:
+            bitmap.frame(preset=preset, ink=(255, 0, 0))
+        assert refused.value.code == tolvaric.E_ILLEGAL
+
+
 def test_frame_refusals_say_why():
     bitmap = tolvaric.Bitmap.load(data("receipt-logo-1bit.bmp"))
     with pytest.raises(tolvaric.TolvaricError) as refused:

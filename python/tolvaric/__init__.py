@@ -19,7 +19,7 @@ import sys
 from typing import Any, List, Optional, Sequence, Tuple, Union
 
 __all__ = [
-    "Bitmap", "FRAME_COLUMN", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
+    "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
     "library_version", "map_to_dots", "parse_list", "prepare", "result_text", "rgb", "station_code", "station_index",
 ]
 
@@ -35,7 +35,7 @@ EPTR_BADFORMAT = 207
 
 BC_NONE, BC_NIBBLE, BC_DECIMAL = 0, 1, 2
 
-FRAME_RASTER, FRAME_COLUMN = 0, 1
+FRAME_RASTER, FRAME_COLUMN, FRAME_GRAPHICS = 0, 1, 2
 
 _lib = None
 _image_lib = None
@@ -113,6 +113,7 @@ def _library():
         "tolvaric_font_get": (long_, [handle, ctypes.c_void_p, ctypes.c_void_p]),
         "tolvaric_frame_defaults": (None, [ctypes.c_void_p]),
         "tolvaric_frame_job": (size, [handle, ctypes.c_void_p, ctypes.c_void_p, size, p_long, p_long]),
+        "tolvaric_frame_job_inks": (size, [handle, ctypes.c_void_p, long_, ctypes.c_void_p, size, p_long, p_long]),
         "tolvaric_frame_reason_text": (ctypes.c_char_p, [long_]),
     }
     for name, (restype, argtypes) in signatures.items():
@@ -272,11 +273,14 @@ class Bitmap:
 
     def frame(self, preset: int = FRAME_RASTER, rows: int = 24, bytes_per_column: int = 3, columns: int = 0,
               single_density: bool = False, color: Color = None, max_band_bytes: int = 0, prefix: bytes = b"",
-              suffix: bytes = b"") -> bytes:
+              suffix: bytes = b"", ink: Color = None) -> bytes:
         """A whole print job (bytes): each band behind a header whose size
-        fields come from that band, by the raster or column preset (their
-        bytes are in tolvaric.h); bands that fit max_band_bytes with their
-        header (0: no limit); prefix and suffix bytes before and after.
+        fields come from that band, by the raster, column or graphics preset
+        (their bytes are in tolvaric.h); bands that fit max_band_bytes with
+        their header (0: no limit); prefix and suffix bytes before and after.
+        ink (a palette colour) makes a two-ink job: its plane prints in the
+        second ink, on the same paper as the black one, with FRAME_GRAPHICS
+        only; the other presets refuse it.
         TolvaricError(E_ILLEGAL) says why a job cannot be made."""
         prefix, suffix = bytes(prefix), bytes(suffix)
         options = _FrameOptions()
@@ -295,8 +299,8 @@ class Bitmap:
         reason = ctypes.c_long(0)
 
         def job(out, n, result):
-            return self._lib.tolvaric_frame_job(self._live(), ctypes.byref(options), out, n, result,
-                                                ctypes.byref(reason))
+            return self._lib.tolvaric_frame_job_inks(self._live(), ctypes.byref(options), _color(ink), out, n, result,
+                                                     ctypes.byref(reason))
 
         result = ctypes.c_long(0)
         size = job(None, 0, ctypes.byref(result))

@@ -298,7 +298,7 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
                    4, {"more than --max-output 10000"}});
     EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson --paper none " + Data("stamp-two-colour-24bit.bmp")).status, 0);
     // The two planes of a two-ink picture share no dot.
-    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
+    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --paper none --two-colour FF0000 " +
                                                           Data("stamp-two-colour-24bit.bmp")).out);
     ASSERT_EQ(both.size(), 2u);
     ASSERT_EQ(both[0].size(), both[1].size());
@@ -306,17 +306,26 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         const int black = std::stoi(both[0].substr(i, 2), nullptr, 16), red = std::stoi(both[1].substr(i, 2), nullptr, 16);
         ASSERT_EQ(black & red, 0) << "byte " << i / 2;
     }
-    // Framed, both planes make one job, black first, each band behind a header of its own.
-    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --two-colour FF0000 " +
+    // Framed, both planes of a band are stored, then printed together: a
+    // piece a band, black plane first, then the ink's, then the print.
+    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --paper none --two-colour FF0000 " +
                                                            Data("stamp-two-colour-24bit.bmp")).out);
-    const ToolRun framed = Tool("raster --hex --rows 50 --frame raster --two-colour FF0000 " +
+    const ToolRun framed = Tool("raster --hex --rows 50 --paper none --frame graphics --two-colour FF0000 " +
                                 Data("stamp-two-colour-24bit.bmp"));
     ASSERT_EQ(framed.status, 0) << framed.err;
     const std::vector<std::string> pieces = SplitLines(framed.out);
-    ASSERT_EQ(pieces.size(), bands.size());
+    ASSERT_EQ(bands.size(), 4u);
+    ASSERT_EQ(pieces.size(), 2u);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_EQ(pieces[i].substr(0, 8), "1D763000") << "band " << i;
-        EXPECT_EQ(pieces[i].substr(16), bands[i]) << "band " << i;
+        const std::string& black = bands[i];
+        const std::string& ink = bands[i + 2];
+        const size_t size = black.size() / 2 + 10;
+        char p[5];
+        std::snprintf(p, sizeof p, "%02X%02X", static_cast<unsigned>(size & 0xFF), static_cast<unsigned>(size >> 8));
+        const std::string xy = std::string("3001") + (i == 0 ? "32" : "2E") + "00";  // 304 dots (whole bytes), 50 or 46 rows
+        EXPECT_EQ(pieces[i], "1D284C" + std::string(p) + "307030010131" + xy + black + "1D284C" + p + "307030010132" +
+                                 xy + ink + "1D284C02003032")
+            << "band " << i;
     }
 }
 
@@ -721,6 +730,118 @@ const RenderCase kRenders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Render, testing::ValuesIn(kRenders),
                          [](const testing::TestParamInfo<RenderCase>& param) { return std::string(param.param.label); });
+
+// A picture of greys, tints of red and flat colours, `w` x `h`, as an
+// 8-bit BMP that two-colour preparation splits.
+std::string MixedPicture(int w, int h) {
+    std::vector<testing_support::Rgb> palette;
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i < 128 ? 2 * i : 2 * (i - 128));
+        palette.push_back(i < 128 ? testing_support::Rgb{v, v, v} : testing_support::Rgb{220, v, static_cast<uint8_t>(v / 2 + 30)});
+    }
+    BmpBuilder b(w, h, 8);
+    b.Palette(palette);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.Pixel(x, y, static_cast<unsigned>((x * 7 + y * 3 + (x * y) / 17) % 256));
+    return b.Build();
+}
+
+struct GraphicsRenderCase {
+    const char* label;
+    std::string args;  // a raster conversion framed as graphics
+    long width;        // the prepared picture's, in dots
+    const char* ink;   // for render --ink
+    int bands;         // at least this many
+};
+
+class GraphicsRender : public PictureTest<GraphicsRenderCase> {};
+
+// render of a graphics job draws the same picture as the preview of the
+// same run, pixel for pixel and byte for byte of the PNG: both inks where
+// the bands put them, over several bands of odd sizes.
+TEST_P(GraphicsRender, EqualsThePreview) {
+    const GraphicsRenderCase& c = GetParam();
+    const std::string job = Temp(std::string("graphics-") + c.label + ".job");
+    const std::string preview = Temp(std::string("graphics-") + c.label + "-preview.png");
+    const std::string drawn = Temp(std::string("graphics-") + c.label + "-drawn.png");
+    const ToolRun framed = Tool(c.args + " --frame graphics -o " + Quote(job) + " --preview " + Quote(preview));
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    const ToolRun render = Tool("render " + Quote(job) + " -o " + Quote(drawn) + " --width " + std::to_string(c.width) +
+                                " --ink " + c.ink);
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << render.err;
+    EXPECT_EQ(render.err.find("not printed"), std::string::npos) << render.err;
+    const size_t images = std::stoul(render.err.substr(render.err.find(": ") + 2));
+    EXPECT_GE(images, static_cast<size_t>(c.bands)) << render.err;
+
+    Picture want, got;
+    ASSERT_TRUE(ReadPng(preview, want));
+    ASSERT_TRUE(ReadPng(drawn, got));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.rgb == want.rgb) << "the rendered job differs from the preview";
+    EXPECT_TRUE(ReadBytes(drawn) == ReadBytes(preview));
+}
+
+const GraphicsRenderCase kGraphicsRenders[] = {
+    {"stamp", "raster --two-colour DC141E --paper 80mm " + Data("stamp-two-colour-24bit.bmp"), 576, "DC141E", 4},
+    {"stampReadmeInk", "raster --two-colour FF0000 --paper 80mm --rows 255 " + Data("stamp-two-colour-24bit.bmp"), 576,
+     "FF0000", 1},
+    // 203 x 77: 26 bytes a row; (600 - 7 - 30) / 52 = 10 rows a band, the last 7.
+    {"oddSizesSmallBuffer", "raster --two-colour FF0000 --paper none --max-band-bytes 600 " + Quote(Fixture("mixed-203x77.bmp", MixedPicture(203, 77))),
+     208, "FF0000", 8},
+    {"oddSizesAtkinson",
+     "raster --two-colour 1E14DC --paper none --dither atkinson --rows 5 " + Quote(Fixture("mixed-13x41.bmp", MixedPicture(13, 41))),
+     16, "1E14DC", 9},
+    {"oneInk", "raster --rows 7 " + Data("receipt-logo-1bit.bmp"), 576, "FF0000", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tool, GraphicsRender, testing::ValuesIn(kGraphicsRenders),
+                         [](const testing::TestParamInfo<GraphicsRenderCase>& param) { return std::string(param.param.label); });
+
+TEST(Tool, TwoInksFrameOnlyAsGraphics) {
+    const std::string stamp = Data("stamp-two-colour-24bit.bmp");
+    const RefusalCase cases[] = {
+        {"raster", "raster --frame raster -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
+         {"two inks cannot be framed with --frame raster", "--frame graphics", "--color"}},
+        {"column", "column --frame column -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
+         {"two inks cannot be framed with --frame column", "--frame graphics"}},
+        {"graphics on column", "column --frame graphics -o - " + stamp, 2, {"--frame graphics frames raster bands"}},
+        {"unknown preset", "raster --frame pictures -o - " + stamp, 2, {"raster or graphics"}},
+        {"split alone", "raster --split nearest --hex " + stamp, 2, {"--split goes with --two-colour"}},
+        {"unknown split", "raster --split best --two-colour FF0000 --hex " + stamp, 2, {"family or nearest"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+    // One plane of a two-ink picture frames under any preset, as before.
+    EXPECT_EQ(Tool("raster --frame raster -o - --two-colour DC141E --color DC141E " + stamp).status, 0);
+    EXPECT_EQ(Tool("column --frame column -o - --two-colour DC141E --color 000000 " + stamp).status, 0);
+}
+
+// The README's two-colour example: a ring drawn in (220, 20, 30) printed
+// with the ink FF0000 comes out solid ink, and the text solid black.
+TEST(Tool, TwoColourStampPrintsASolidRing) {
+    const std::string stamp = Data("stamp-two-colour-24bit.bmp");
+    for (const char* split : {"", " --split nearest"}) {
+        const std::vector<std::string> planes =
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --dither floyd-steinberg --two-colour FF0000" +
+                               std::string(split) + " " + stamp).out);
+        const std::vector<std::string> exact =
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --two-colour DC141E --dither threshold " + stamp).out);
+        ASSERT_EQ(planes.size(), 2u);
+        ASSERT_EQ(exact.size(), 2u);
+        size_t same = 0, all = 0;
+        for (int p = 0; p < 2; ++p)
+            for (size_t i = 0; i < exact[p].size(); ++i)
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    all += Bit(exact[p], i, bit);
+                    same += Bit(exact[p], i, bit) && Bit(planes[p], i, bit);
+                }
+        // The family split keeps every dot in its own ink; the nearest split
+        // speckles them (kept as an option, and shown to differ).
+        if (*split == '\0') EXPECT_GE(static_cast<double>(same) / static_cast<double>(all), 0.99);
+        else EXPECT_LT(static_cast<double>(same) / static_cast<double>(all), 0.99);
+    }
+}
 
 TEST(Tool, RenderListsTheBytesItSkips) {
     if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";

@@ -78,7 +78,7 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
          "a preview counts a byte a dot",
          [](S& s, const Args& args, const std::string& v) { s.maxOutput = ParseByteCount(args, v, "--max-output"); }},
         {"--frame", "PRESET",
-         "write a whole print job: each band behind a header that\ngives its size, in bands that fit the printer's buffer;\nPRESET is the command's own, raster or column (see below)",
+         "write a whole print job: each band behind a header that\ngives its size, in bands that fit the printer's buffer;\nPRESET is the command's own, raster or column, or on raster\ngraphics, which prints both inks of a two-colour picture\n(see below)",
          [](S& s, const Args&, const std::string& v) { s.frame = v; }},
         {"--max-band-bytes", "N",
          "with --frame: the most bytes of one band with its header\n(default 4096; 0 for no limit)",
@@ -110,6 +110,12 @@ const char kFrameHelp[] =
     "  column  1B 33 n (line spacing n = band height, 8 or 24 dots), then each band:\n"
     "          1B 2A m nL nH, the band, 0A (m 21 for 24-dot bands, 01 for 8-dot ones,\n"
     "          20 and 00 with --single-density; n columns), then 1B 32\n"
+    "  graphics each band: every plane stored, black first, then printed once:\n"
+    "          1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH, the plane's rows\n"
+    "          (c 31 black, 32 the ink; x dots across, y rows; p = 10 + its bytes),\n"
+    "          then 1D 28 4C 02 00 30 32, so both inks land on the same paper\n"
+    "Two inks print only with --frame graphics: raster and column cannot choose\n"
+    "an ink. Without --frame, a two-colour picture gives two band sets, black first.\n"
     "--job-prefix comes first and --job-suffix last. 'tolvaric render' draws a job.\n"
     "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
     "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
@@ -138,11 +144,13 @@ void CheckSettings(ConvertSettings& s, const Args& args) {
     if (s.output == "-" && !s.hex && s.to.empty() && StdoutIsTerminal())
         args.Usage("raw band bytes are not written to a terminal: give -o FILE, or --hex");
     const bool framing = !s.frame.empty();
-    if (framing && s.frame != "raster" && s.frame != "column")
-        args.Usage("--frame takes raster (for raster bands) or column (for column bands), not '" + s.frame + "'");
-    if (framing && s.frame != args.Command())
-        args.Usage("--frame " + s.frame + " frames " + s.frame + " bands; the " + args.Command() +
-                   " command takes --frame " + args.Command());
+    if (framing && s.frame != "raster" && s.frame != "column" && s.frame != "graphics")
+        args.Usage("--frame takes raster or graphics (for raster bands) or column (for column bands), not '" +
+                   s.frame + "'");
+    const std::string bands = s.frame == "graphics" ? "raster" : s.frame;
+    if (framing && bands != args.Command())
+        args.Usage("--frame " + s.frame + " frames " + bands + " bands; the " + args.Command() + " command takes --frame " +
+                   args.Command() + (args.Command() == "raster" ? " or graphics" : ""));
     if (!framing && s.maxBandBytes >= 0) args.Usage("--max-band-bytes goes with --frame");
     if (!framing && s.singleDensity) args.Usage("--single-density goes with --frame column");
     if (framing && (s.prefixGiven || s.suffixGiven))
@@ -235,6 +243,10 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     using tolvaric::FrameStatus;
     const std::string why = tolvaric::FrameStatusText(status);
     switch (status) {
+    case FrameStatus::TwoInksNeedGraphics:
+        Fail(kExitRefused, s.input + ": two inks cannot be framed with --frame " + s.frame + ": the " + s.frame +
+                               " preset cannot choose an ink, so the ink plane would print in black below the other; "
+                               "print both inks with 'tolvaric raster --frame graphics', or one plane with --color");
     case FrameStatus::TooWide:
     case FrameStatus::NoDots:
     case FrameStatus::JobTooLarge:
@@ -246,6 +258,33 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     default:
         args.Usage("--frame " + s.frame + ": " + why);
     }
+}
+
+// The job's framing: the preset --frame names, and for a two-ink picture
+// its ink plane, which only the graphics preset takes.
+tolvaric::FrameOptions FrameOptionsOf(const BandKind& kind, const ConvertSettings& s, const std::vector<long>& planes) {
+    tolvaric::FrameOptions frame;
+    frame.preset = s.frame == "graphics" ? tolvaric::FramePreset::Graphics : kind.preset;
+    frame.rowsPerBand = s.rows;
+    frame.bytesPerColumn = s.bytesPerColumn;
+    frame.columnCount = s.columns;
+    frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+    frame.color = planes[0];
+    frame.ink = planes.size() == 2 ? planes[1] : -1;
+    frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
+    frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
+    frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+    return frame;
+}
+
+// "(both inks on the same paper; 72 bytes a row, ..., framed as graphics)".
+std::string WrittenAs(const BandKind& kind, const ConvertSettings& s, const BandShape& first, size_t planes) {
+    const bool framing = !s.frame.empty();
+    std::string what = "(";
+    if (planes == 2) what += framing ? "both inks on the same paper; " : "black, then the ink; ";
+    what += kind.layout(s, first);
+    if (framing) what += s.frame == "graphics" ? ", framed as graphics" : ", framed";
+    return what + ")";
 }
 
 // The stages of a conversion, in their order; Convert runs them.
@@ -286,28 +325,20 @@ struct Plan {
 
 // plan: the band size (framing chooses it from the buffer) and the sizes
 // of the outputs, all before converting.
-Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitmap& bitmap, size_t planes,
-               size_t wrapping) {
+Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitmap& bitmap,
+               const std::vector<long>& planes, size_t wrapping) {
     const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
     if (kind.check) kind.check(s, args, width);
     Plan p;
     p.framing = !s.frame.empty();
     if (p.framing) {
         tolvaric::FrameOptions& frame = p.frame;
-        frame.preset = kind.preset;
-        frame.rowsPerBand = s.rows;
-        frame.bytesPerColumn = s.bytesPerColumn;
-        frame.columnCount = s.columns;
-        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        frame.color = s.colour;
-        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
-        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
-        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+        frame = FrameOptionsOf(kind, s, planes);
         const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, p.plan);
     }
-    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes);
+    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes.size());
     return p;
 }
 
@@ -344,14 +375,12 @@ Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
                   long width, long height) {
     Wrapped w;
     if (p.framing) {
-        // Both planes of a two-ink picture make one job, black first, as they
-        // are written unframed.
-        CStringArray all;
-        for (const CStringArray& plane : planeBands)
-            for (int b = 0; b < plane.GetSize(); ++b) all.Add(plane[b]);
-        w.bands = all.GetSize();
+        // Only the graphics preset takes an ink plane: both planes of a band
+        // are stored, then printed together.
+        w.bands = planeBands[0].GetSize() * static_cast<int>(planeBands.size());
         CString job;
-        const tolvaric::FrameStatus framed = tolvaric::FrameBands(all, p.frame, p.plan, job);
+        const tolvaric::FrameStatus framed = tolvaric::FrameBands(
+            planeBands[0], planeBands.size() == 2 ? planeBands[1] : CStringArray(), p.frame, p.plan, job);
         if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, p.frame.maxBandBytes);
         w.out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
         w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
@@ -411,9 +440,8 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
     }
     WriteOutputs(files);
 
-    const std::string what = std::to_string(w.bands) + " " + kind.name + " bands (" +
-                             (planes.size() == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
-                             (s.frame.empty() ? "" : ", framed") + ")";
+    const std::string what =
+        std::to_string(w.bands) + " " + kind.name + " bands " + WrittenAs(kind, s, first, planes.size());
     if (!s.to.empty()) {
         Destination to;
         std::string error;
@@ -445,7 +473,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     Bitmap bitmap;
     const std::vector<long> planes = SourceStage(s, args, bitmap);
     ScaleStage(s, args, bitmap);
-    Plan plan = PlanStage(kind, s, args, bitmap, planes.size(), prefix.Size() + suffix.Size());
+    Plan plan = PlanStage(kind, s, args, bitmap, planes, prefix.Size() + suffix.Size());
     const std::vector<CStringArray> bands = ConvertStage(kind, s, args, bitmap, planes);
     const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
     Wrapped wrapped = WrapStage(kind, s, args, plan, bands, prefix, suffix, width, height);

@@ -142,13 +142,25 @@ const std::vector<PictureOption>& PictureOptions() {
         {"--serpentine", "", "error diffusion runs every second row right to left",
          [](P& p, const Args&, const std::string&) { p.image.serpentine = true; }, nullptr},
         {"--two-colour", "RRGGBB",
-         "two inks: every pixel to the nearest of white, black and RRGGBB;\nthe planes of the two never overlap",
+         "two inks, white, black and RRGGBB: each pixel in the ink\nof its colour family (see --split); the planes never\n"
+         "overlap",
          [](P& p, const Args& a, const std::string& v) {
              p.texts["ink"] = v;
              p.image.twoColour = true;
              p.image.ink = ParseRgb(a, v, "--two-colour");
          },
          "--two-color"},
+        {"--split", "HOW",
+         "with --two-colour, how a pixel picks its ink: family\n(the default: near the ink's hue, the ink, else black;\n"
+         "its lightness dithered in that ink alone, so a flat\ncolour prints solid) or nearest (the nearest of the\n"
+         "three colours, the error spread over all three)",
+         [](P& p, const Args& a, const std::string& v) {
+             if (v == "family") p.image.split = tolvaric::image::TwoColourSplit::Family;
+             else if (v == "nearest") p.image.split = tolvaric::image::TwoColourSplit::Nearest;
+             else a.Usage("--split takes family or nearest, not '" + v + "'");
+             p.splitGiven = true;
+         },
+         nullptr},
         {"--pixel-cap", "N", "refuse pictures of more than N pixels, before or after fitting\n(default 100000000)",
          [](P& p, const Args& a, const std::string& v) {
              p.texts["pixelCap"] = v;
@@ -174,6 +186,7 @@ void FinishPicture(const Args& args, PictureSettings& p) {
     }
     if (p.image.serpentine && p.image.dither != Dither::FloydSteinberg && p.image.dither != Dither::Atkinson)
         args.Usage("--serpentine goes with --dither floyd-steinberg or atkinson");
+    if (p.splitGiven && !p.image.twoColour) args.Usage("--split goes with --two-colour");
     Detail detail;
     if (CheckOptions(p.image, &detail) == Error::None) return;
     const auto text = p.texts.find(detail.option ? detail.option : "");

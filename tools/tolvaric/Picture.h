@@ -21,6 +21,7 @@ struct PictureSettings {
     bool defaultPaper = false;  // no --paper or --width: 80 mm at --dpi
     long paperMillimetres = 0;
     std::map<std::string, std::string> texts;  // each option as given, for its refusal
+    bool splitGiven = false;
 };
 
 // One preparation option, over the settings of any command that holds a

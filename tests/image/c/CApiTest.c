@@ -129,6 +129,19 @@ int main(int argc, char** argv) {
     CHECK(bmp[0] == 'B' && bmp[1] == 'M');
     CHECK(bmp[18] + 256 * bmp[19] == 384); /* padded to the paper */
     CHECK(bmp[28] == 8);                   /* two inks: 8 bits */
+    /* The nearest-colour split instead of the family one: the same frame,
+       other dots. */
+    options.two_colour = TOLVARIC_IMAGE_TWO_COLOUR_NEAREST;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
+    CHECK(tolvaric_image_bmp(image, NULL, 0) == size);
+    {
+        unsigned char* nearest = (unsigned char*)malloc(size);
+        CHECK(nearest != NULL && tolvaric_image_bmp(image, nearest, size) == size);
+        CHECK(nearest != NULL && memcmp(nearest, bmp, size) != 0);
+        free(nearest);
+    }
+    options.two_colour = TOLVARIC_IMAGE_TWO_COLOUR_FAMILY;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
 
     /* A failure keeps what the object held. */
     options.rotate = 45;
