@@ -39,7 +39,7 @@ enum Field {
     kInk,
     kPixelCap,
     kDpi,
-    kKind,      // 0 raster, 1 column
+    kKind,      // 0 raster, 1 column, 2 graphics (raster bands)
     kFramed,    // 1: a whole job
     kRows,
     kBytesPerColumn,
@@ -48,6 +48,7 @@ enum Field {
     kMaxBandBytes,
     kColour,    // -1, or one plane's colour value
     kFullLastBand,
+    kSplit,     // two inks: 0 by family, 1 nearest
     kFields
 };
 
@@ -91,7 +92,7 @@ tolvaric_image_options PictureOptions(const double* o) {
     p.dither = static_cast<int>(o[kDither]);
     p.threshold = static_cast<int>(o[kThreshold]);
     p.serpentine = o[kSerpentine] != 0;
-    p.two_colour = o[kTwoColour] != 0;
+    p.two_colour = o[kTwoColour] == 0 ? 0 : o[kSplit] != 0 ? TOLVARIC_IMAGE_TWO_COLOUR_NEAREST : TOLVARIC_IMAGE_TWO_COLOUR_FAMILY;
     p.ink = Rgb(o[kInk]);
     p.pixel_cap = static_cast<unsigned long>(o[kPixelCap]);
     p.dpi = static_cast<long>(o[kDpi]);
@@ -140,8 +141,12 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
         bmp.resize(tolvaric_image_bmp(image, nullptr, 0));
         tolvaric_image_bmp(image, bmp.data(), bmp.size());
     }
+    // The library's words, and what it adds: the option out of range, or the pixels against the cap.
+    std::string text = tolvaric_image_error_text(e);
+    const std::string detail = e != TOLVARIC_IMAGE_OK ? tolvaric_image_detail(image) : "";
+    if (!detail.empty()) text += ": " + detail;
     tolvaric_image_free(image);
-    if (e != TOLVARIC_IMAGE_OK) return Fail(kImage, e, tolvaric_image_error_text(e)), false;
+    if (e != TOLVARIC_IMAGE_OK) return Fail(kImage, e, text), false;
     if (prepared && !Load(bitmap, bmp))
         return Fail(kImage, TOLVARIC_IMAGE_E_CORRUPT, "the prepared picture did not load"), false;
     return true;
@@ -149,7 +154,7 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
 
 long Convert(CPtrTransBitmap& bitmap, const double* o, long rows, long bytesPerColumn, bool fullLastBand, long colour,
              CStringArray& bands) {
-    if (o[kKind] == 0) return bitmap.TransToRaster(bands, rows, colour);
+    if (o[kKind] != 1) return bitmap.TransToRaster(bands, rows, colour);
     return bitmap.TransToColumn(bands, bytesPerColumn, static_cast<long>(o[kColumns]), fullLastBand ? 1 : 0, colour);
 }
 
@@ -226,16 +231,20 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
         return kNone;
     }
-    if (o[kKind] != 0 && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
+    if (o[kKind] == 1 && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
         return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::BadColumnCount),
                     tolvaric::FrameStatusText(tolvaric::FrameStatus::BadColumnCount));
     if (framed) {
-        frame.preset = o[kKind] == 0 ? tolvaric::FramePreset::Raster : tolvaric::FramePreset::Column;
+        frame.preset = o[kKind] == 1   ? tolvaric::FramePreset::Column
+                       : o[kKind] == 2 ? tolvaric::FramePreset::Graphics
+                                       : tolvaric::FramePreset::Raster;
         frame.rowsPerBand = rows;
         frame.bytesPerColumn = bytesPerColumn;
         frame.columnCount = static_cast<long>(o[kColumns]);
         frame.density = o[kSingleDensity] != 0 ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        frame.color = colour;
+        // A two-ink picture's ink plane, which only the graphics preset takes.
+        frame.color = planes[0];
+        frame.ink = planes.size() == 2 ? planes[1] : -1;
         frame.maxBandBytes = static_cast<long>(o[kMaxBandBytes]);
         frame.jobPrefix = CString(reinterpret_cast<const char*>(prefix), static_cast<int>(prefixLength));
         frame.jobSuffix = CString(reinterpret_cast<const char*>(suffix), static_cast<int>(suffixLength));
@@ -259,11 +268,9 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
                     tolvaric::FrameStatusText(tolvaric::FrameStatus::NoDots));
     g_result.planes = static_cast<std::uint32_t>(planes.size());
     if (framed) {
-        CStringArray all;
-        for (const CStringArray& plane : bands)
-            for (int i = 0; i < plane.GetSize(); ++i) all.Add(plane[i]);
         CString job;
-        const tolvaric::FrameStatus status = tolvaric::FrameBands(all, frame, plan, job);
+        const tolvaric::FrameStatus status =
+            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, job);
         if (status != tolvaric::FrameStatus::Ok)
             return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
         Append(g_result.bytes, job);

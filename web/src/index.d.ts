@@ -16,7 +16,7 @@ export type Picture =
   | ArrayBuffer;
 
 export type Dither =
-  | 'threshold' | `threshold:${number}` | 'otsu' | 'bayer4' | 'bayer8' | 'floyd-steinberg' | 'atkinson';
+  | 'auto' | 'threshold' | `threshold:${number}` | 'otsu' | 'bayer4' | 'bayer8' | 'floyd-steinberg' | 'atkinson';
 
 /** The picture steps, named and defaulted as the tool's options. */
 export interface PictureOptions {
@@ -26,8 +26,11 @@ export interface PictureOptions {
   rotate?: 0 | 90 | 180 | 270;
   /** Fit to this many dots, 1 to 65535. */
   width?: number;
-  /** "58mm", "80mm" or a width in dots: wider pictures shrink to it, narrower are padded. */
-  paper?: '58mm' | '80mm' | number;
+  /**
+   * "80mm" (the default, unless width is given), "58mm", "112mm", "576dots" or a
+   * number of dots, or "none": wider pictures shrink to it, narrower are padded.
+   */
+  paper?: '58mm' | '80mm' | '112mm' | `${number}dots` | 'none' | number;
   /** Dots per inch, for paper in mm (203). */
   dpi?: number;
   align?: 'left' | 'centre' | 'center' | 'right';
@@ -37,12 +40,14 @@ export interface PictureOptions {
   contrast?: number;
   /** 0.1 to 10, above 1 lightens (1). */
   gamma?: number;
-  /** "floyd-steinberg" by default. */
+  /** "auto" by default: otsu for pictures of few tones, floyd-steinberg for photos. */
   dither?: Dither;
   serpentine?: boolean;
   /** Two inks: every pixel to the nearest of white, black and this ink. */
   twoColour?: Colour;
   twoColor?: Colour;
+  /** Two inks: "family" (the default: the ink near its hue, else black) or "nearest". */
+  split?: 'family' | 'nearest';
   /** Pixels allowed before and after fitting (100000000). */
   pixelCap?: number;
 }
@@ -62,8 +67,8 @@ export interface BandOptions extends PictureOptions {
 }
 
 export interface JobOptions extends BandOptions {
-  /** The preset: "raster" (the default) or "column". */
-  frame?: 'raster' | 'column';
+  /** The preset: "raster" (the default), "column", or "graphics" (raster bands; the one that prints two inks). */
+  frame?: 'raster' | 'column' | 'graphics';
   /** The most bytes of one band with its header (4096; 0 for no limit). */
   maxBandBytes?: number;
   /** Column: single density, each column printed two dots wide. */

@@ -8,25 +8,26 @@ const F = {
   prepare: 0, background: 1, rotate: 2, width: 3, paperWidth: 4, align: 5, brightness: 6, contrast: 7,
   gamma: 8, dither: 9, threshold: 10, serpentine: 11, twoColour: 12, ink: 13, pixelCap: 14, dpi: 15,
   kind: 16, framed: 17, rows: 18, bytesPerColumn: 19, columns: 20, singleDensity: 21, maxBandBytes: 22,
-  colour: 23, fullLastBand: 24,
+  colour: 23, fullLastBand: 24, split: 25,
 };
-const FIELDS = 25;
+const FIELDS = 26;
 const MODE = { job: 0, bands: 1, preview: 2, prepared: 3 };
 const SOURCES = ['', 'image', 'frame', 'conversion', 'input'];
 
 const IMAGE_CODES = ['', 'NotAPicture', 'Corrupt', 'Unsupported', 'TooLarge', 'OutOfMemory', 'BadOption', 'CannotOpen'];
 const FRAME_CODES = ['', 'NoImage', 'BadRowsPerBand', 'BadBytesPerColumn', 'BadColumnCount', 'BadMaxBandBytes',
   'NoDots', 'TooWide', 'BandTooTall', 'BufferTooSmall', 'BandTooLarge', 'BandMismatch', 'ConversionFailed',
-  'NoBands', 'JobTooLarge'];
+  'NoBands', 'JobTooLarge', 'BadArgument', 'OutOfMemory', 'TwoInksNeedGraphics'];
 
-const DITHERS = ['threshold', 'otsu', 'bayer4', 'bayer8', 'floyd-steinberg', 'atkinson'];
+const DITHERS = ['threshold', 'otsu', 'bayer4', 'bayer8', 'floyd-steinberg', 'atkinson', 'auto'];
 const ALIGNS = { left: 0, centre: 1, center: 1, right: 2 };
-const FRAMES = { raster: 0, column: 1 };
+const FRAMES = { raster: 0, column: 1, graphics: 2 };
+const KINDS = { raster: 0, column: 1 };
 
 // The picture options: any of them given prepares a BMP that would
 // otherwise convert as it stands, as the tool does.
 const PICTURE_OPTIONS = ['background', 'rotate', 'width', 'paper', 'dpi', 'align', 'brightness', 'contrast',
-  'gamma', 'dither', 'serpentine', 'twoColour', 'pixelCap'];
+  'gamma', 'dither', 'serpentine', 'twoColour', 'twoColor', 'split', 'pixelCap'];
 const BAND_OPTIONS = ['frame', 'rows', 'bytesPerColumn', 'columns', 'singleDensity', 'maxBandBytes', 'colour',
   'color', 'fullLastBand', 'jobPrefix', 'jobSuffix', 'kind'];
 const KNOWN = new Set([...PICTURE_OPTIONS, ...BAND_OPTIONS, 'twoColor']);
@@ -96,15 +97,21 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
   o[F.width] = number(options, 'width', 1, 65535, 0, true);
   const dpi = number(options, 'dpi', 1, 10000, 203, true);
   o[F.dpi] = dpi;
+  // A picture is fitted to 80 mm paper unless paper or width says otherwise
+  // (none at a dpi with no such roll).
   let paper = 0;
-  if (options.paper !== undefined) {
-    if (options.paper === '58mm' || options.paper === '80mm') {
-      const mm = options.paper === '58mm' ? 58 : 80;
-      paper = paperWidthOf(mm, dpi);
-      if (paper === 0) throw bad(`paper ${mm}mm needs dpi 180 or 203, not ${dpi}`);
-    } else {
-      paper = number(options, 'paper', 1, 65535, 0, true);
-    }
+  if (options.paper === undefined) {
+    if (options.width === undefined) paper = paperWidthOf(80, dpi);
+  } else if (typeof options.paper === 'number') {
+    paper = number(options, 'paper', 1, 65535, 0, true);
+  } else if (['58mm', '80mm', '112mm'].includes(options.paper)) {
+    const mm = parseInt(options.paper, 10);
+    paper = paperWidthOf(mm, dpi);
+    if (paper === 0) throw bad(`paper ${mm}mm needs dpi 180 or 203, not ${dpi} (or give the width as Ndots)`);
+  } else if (/^\d+dots$/.test(options.paper)) {
+    paper = number({ paper: parseInt(options.paper, 10) }, 'paper', 1, 65535, 0, true);
+  } else if (options.paper !== 'none') {
+    throw bad(`paper must be 58mm, 80mm, 112mm, a width such as 576dots, or none, not ${JSON.stringify(options.paper)}`);
   }
   o[F.paperWidth] = paper;
   if (o[F.width] && paper && o[F.width] > paper)
@@ -115,7 +122,7 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
   o[F.brightness] = number(options, 'brightness', -255, 255, 0);
   o[F.contrast] = number(options, 'contrast', 0, 10, 1);
   o[F.gamma] = number(options, 'gamma', 0.1, 10, 1);
-  let dither = options.dither === undefined ? 'floyd-steinberg' : options.dither;
+  let dither = options.dither === undefined ? 'auto' : options.dither;
   let threshold = 128;
   if (typeof dither !== 'string') throw bad('dither must be a name such as "threshold" or "floyd-steinberg"');
   const colon = dither.indexOf(':');
@@ -125,7 +132,7 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
     dither = 'threshold';
   }
   if (!DITHERS.includes(dither))
-    throw bad(`dither must be threshold[:LEVEL], otsu, bayer4, bayer8, floyd-steinberg or atkinson, not ${JSON.stringify(dither)}`);
+    throw bad(`dither must be auto, threshold[:LEVEL], otsu, bayer4, bayer8, floyd-steinberg or atkinson, not ${JSON.stringify(dither)}`);
   o[F.dither] = DITHERS.indexOf(dither);
   o[F.threshold] = threshold;
   o[F.serpentine] = options.serpentine ? 1 : 0;
@@ -140,6 +147,10 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
   } else {
     o[F.ink] = 0xff0000;
   }
+  if (options.split !== undefined && !['family', 'nearest'].includes(options.split))
+    throw bad(`split takes family or nearest, not ${JSON.stringify(options.split)}`);
+  if (options.split !== undefined && !o[F.twoColour]) throw bad('split goes with twoColour');
+  o[F.split] = options.split === 'nearest' ? 1 : 0;
   o[F.pixelCap] = number(options, 'pixelCap', 1, 2000000000, 100000000, true);
 
   o[F.kind] = kind;
@@ -236,7 +247,7 @@ export class Tolvaric {
   /** A whole print job: the bands behind the headers of `frame` (raster or column). */
   printJob(image, options = {}) {
     const frame = options.frame === undefined ? 'raster' : options.frame;
-    if (!(frame in FRAMES)) throw bad(`frame must be raster or column, not ${JSON.stringify(frame)}`);
+    if (!(frame in FRAMES)) throw bad(`frame must be raster, column or graphics, not ${JSON.stringify(frame)}`);
     return this._run(MODE.job, image, options, FRAMES[frame], true).bytes;
   }
 
@@ -247,8 +258,8 @@ export class Tolvaric {
   bands(image, options = {}) {
     if (options.frame !== undefined) throw bad('frame goes with printJob');
     const kind = options.kind === undefined ? 'raster' : options.kind;
-    if (!(kind in FRAMES)) throw bad(`kind must be raster or column, not ${JSON.stringify(kind)}`);
-    const r = this._run(MODE.bands, image, options, FRAMES[kind], false);
+    if (!(kind in KINDS)) throw bad(`kind must be raster or column, not ${JSON.stringify(kind)}`);
+    const r = this._run(MODE.bands, image, options, KINDS[kind], false);
     const bands = [];
     for (let i = 0, at = 0; i < r.sizes.length; at += r.sizes[i++]) bands.push(r.bytes.subarray(at, at + r.sizes[i]));
     const perPlane = bands.length / r.planes;

@@ -111,7 +111,7 @@ def test_page(driver, base, work):
         for source in ("canvas", "bitmap", "object", "scalar"):
             assert case[source], f"{options}: the job from the {source} differs from the ImageData's"
         out = os.path.join(work, "job.bin")
-        command = options.get("frame", "raster")
+        command = "column" if options.get("frame") == "column" else "raster"
         subprocess.run([TOOL, command, picture, "-o", out] + tool_args(options), check=True, stderr=subprocess.DEVNULL)
         with open(out, "rb") as f:
             assert base64.b64decode(case["job"]) == f.read(), f"{options}: the job differs from the tool's"

@@ -54,15 +54,19 @@ const jobs = [
   ['rgba', { paper: '80mm', dither: 'otsu', background: '#000000' }, ['--paper', '80mm', '--dither', 'otsu', '--background', '000000']],
   ['photo', { paper: '80mm', dither: 'bayer4', frame: 'column' }, ['--paper', '80mm', '--dither', 'bayer4', '--frame', 'column'], 'column'],
   ['photo', { paper: 576, dither: 'bayer8', align: 'left', frame: 'column', singleDensity: true, maxBandBytes: 900 },
-    ['--paper', '576', '--dither', 'bayer8', '--align', 'left', '--frame', 'column', '--single-density', '--max-band-bytes', '900'], 'column'],
+    ['--paper', '576dots', '--dither', 'bayer8', '--align', 'left', '--frame', 'column', '--single-density', '--max-band-bytes', '900'], 'column'],
   ['photo', { paper: '80mm', dither: 'floyd-steinberg', serpentine: true, maxBandBytes: 1000, rows: 255, jobPrefix: '1B 40', jobSuffix: [0x1d, 0x56, 0] },
     ['--paper', '80mm', '--dither', 'floyd-steinberg', '--serpentine', '--max-band-bytes', '1000', '--rows', '255', '--job-prefix', '1B40', '--job-suffix', '1D 56 00']],
   ['photo', { width: 200, rotate: 90, brightness: -20, contrast: 1.5, maxBandBytes: 0 },
     ['--width', '200', '--rotate', '90', '--brightness', '-20', '--contrast', '1.5', '--max-band-bytes', '0']],
-  ['stamp', { paper: '80mm', twoColour: '#DC141E' }, ['--paper', '80mm', '--two-colour', 'DC141E']],
-  ['stamp', { paper: '58mm', twoColour: 'FF0000', dither: 'threshold', frame: 'column' }, ['--paper', '58mm', '--two-colour', 'FF0000', '--dither', 'threshold', '--frame', 'column'], 'column'],
-  ['rgba', { paper: '80mm', twoColour: 0xdc141e, dither: 'bayer8', maxBandBytes: 2000 }, ['--paper', '80mm', '--two-colour', 'DC141E', '--dither', 'bayer8', '--max-band-bytes', '2000']],
-  ['small', { twoColour: '#DC141E', dither: 'atkinson', serpentine: true }, ['--two-colour', 'DC141E', '--dither', 'atkinson', '--serpentine']],
+  ['stamp', { paper: '80mm', twoColour: '#DC141E', frame: 'graphics' }, ['--paper', '80mm', '--two-colour', 'DC141E', '--frame', 'graphics']],
+  ['stamp', { paper: '58mm', twoColour: 'FF0000', split: 'nearest', dither: 'threshold', frame: 'graphics' },
+    ['--paper', '58mm', '--two-colour', 'FF0000', '--split', 'nearest', '--dither', 'threshold', '--frame', 'graphics']],
+  ['rgba', { paper: '112mm', twoColour: 0xdc141e, dither: 'bayer8', maxBandBytes: 2000, frame: 'graphics' },
+    ['--paper', '112mm', '--two-colour', 'DC141E', '--dither', 'bayer8', '--max-band-bytes', '2000', '--frame', 'graphics']],
+  ['small', { twoColour: '#DC141E', dither: 'atkinson', serpentine: true, frame: 'graphics' }, ['--two-colour', 'DC141E', '--dither', 'atkinson', '--serpentine', '--frame', 'graphics']],
+  ['grey', { paper: 'none', frame: 'graphics' }, ['--paper', 'none', '--frame', 'graphics']],
+  ['photo', { dither: 'auto', width: 300 }, ['--dither', 'auto', '--width', '300']],
 ];
 
 test('jobs are the tool\'s, byte for byte, on both builds', () => {
@@ -82,9 +86,9 @@ test('the shipped test pictures, read as raw pixels, give the tool\'s jobs', () 
   for (const file of ['grey-8.png', 'grey-alpha-8.png', 'rgb-8.png', 'rgba-8.png']) {
     const path = join(testdata, 'pictures', file);
     const pixels = decodePng(readFileSync(path));
-    for (const [options, args] of [[{}, []], [{ dither: 'threshold', paper: 100, twoColour: '#DC141E' }, ['--dither', 'threshold', '--paper', '100', '--two-colour', 'DC141E']],
+    for (const [options, args] of [[{}, []], [{ dither: 'threshold', paper: 100, twoColour: '#DC141E', frame: 'graphics' }, ['--dither', 'threshold', '--paper', '100dots', '--two-colour', 'DC141E', '--frame', 'graphics']],
       [{ width: 40, dither: 'atkinson', background: '#202020' }, ['--width', '40', '--dither', 'atkinson', '--background', '202020']]]) {
-      const expected = runTool('raster', path, [...args, '--frame', 'raster']);
+      const expected = runTool('raster', path, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
       assert.ok(expected.bytes, `${file}: ${expected.stderr}`);
       assert.deepEqual(Buffer.from(simd.printJob(pixels, options)), Buffer.from(expected.bytes), `${file} ${args.join(' ')}`);
     }
@@ -127,12 +131,12 @@ test('the preview shows the dots: white paper, black, and the ink over it', () =
   const data = Uint8Array.from([0, 0, 0, 255, 255, 255, 220, 20, 30, 200, 200, 200].flatMap((v, i) => v).concat(
     [0, 0, 0, 255, 255, 255, 220, 20, 30, 200, 200, 200]));
   const picture = { data, width: 4, height: 2, format: 'rgb' };
-  const one = simd.preview(picture, { dither: 'threshold' });
+  const one = simd.preview(picture, { dither: 'threshold', paper: 'none' });
   assert.deepEqual([one.width, one.height], [8, 2]);  // whole bytes, padded white
   const px = (p, x, y) => Array.from(p.data.subarray((y * p.width + x) * 4, (y * p.width + x) * 4 + 4));
   assert.deepEqual([0, 1, 2, 3, 7].map((x) => px(one, x, 1)), [[0, 0, 0, 255], [255, 255, 255, 255], [0, 0, 0, 255],
     [255, 255, 255, 255], [255, 255, 255, 255]]);
-  const two = simd.preview(picture, { dither: 'threshold', twoColour: '#DC141E' });
+  const two = simd.preview(picture, { dither: 'threshold', twoColour: '#DC141E', paper: 'none' });
   assert.deepEqual([0, 1, 2, 3].map((x) => px(two, x, 0)), [[0, 0, 0, 255], [255, 255, 255, 255], [0xdc, 0x14, 0x1e, 255],
     [255, 255, 255, 255]]);
 });
@@ -153,6 +157,10 @@ test('refusals are the library\'s, with its code and words', () => {
     [{ dither: 'diffuse' }, 'photo', 'BadOption', ['--dither', 'diffuse']],
     [{ twoColour: '#FFFFFF' }, 'photo', 'BadOption', ['--two-colour', 'FFFFFF']],
     [{ serpentine: true, dither: 'bayer4' }, 'photo', 'BadOption', ['--serpentine', '--dither', 'bayer4']],
+    [{ twoColour: '#DC141E', frame: 'column' }, 'stamp', 'TwoInksNeedGraphics', ['--two-colour', 'DC141E', '--frame', 'column'], 'column'],
+    [{ twoColour: '#DC141E' }, 'stamp', 'TwoInksNeedGraphics', ['--two-colour', 'DC141E']],
+    [{ paper: '576' }, 'photo', 'BadOption', ['--paper', '576']],
+    [{ split: 'nearest' }, 'photo', 'BadOption', ['--split', 'nearest']],
     [{ gamma: 0 }, 'photo', 'BadOption', ['--gamma', '0']],
     [{ width: 600, paper: '80mm' }, 'photo', 'BadOption', ['--width', '600', '--paper', '80mm']],
   ];
@@ -162,7 +170,9 @@ test('refusals are the library\'s, with its code and words', () => {
     assert.throws(() => simd.printJob(pictures[name].pixels, options), (e) => {
       assert.ok(e instanceof TolvaricError && e instanceof Error);
       assert.equal(e.code, code, JSON.stringify(options));
-      if (e.source !== 'input') assert.ok(native.stderr.includes(e.text), `${native.stderr} / ${e.text}`);
+      // The tool words a picture's refusal its own way; framing's in the library's words.
+      if (e.source === 'frame' && e.code !== 'TwoInksNeedGraphics')
+        assert.ok(native.stderr.includes(e.text), `${native.stderr} / ${e.text}`);
       return true;
     });
   }
@@ -182,7 +192,7 @@ test('memory is given back: no growth across 10 000 calls, refusals included', (
   const picture = makePicture(64, 48);
   const bmp = readFileSync(join(testdata, 'receipt-logo-4bit.bmp'));
   const round = (i) => {
-    simd.printJob(picture, { twoColour: i % 2 ? '#DC141E' : undefined, frame: i % 3 ? 'raster' : 'column' });
+    simd.printJob(picture, i % 2 ? { twoColour: '#DC141E', frame: 'graphics' } : { frame: i % 3 ? 'raster' : 'column' });
     if (i % 10 === 0) simd.bands(bmp, {});
     if (i % 10 === 1) simd.preview(picture);
     if (i % 10 === 2) assert.throws(() => simd.printJob(picture, { maxBandBytes: 9 }));
