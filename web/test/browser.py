@@ -143,10 +143,11 @@ def demo_page(driver, base):
     assert (one["width"], one["height"]) == (576, 96), one
     assert set(one["count"]) == {"0,0,0,255", "255,255,255,255"}, one["count"]
     assert 0.02 < one["count"]["0,0,0,255"] / (576 * 96) < 0.5, one["count"]
-    assert "a job of" in one["status"], one["status"]
+    assert "a raster job of" in one["status"], one["status"]
     driver.find_element(By.ID, "two").click()
     two = dots("2")
     assert set(two["count"]) == {"0,0,0,255", "255,255,255,255", "220,20,30,255"}, two["count"]
+    assert "a graphics job of" in two["status"], two["status"]
     os.makedirs(OUT, exist_ok=True)
     shot = os.path.join(OUT, "demo.png")
     driver.save_screenshot(shot)
