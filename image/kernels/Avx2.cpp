@@ -68,6 +68,21 @@ struct V256 : vectors::Vector256 {
     }
 };
 
+// Four doubles a vector, as D128.
+struct D256 {
+    using T = __m256d;
+    static constexpr int kLanes = 4;
+    static T Set(double v) { return _mm256_set1_pd(v); }
+    static T FromInts(const std::int32_t* p) { return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+    static T Add(T a, T b) { return _mm256_add_pd(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_pd(a, b); }
+    static T Mul(T a, T b) { return _mm256_mul_pd(a, b); }
+    static T Less(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static T NotLess(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_pd(b, a, mask); }
+    static int Signs(T v) { return _mm256_movemask_pd(v); }
+};
+
 // Eight grey levels from pixels 0 to 3 of the low half of v and 4 to 7 of
 // the high half, as in Ssse3.cpp (green counted twice: 38470 = 32767 + 5703).
 __m256i Grey8(__m256i v) {
@@ -158,6 +173,10 @@ void AddAvx2(Table& table) {
     table.diffuse = DiffuseOf<V256>;
     table.twoInk = TwoInkOf<V256>;
     table.halve = Halve;
+    table.family = FamilyOf<D256>;
+    table.familyDots = FamilyDots<V256>;
+    table.familyScratch = FamilyScratchOf<V256>;
+    table.familyDiffuse = FamilyDiffuseOf<V256>;
 }
 
 }  // namespace kernels

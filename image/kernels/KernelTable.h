@@ -38,6 +38,14 @@ struct Inks {
     std::int32_t ink[3];  // its red, green and blue
 };
 
+// The family split's view of an ink (Families in image/TwoColour.cpp): its
+// red, green and blue, its lightness, and 1 / the lightness between it and
+// white and between it and black (0 where there is none).
+struct Family {
+    double ink[3];
+    double light, toWhite, toBlack;
+};
+
 // Every kernel does a leading part of its work and returns how much: the
 // caller's scalar code does the rest, so a kernel that does nothing is
 // always correct, and the tails stay scalar.
@@ -69,6 +77,12 @@ struct Table {
                     void* scratch);
     bool (*twoInk)(const Inks& inks, bool atkinson, const unsigned char* rgb, std::size_t width, std::size_t height,
                    Rows out, void* scratch);
+    std::size_t (*family)(const Family& family, const unsigned char* rgb, std::size_t pixels, unsigned char* out);
+    std::size_t (*familyDots)(const unsigned char* tone, const unsigned char* family, const unsigned char limit[32],
+                              unsigned char* out, std::size_t pixels);
+    std::size_t (*familyScratch)(std::size_t width);
+    bool (*familyDiffuse)(bool atkinson, const unsigned char* tone, const unsigned char* family, std::size_t width,
+                          std::size_t height, Rows out, void* scratch);
 };
 
 // Each instruction set's file replaces the entries it does better; the

@@ -51,6 +51,9 @@ void AddSsse3(Table& table) {
     table.scratch = ScratchOf<V128s>;
     table.diffuse = DiffuseOf<V128s>;
     table.twoInk = TwoInkOf<V128s>;
+    table.familyDots = FamilyDots<V128s>;
+    table.familyScratch = FamilyScratchOf<V128s>;
+    table.familyDiffuse = FamilyDiffuseOf<V128s>;
 }
 
 }  // namespace kernels

@@ -86,6 +86,22 @@ struct V128 : vectors::Vector128 {
     }
 };
 
+// Two doubles a vector, for the family split's choice, which must round as
+// the scalar code does.
+struct D128 {
+    using T = __m128d;
+    static constexpr int kLanes = 2;
+    static T Set(double v) { return _mm_set1_pd(v); }
+    static T FromInts(const std::int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+    static T Add(T a, T b) { return _mm_add_pd(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_pd(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_pd(a, b); }
+    static T Less(T a, T b) { return _mm_cmplt_pd(a, b); }
+    static T NotLess(T a, T b) { return _mm_cmpge_pd(a, b); }
+    static T Select(T mask, T a, T b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+    static int Signs(T v) { return _mm_movemask_pd(v); }
+};
+
 }  // namespace
 }  // namespace kernels
 }  // namespace image

@@ -206,6 +206,37 @@ TEST_F(ImageKernelPaths, TwoInks) {
     }
 }
 
+// The split by ink family on pictures that are part ink family and part
+// grey, so that both families' errors run side by side in a row.
+TEST_F(ImageKernelPaths, FamilySplit) {
+    const Dither kinds[] = {Dither::Threshold, Dither::Otsu, Dither::Bayer4, Dither::Bayer8, Dither::FloydSteinberg,
+                            Dither::Atkinson};
+    for (const Case& c : Cases()) {
+        const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
+        RgbImage rgb;
+        rgb.width = c.width;
+        rgb.height = c.height;
+        rgb.pixels = RandomBytes(rng_, pixels * 3, c.kind);
+        for (std::size_t i = 0; i < pixels; i += 3) rgb.pixels[3 * i + 1] = rgb.pixels[3 * i + 2] = rgb.pixels[3 * i];
+        for (std::uint32_t x0 : {0u, 3u}) {
+            const Rgb ink = x0 ? Rgb{220, 20, 30} : Rgb{static_cast<std::uint8_t>(rng_()), static_cast<std::uint8_t>(rng_()),
+                                                        static_cast<std::uint8_t>(rng_())};
+            for (Dither kind : kinds)
+                for (bool serpentine : {false, true}) {
+                    // Limits below, at and past the ends of the tones.
+                    const std::vector<int> thresholds =
+                        kind == Dither::Threshold ? std::vector<int>{0, 1, 128, 256, 300} : std::vector<int>{128};
+                    for (int threshold : thresholds)
+                        Check(Compare(paths_, c.height, x0 + c.width, x0, x0 != 0,
+                                      [&](const DotRows& r) { FamilySplit(rgb, ink, kind, serpentine, threshold, r); }),
+                              "family split, dither " + std::to_string(static_cast<int>(kind)) +
+                                  (serpentine ? " serpentine" : "") + ", threshold " + std::to_string(threshold) +
+                                  ", width " + std::to_string(c.width) + ", height " + std::to_string(c.height));
+                }
+        }
+    }
+}
+
 // Pixels exactly as far from the ink as from black (or white): the scalar
 // path gives the tie to the lower index, black (white), and so must every
 // kernel, wherever the tie falls in a block.
