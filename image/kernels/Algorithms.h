@@ -387,6 +387,8 @@ bool TwoInkOf(const Inks& inks, bool atkinson, const unsigned char* rgb, std::si
 // The family split's choice, as Families::Ink in image/TwoColour.cpp: each
 // operation of the scalar code on doubles, in its order, so that every
 // rounding is the same (the lightness is a whole number over 65536, exact).
+// D::Unpack gives the red, green and blue of kLanes pixels and their
+// 19595 r + 38470 g + 7471 b, reading up to kSlack pixels past them.
 template <class D>
 std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out) {
     using T = typename D::T;
@@ -400,16 +402,10 @@ std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixe
         fromWhite[c] = D::Set(f.ink[c] - 255);
     }
     std::size_t i = 0;
-    for (; i + n <= pixels; i += n) {
-        alignas(32) std::int32_t lanes[4][n];
-        for (int k = 0; k < n; ++k) {
-            const unsigned char* p = rgb + 3 * (i + static_cast<std::size_t>(k));
-            for (int c = 0; c < 3; ++c) lanes[c][k] = p[c];
-            lanes[3][k] = p[0] * 19595 + p[1] * 38470 + p[2] * 7471;
-        }
-        T v[3];
-        for (int c = 0; c < 3; ++c) v[c] = D::FromInts(lanes[c]);
-        const T l = D::Mul(D::FromInts(lanes[3]), scale);
+    for (; i + n + D::kSlack <= pixels; i += n) {
+        T v[3], sum;
+        D::Unpack(rgb + 3 * i, v, sum);
+        const T l = D::Mul(sum, scale);
         const T lighter = D::NotLess(l, light);
         const T towardsWhite = D::Mul(D::Sub(c255, l), toWhite), towardsBlack = D::Mul(l, toBlack);
         T toInk = D::Set(0), toGrey = D::Set(0);

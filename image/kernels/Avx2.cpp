@@ -71,9 +71,19 @@ struct V256 : vectors::Vector256 {
 // Four doubles a vector, as D128.
 struct D256 {
     using T = __m256d;
-    static constexpr int kLanes = 4;
+    static constexpr int kLanes = 4, kSlack = 2;  // a load of 16 bytes for 12
     static T Set(double v) { return _mm256_set1_pd(v); }
-    static T FromInts(const std::int32_t* p) { return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i red = _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+        for (int c = 0; c < 3; ++c)
+            v[c] = _mm256_cvtepi32_pd(_mm_shuffle_epi8(x, _mm_add_epi8(red, _mm_set1_epi8(static_cast<char>(c)))));
+        // As Grey8: green counted twice, since 38470 does not fit a signed 16-bit factor.
+        const __m128i redBlue = _mm_shuffle_epi8(x, _mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
+        const __m128i greens = _mm_shuffle_epi8(x, _mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
+        sum = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_madd_epi16(redBlue, _mm_set1_epi32(7471 << 16 | 19595)),
+                                               _mm_madd_epi16(greens, _mm_set1_epi32(5703 << 16 | 32767))));
+    }
     static T Add(T a, T b) { return _mm256_add_pd(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_pd(a, b); }
     static T Mul(T a, T b) { return _mm256_mul_pd(a, b); }

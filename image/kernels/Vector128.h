@@ -90,9 +90,12 @@ struct V128 : vectors::Vector128 {
 // the scalar code does.
 struct D128 {
     using T = __m128d;
-    static constexpr int kLanes = 2;
+    static constexpr int kLanes = 2, kSlack = 0;
     static T Set(double v) { return _mm_set1_pd(v); }
-    static T FromInts(const std::int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        for (int c = 0; c < 3; ++c) v[c] = _mm_setr_pd(p[c], p[3 + c]);
+        sum = _mm_setr_pd(p[0] * 19595 + p[1] * 38470 + p[2] * 7471, p[3] * 19595 + p[4] * 38470 + p[5] * 7471);
+    }
     static T Add(T a, T b) { return _mm_add_pd(a, b); }
     static T Sub(T a, T b) { return _mm_sub_pd(a, b); }
     static T Mul(T a, T b) { return _mm_mul_pd(a, b); }
