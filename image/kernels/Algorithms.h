@@ -390,21 +390,24 @@ bool TwoInkOf(const Inks& inks, bool atkinson, const unsigned char* rgb, std::si
 // D::Unpack gives the red, green and blue of kLanes pixels and their
 // 19595 r + 38470 g + 7471 b, reading up to kSlack pixels past them.
 template <class D>
-std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out) {
+struct FamilyChoice {
     using T = typename D::T;
-    constexpr int n = D::kLanes;
-    const T c255 = D::Set(255), scale = D::Set(1.0 / 65536), light = D::Set(f.light);
-    const T toWhite = D::Set(f.toWhite), toBlack = D::Set(f.toBlack);
-    const T weight[3] = {D::Set(3), D::Set(6), D::Set(1)};
-    T ink[3], fromWhite[3];
-    for (int c = 0; c < 3; ++c) {
-        ink[c] = D::Set(f.ink[c]);
-        fromWhite[c] = D::Set(f.ink[c] - 255);
+    T c255, scale, light, toWhite, toBlack, weight[3], ink[3], fromWhite[3];
+
+    explicit FamilyChoice(const Family& f)
+        : c255(D::Set(255)), scale(D::Set(1.0 / 65536)), light(D::Set(f.light)), toWhite(D::Set(f.toWhite)),
+          toBlack(D::Set(f.toBlack)), weight{D::Set(3), D::Set(6), D::Set(1)} {
+        for (int c = 0; c < 3; ++c) {
+            ink[c] = D::Set(f.ink[c]);
+            fromWhite[c] = D::Set(f.ink[c] - 255);
+        }
     }
-    std::size_t i = 0;
-    for (; i + n + D::kSlack <= pixels; i += n) {
+
+    // The distance to the family's colour less that to the grey; the two
+    // added, and that to the grey.
+    T Difference(const unsigned char* p, T& both, T& grey) const {
         T v[3], sum;
-        D::Unpack(rgb + 3 * i, v, sum);
+        D::Unpack(p, v, sum);
         const T l = D::Mul(sum, scale);
         const T lighter = D::NotLess(l, light);
         const T towardsWhite = D::Mul(D::Sub(c255, l), toWhite), towardsBlack = D::Mul(l, toBlack);
@@ -415,9 +418,48 @@ std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixe
             toInk = D::Add(toInk, D::Mul(D::Mul(weight[c], d), d));
             toGrey = D::Add(toGrey, D::Mul(D::Mul(weight[c], g), g));
         }
-        const int inked = D::Signs(D::Less(toInk, toGrey));
-        for (int k = 0; k < n; ++k) out[i + static_cast<std::size_t>(k)] = static_cast<unsigned char>((inked >> k) & 1);
+        both = D::Add(toInk, toGrey);
+        grey = toGrey;
+        return D::Sub(toInk, toGrey);
     }
+    int Inked(const unsigned char* p) const {
+        // As toInk < toGrey, which the subtraction keeps: both are finite.
+        T both, grey;
+        return D::Signs(D::Less(Difference(p, both, grey), D::Set(0)));
+    }
+};
+
+// The choice in floats first, twice the lanes. Their distances are off
+// those of the doubles by a few roundings of 2^-24 of the distances, and by
+// what the family's colour is off (up to 255 x 5 x 2^-24 a channel) times
+// twice the weighted sum of the channels' distances, which is at most
+// 10 + the distance: so only where the two differ by less than 2^-12 of
+// their sum and 2^-6 do the doubles decide. A grey pixel (white and black
+// among them) is 0 from the grey in both, and always black's.
+inline void PutFamilies(int inked, int lanes, unsigned char* out) {
+    for (int k = 0; k < lanes; ++k) out[k] = static_cast<unsigned char>((inked >> k) & 1);
+}
+
+template <class F, class D>
+std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out) {
+    constexpr int n = D::kLanes, m = F::kLanes;
+    const FamilyChoice<D> exact(f);
+    const FamilyChoice<F> rough(f);
+    using T = typename F::T;
+    const T part = F::Set(1.0 / 4096), least = F::Set(1.0 / 64), zero = F::Set(0);
+    std::size_t i = 0;
+    for (; i + m + F::kSlack <= pixels && i + m + D::kSlack <= pixels; i += m) {
+        T both, grey;
+        const T difference = rough.Difference(rgb + 3 * i, both, grey);
+        const T near = F::Add(F::Mul(both, part), least);
+        const T close = F::And(F::Less(difference, near), F::Less(F::Sub(zero, near), difference));
+        if (F::Signs(F::And(close, F::Less(zero, grey)))) {
+            for (int j = 0; j < m; j += n) PutFamilies(exact.Inked(rgb + 3 * (i + j)), n, out + i + j);
+        } else {
+            PutFamilies(F::Signs(F::Less(difference, zero)), m, out + i);
+        }
+    }
+    for (; i + n + D::kSlack <= pixels; i += n) PutFamilies(exact.Inked(rgb + 3 * i), n, out + i);
     return i;
 }
 

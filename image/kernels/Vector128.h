@@ -105,6 +105,27 @@ struct D128 {
     static int Signs(T v) { return _mm_movemask_pd(v); }
 };
 
+// Four floats a vector, for the family split's first, rough choice.
+struct F128 {
+    using T = __m128;
+    static constexpr int kLanes = 4, kSlack = 0;
+    static T Set(double v) { return _mm_set1_ps(static_cast<float>(v)); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        for (int c = 0; c < 3; ++c) v[c] = _mm_setr_ps(p[c], p[3 + c], p[6 + c], p[9 + c]);
+        std::int32_t s[4];
+        for (int k = 0; k < 4; ++k) s[k] = p[3 * k] * 19595 + p[3 * k + 1] * 38470 + p[3 * k + 2] * 7471;
+        sum = _mm_cvtepi32_ps(_mm_setr_epi32(s[0], s[1], s[2], s[3]));
+    }
+    static T Add(T a, T b) { return _mm_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_ps(a, b); }
+    static T And(T a, T b) { return _mm_and_ps(a, b); }
+    static T Less(T a, T b) { return _mm_cmplt_ps(a, b); }
+    static T NotLess(T a, T b) { return _mm_cmpge_ps(a, b); }
+    static T Select(T mask, T a, T b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static int Signs(T v) { return _mm_movemask_ps(v); }
+};
+
 }  // namespace
 }  // namespace kernels
 }  // namespace image

@@ -237,6 +237,26 @@ TEST_F(ImageKernelPaths, FamilySplit) {
     }
 }
 
+// Every colour of a lattice, so that many pixels lie close to the line
+// between the families, where the kernels must decide exactly as the
+// scalar code does.
+TEST_F(ImageKernelPaths, FamilyChoiceOverAllColours) {
+    RgbImage rgb;
+    rgb.width = 52 * 52 + 5;  // rows that end inside a block
+    rgb.height = 52;
+    for (int r = 0; r < 52; ++r)
+        for (int i = 0; i < static_cast<int>(rgb.width); ++i) {
+            const int g = i / 52 % 52, b = i % 52;
+            rgb.pixels.insert(rgb.pixels.end(), {static_cast<std::uint8_t>(r * 5), static_cast<std::uint8_t>(g * 5),
+                                                 static_cast<std::uint8_t>(b * 5 + i / 2704)});
+        }
+    for (const Rgb ink : {Rgb{255, 0, 0}, Rgb{220, 20, 30}, Rgb{0, 0, 255}, Rgb{128, 128, 0}, Rgb{0, 0, 0}, Rgb{255, 255, 255},
+                          Rgb{200, 200, 201}})
+        Check(Compare(paths_, rgb.height, rgb.width, 0, false,
+                      [&](const DotRows& r) { FamilySplit(rgb, ink, Dither::Threshold, false, 128, r); }),
+              "family choice, ink " + std::to_string(ink.r) + "," + std::to_string(ink.g) + "," + std::to_string(ink.b));
+}
+
 // Pixels exactly as far from the ink as from black (or white): the scalar
 // path gives the tie to the lower index, black (white), and so must every
 // kernel, wherever the tie falls in a block.
