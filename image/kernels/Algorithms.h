@@ -436,8 +436,13 @@ struct FamilyChoice {
 // 10 + the distance: so only where the two differ by less than 2^-12 of
 // their sum and 2^-6 do the doubles decide. A grey pixel (white and black
 // among them) is 0 from the grey in both, and always black's.
+// Bit k of `inked` into byte k of out, for `lanes` (at most 8) bytes.
 inline void PutFamilies(int inked, int lanes, unsigned char* out) {
-    for (int k = 0; k < lanes; ++k) out[k] = static_cast<unsigned char>((inked >> k) & 1);
+    std::uint64_t x = static_cast<std::uint8_t>(inked);
+    x = (x | x << 28) & 0x0000000F0000000Full;
+    x = (x | x << 14) & 0x0003000300030003ull;
+    x = (x | x << 7) & 0x0101010101010101ull;
+    for (int k = 0; k < lanes; ++k, x >>= 8) out[k] = static_cast<unsigned char>(x);
 }
 
 template <class F, class D>
@@ -527,10 +532,10 @@ void FamilySteps(std::size_t from, std::size_t to, FamilyScratch<V>& m, Errors<V
         T in[2];
         for (int k = 0; k < 2; ++k) in[k] = V::Add(errors[k].In(m.sent[k] + at + ahead), errors[k].next);
         // v = clamp(tone + ((in + next + half) >> shift)), as one shift of the sum.
-        const T s = V::Add(V::Or(V::template ShiftLeft<shift>(V::Widen(m.tones + at)), half),
-                           V::Or(V::And(inked, in[1]), V::AndNot(inked, in[0])));
-        const T v = V::Clamp255(V::template ShiftRightSigned<shift>(s));
-        const T dot = V::Greater(middle, v);
+        const T s = V::Add(V::Or(V::template ShiftLeft<shift>(V::Widen(m.tones + at)), half), V::Select(inked, in[1], in[0]));
+        const T unclamped = V::template ShiftRightSigned<shift>(s);
+        const T v = V::Clamp255(unclamped);
+        const T dot = V::Greater(middle, unclamped);  // the same below 128 as v
         T e = V::Sub(v, V::AndNot(dot, full));
         T own[2] = {V::AndNot(inked, all), inked};
         if (masked) {
@@ -542,7 +547,7 @@ void FamilySteps(std::size_t from, std::size_t to, FamilyScratch<V>& m, Errors<V
         for (int k = 0; k < 2; ++k) {
             const T afterNext = errors[k].afterNext;
             errors[k].Spread(V::And(e, own[k]), m.carried[k] + at + ahead, m.sent[k] + at, m.carried[k] + at);
-            errors[k].next = V::Or(V::And(own[k], errors[k].next), V::AndNot(own[k], V::Add(afterNext, in[k])));
+            errors[k].next = V::Select(own[k], errors[k].next, atkinson ? V::Add(afterNext, in[k]) : in[k]);
             if (atkinson) errors[k].afterNext = V::And(own[k], errors[k].afterNext);
         }
         m.inks[t] = static_cast<unsigned char>(V::Signs(V::And(dot, inked)));

@@ -32,6 +32,7 @@ struct V256 : vectors::Vector256 {
         const T moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
         return _mm256_blend_epi32(moved, _mm256_castsi128_si256(_mm_cvtsi32_si128(first)), 1);
     }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
     static T Clamp255(T v) { return _mm256_min_epi32(_mm256_max_epi32(v, Zero()), Set32(255)); }
     static T Pair16(T lo, T hi) { return Or(lo, _mm256_slli_epi32(hi, 16)); }
 

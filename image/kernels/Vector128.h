@@ -44,6 +44,8 @@ struct V128 : vectors::Vector128 {
     }
     // Lane k takes lane k - 1; lane 0 takes `first`.
     static T Up(T v, std::int32_t first) { return Or(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(first)); }
+    // a where the mask's bytes are set, b elsewhere.
+    static T Select(T mask, T a, T b) { return Or(And(mask, a), AndNot(mask, b)); }
     // Lanes between 0 and 255. SSE2 has no 32-bit minimum and maximum, but
     // the 16-bit ones, and the lanes fit in 16 bits.
     static T Clamp255(T v) {
