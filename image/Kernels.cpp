@@ -23,7 +23,7 @@ std::size_t NoHalve(const std::uint16_t*, const unsigned char*, const unsigned c
 std::size_t NoScratch(std::size_t, bool) { return 0; }
 bool NoDiffuse(bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
 bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
-std::size_t NoFamily(const Family&, const unsigned char*, std::size_t, unsigned char*) { return 0; }
+std::size_t NoFamily(const Family&, const unsigned char*, std::size_t, unsigned char*, unsigned char*) { return 0; }
 std::size_t NoFamilyDots(const unsigned char*, const unsigned char*, const unsigned char*, unsigned char*, std::size_t) {
     return 0;
 }

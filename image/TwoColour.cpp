@@ -197,7 +197,7 @@ public:
     // are computed as doubles, not in a wider register.
     bool KernelsAgree() const { return FLT_EVAL_METHOD == 0; }
     kernels::Family Kernel() const {
-        return {{ink_[0], ink_[1], ink_[2]}, light_, toWhite_, toBlack_};
+        return {{ink_[0], ink_[1], ink_[2]}, light_, toWhite_, toBlack_, inkTone_};
     }
 
 private:
@@ -288,9 +288,14 @@ void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int
     tone.pixels.resize(pixels);
     family.pixels.resize(pixels);
     Grey(rgb.pixels.data(), pixels, tone.pixels.data());
-    std::size_t i = families.KernelsAgree() ? k.family(families.Kernel(), rgb.pixels.data(), pixels, family.pixels.data()) : 0;
-    for (; i < pixels; ++i) family.pixels[i] = families.Ink(rgb.pixels.data() + 3 * i) ? 1 : 0;
-    for (i = 0; i < pixels; ++i) tone.pixels[i] = families.Tone(family.pixels[i] != 0, tone.pixels[i]);
+    std::size_t i = families.KernelsAgree()
+                        ? k.family(families.Kernel(), rgb.pixels.data(), pixels, family.pixels.data(), tone.pixels.data())
+                        : 0;
+    for (; i < pixels; ++i) {
+        const bool inked = families.Ink(rgb.pixels.data() + 3 * i);
+        family.pixels[i] = inked ? 1 : 0;
+        tone.pixels[i] = families.Tone(inked, tone.pixels[i]);
+    }
     if (kind == Dither::FloydSteinberg || kind == Dither::Atkinson) {
         const bool atkinson = kind == Dither::Atkinson;
         if (!serpentine && KernelFamilyDiffused(k, tone, family, atkinson, out)) return;

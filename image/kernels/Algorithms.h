@@ -445,8 +445,16 @@ inline void PutFamilies(int inked, int lanes, unsigned char* out) {
     for (int k = 0; k < lanes; ++k, x >>= 8) out[k] = static_cast<unsigned char>(x);
 }
 
+// The ink family's pixels also take their tone from the family's table.
+inline void PutTones(int inked, const unsigned char* inkTone, unsigned char* tone) {
+    for (unsigned bits = static_cast<unsigned>(inked); bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        tone[k] = inkTone[tone[k]];
+    }
+}
+
 template <class F, class D>
-std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out) {
+std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out, unsigned char* tone) {
     constexpr int n = D::kLanes, m = F::kLanes;
     const FamilyChoice<D> exact(f);
     const FamilyChoice<F> rough(f);
@@ -458,13 +466,19 @@ std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixe
         const T difference = rough.Difference(rgb + 3 * i, both, grey);
         const T near = F::Add(F::Mul(both, part), least);
         const T close = F::And(F::Less(difference, near), F::Less(F::Sub(zero, near), difference));
+        int inked = F::Signs(F::Less(difference, zero));
         if (F::Signs(F::And(close, F::Less(zero, grey)))) {
-            for (int j = 0; j < m; j += n) PutFamilies(exact.Inked(rgb + 3 * (i + j)), n, out + i + j);
-        } else {
-            PutFamilies(F::Signs(F::Less(difference, zero)), m, out + i);
+            inked = 0;
+            for (int j = 0; j < m; j += n) inked |= exact.Inked(rgb + 3 * (i + j)) << j;
         }
+        PutFamilies(inked, m, out + i);
+        PutTones(inked, f.inkTone, tone + i);
     }
-    for (; i + n + D::kSlack <= pixels; i += n) PutFamilies(exact.Inked(rgb + 3 * i), n, out + i);
+    for (; i + n + D::kSlack <= pixels; i += n) {
+        const int inked = exact.Inked(rgb + 3 * i);
+        PutFamilies(inked, n, out + i);
+        PutTones(inked, f.inkTone, tone + i);
+    }
     return i;
 }
 
