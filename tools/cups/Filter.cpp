@@ -144,7 +144,7 @@ void CheckOptionValues(const std::vector<std::pair<std::string, std::string>>& o
     for (const auto& o : options) {
         const cupsopt::Option* option = cupsopt::FindOption(o.first);
         if (!option || cupsopt::FindChoice(*option, o.second)) continue;
-        host.Log("WARNING", "unknown value '" + o.second + "' for option " + o.first + ": using the default " +
+        host.Log("WARNING", "unknown value " + o.second + " for option " + o.first + ": using the default " +
                                 option->defaultChoice);
     }
 }

@@ -120,7 +120,7 @@ int Run(int argc, char** argv) {
 
     cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
     if (!raster) {
-        host.Log("ERROR", "cannot read the raster stream");
+        host.Log("ERROR", "the input is not a CUPS raster stream");
         return 1;
     }
     cupsfilter::Job job(host, HeadDotsFromPpd(host), copies);
