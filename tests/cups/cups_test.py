@@ -10,6 +10,7 @@ daemon: a private cupsd with a queue per PPD, each printing to a listener
         of this test; a PDF receipt, a PNG photo and a text file through lp.
 server: a second private cupsd sharing its queue over IPP, and a client
         printing to it with lp -h.
+installed: the installed package: lpinfo -m lists its PPDs, one prints.
 Exits 77 (skipped) with the reason when CUPS, root or Pillow is missing.
 """
 import argparse
@@ -332,7 +333,8 @@ class Cupsd:
         for sub in ("filter", "backend"):
             for name in os.listdir(os.path.join(system_bin, sub)):
                 os.symlink(os.path.join(system_bin, sub, name), os.path.join(root, "bin", sub, name))
-        os.symlink(filter_path, os.path.join(root, "bin/filter/rastertotolvaric"))
+        if filter_path:  # else the installed one, linked with the others
+            os.symlink(filter_path, os.path.join(root, "bin/filter/rastertotolvaric"))
         with open(os.path.join(root, "cupsd.conf"), "w") as f:
             f.write("LogLevel debug\nListen 127.0.0.1:%d\nListen %s\nBrowsing No\nDefaultAuthType None\n"
                     "WebInterface No\nMaxLogSize 0\nDefaultShared %s\n"
@@ -758,12 +760,42 @@ def test_server(args):
         listener.stop()
 
 
+def test_installed(args):
+    """The package's filter and PPDs where CUPS finds them: lpinfo -m lists
+    the models, and a queue made from one prints the receipt."""
+    work = args.work
+    listener = Listener()
+    daemon = None
+    try:
+        daemon = Cupsd(os.path.join(work, "cups"), None)
+        models = run(["lpinfo", "-m"], env=daemon.env).stdout.decode()
+        for paper, dpi, _, _ in papers(args):
+            model = "tolvaric/tolvaric-%s-%ddpi.ppd" % (paper, dpi)
+            check(model in models, "lpinfo -m does not list " + model)
+        run(["lpadmin", "-p", "receipt", "-E", "-v", "socket://127.0.0.1:%d/?snmp=false" % listener.port, "-m",
+             "tolvaric/tolvaric-80mm-203dpi.ppd"], env=daemon.env)
+        pdf = os.path.join(work, "receipt.pdf")
+        receipt_pdf(pdf, points(576, 203), 100 * 72 / 25.4)
+        lp(daemon.env, ["-d", "receipt", "-o", "media=80x100mm", pdf])
+        dots = check_job(args.tool, listener.take()[0][0], 576, 203, work, "installed", cuts=1)
+        check_receipt(args, dots, 576, 203, "installed")
+    finally:
+        if daemon:
+            daemon.stop()
+        listener.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("part", choices=["filter", "daemon", "server"])
-    for name in ("--tool", "--filter", "--make-raster", "--ppds", "--work"):
-        parser.add_argument(name, required=True)
+    parser.add_argument("part", choices=["filter", "daemon", "server", "installed"])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--work", required=True)
+    for name in ("--filter", "--make-raster", "--ppds"):
+        parser.add_argument(name, default="")
     args = parser.parse_args()
+    for name in ("tool", "filter", "make_raster", "ppds", "work"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     if args.part != "filter":
         for program in ("cupsd", "lp", "lpadmin", "lpstat"):
             if not shutil.which(program) and not os.path.exists("/usr/sbin/" + program):
@@ -775,7 +807,7 @@ def main():
     os.makedirs(args.work)
     # The daemons' filters run as lp: they must reach the work folder.
     os.chmod(args.work, 0o755)
-    {"filter": test_filter, "daemon": test_daemon, "server": test_server}[args.part](args)
+    {"filter": test_filter, "daemon": test_daemon, "server": test_server, "installed": test_installed}[args.part](args)
     if failures:
         print("%d checks failed" % len(failures))
         sys.exit(1)
