@@ -126,7 +126,7 @@ stage_package() {
   "$stage/cxx/tolvaric_consumer" "$logo"
   # The CUPS filter and PPDs where CUPS looks: lpinfo -m lists them and a queue made from one prints.
   [ -x /usr/lib/cups/filter/rastertotolvaric ]
-  [ "$(ls /usr/share/ppd/tolvaric/*.ppd | wc -l)" -eq 6 ]
+  [ "$(ls /usr/share/cups/model/tolvaric/*.ppd | wc -l)" -eq 6 ]
   if [ "$(id -u)" -eq 0 ]; then
     /usr/bin/python3 tests/cups/cups_test.py installed --tool /usr/bin/tolvaric --work "$stage/cups"
   else

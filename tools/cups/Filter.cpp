@@ -271,8 +271,7 @@ Outcome Job::EmitPage(const std::string& init, const CString& job, const CString
     for (int i = 0; i < bands.GetSize(); ++i) bandBytes += static_cast<size_t>(headerBytes + bands[i].GetLength());
     // Whatever precedes the first band (the column line spacing) goes with it.
     const size_t start = all.size() - bandBytes - static_cast<size_t>(endBytes);
-    std::string page;
-    if (copies_ > 1) page.reserve(all.size() + 4);
+    std::vector<std::string> pieces;
     if (Emit(init) != Outcome::Ok) return Outcome::Failed;
     started_ = true;
     size_t at = 0;
@@ -284,15 +283,15 @@ Outcome Job::EmitPage(const std::string& init, const CString& job, const CString
         const size_t end = (i == 0 ? start : at) + static_cast<size_t>(headerBytes + bands[i].GetLength());
         const std::string piece = all.substr(at, end - at);
         if (Emit(piece) != Outcome::Ok) return Outcome::Failed;
-        if (copies_ > 1) page += piece;
+        if (copies_ > 1) pieces.push_back(piece);
         at = end;
     }
     std::string rest = all.substr(at);
     if (lastCut_ == cupsopt::kCutPage) rest += Cut();
     if (Emit(rest) != Outcome::Ok) return Outcome::Failed;
     if (copies_ > 1) {
-        page += rest;
-        kept_.push_back(std::move(page));
+        pieces.push_back(std::move(rest));
+        kept_.push_back(std::move(pieces));
     }
     return Outcome::Ok;
 }
@@ -304,11 +303,14 @@ Outcome Job::Finish() {
     // Collated: each further copy is the whole document again, cut as the first.
     for (long copy = 2; copy <= copies_; ++copy) {
         for (size_t p = 0; p < kept_.size(); ++p) {
-            if (host_.Cancelled()) {
-                host_.Log("INFO", "cancelled during copy " + std::to_string(copy));
-                return Outcome::Cancelled;
+            for (const std::string& piece : kept_[p]) {
+                if (host_.Cancelled()) {
+                    host_.Log("INFO", "cancelled: copy " + std::to_string(copy) + " stopped in page " +
+                                          std::to_string(p + 1));
+                    return Outcome::Cancelled;
+                }
+                if (Emit(piece) != Outcome::Ok) return Outcome::Failed;
             }
-            if (Emit(kept_[p]) != Outcome::Ok) return Outcome::Failed;
             host_.PageDone(static_cast<long>(p) + 1, 1);
         }
         if (Emit(jobCut) != Outcome::Ok) return Outcome::Failed;

@@ -103,7 +103,7 @@ private:
     std::set<std::string> warned_;
     std::vector<std::uint8_t> row_;
     tolvaric::image::Picture picture_;
-    std::vector<std::string> kept_;  // each page's bytes, for the other copies
+    std::vector<std::vector<std::string>> kept_;  // each page's pieces, for the other copies
 };
 
 }  // namespace cupsfilter
