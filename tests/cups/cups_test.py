@@ -332,6 +332,8 @@ class Cupsd:
                 os.symlink(os.path.join(system_bin, name), os.path.join(root, "bin", name))
         for sub in ("filter", "backend"):
             for name in os.listdir(os.path.join(system_bin, sub)):
+                if filter_path and name == "rastertotolvaric":
+                    continue  # an installed copy: this build's is tested
                 os.symlink(os.path.join(system_bin, sub, name), os.path.join(root, "bin", sub, name))
         if filter_path:  # else the installed one, linked with the others
             os.symlink(filter_path, os.path.join(root, "bin/filter/rastertotolvaric"))
