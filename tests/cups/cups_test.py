@@ -504,6 +504,11 @@ def test_filter(args):
         check("*HWMargins: 0 0 0 0" in text, "the PPD keeps margins")
     else:
         print("note: no cupstestppd, PPDs not checked")
+    # A user's own: the default image command chosen; an unknown printer refused.
+    own = run([args.tool, "ppd", "--paper", "58mm", "--dpi", "180", "--frame", "column"]).stdout.decode()
+    check("*DefaultFrame: Column" in own and '*TolvaricHeadDots: "360"' in own, "tolvaric ppd --frame column")
+    p = run([args.tool, "ppd", "--paper", "100mm"], check=False)
+    check(p.returncode == 2 and b"100mm" in p.stderr and not p.stdout, "tolvaric ppd of an unknown roll")
 
     # 1-bit pages keep every dot; a narrow, odd-width page is centred; the blank tail goes.
     cases = [

@@ -1,7 +1,6 @@
 #include "Filter.h"
 
-#include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <new>
 
 #include <tolvaric/PtrTransBitmap.h>
