@@ -315,6 +315,12 @@ def free_port():
         return s.getsockname()[1]
 
 
+def _die_with_parent():
+    """The daemon gets SIGTERM if this test is killed before it stops it."""
+    import ctypes
+    ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Cupsd:
     """A cupsd of this test's own: its configuration, spool and log in `root`,
     its programs linked from the system's with the filter beside them."""
@@ -360,7 +366,7 @@ class Cupsd:
         self.process = subprocess.Popen(["cupsd", "-f", "-c", os.path.join(root, "cupsd.conf"), "-s",
                                          os.path.join(root, "cups-files.conf")],
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=self.env)
+                                        env=self.env, preexec_fn=_die_with_parent)
         deadline = time.monotonic() + WAIT
         while True:
             if self.process.poll() is not None:
@@ -800,6 +806,8 @@ def main():
     for name in ("--filter", "--make-raster", "--ppds"):
         parser.add_argument(name, default="")
     args = parser.parse_args()
+    # A time-out's SIGTERM unwinds the test, so every daemon is stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))
     for name in ("tool", "filter", "make_raster", "ppds", "work"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
