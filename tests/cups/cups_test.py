@@ -173,7 +173,7 @@ def check_job(tool, job, head, dpi, work, name, cuts, copies=1, margin=None, pag
         check(commands[-1][0] == "cut", name + ": the job does not end with its cut")
     dots, summary = render(tool, job, head, work, name)
     image_rows = dots_of(commands)
-    check(len(image_rows) * (1) <= len(dots), name + ": render drew fewer rows than the images hold")
+    check(dots[:len(image_rows)] == [r[:head] for r in image_rows], name + ": render's picture differs from the rows")
     # Each printed piece ends its ink at most the margin before its end.
     margin = margin_dots(dpi) if margin is None else margin
     start = 0
@@ -191,8 +191,6 @@ def check_job(tool, job, head, dpi, work, name, cuts, copies=1, margin=None, pag
                                                      for c in range(copies)),
               name + ": the %d copies are not the same" % copies)
         image_rows = image_rows[:per]
-    check([r[:head] for r in image_rows] == [d for d in dots[:len(image_rows)]] if copies == 1 else True,
-          name + ": render's picture differs from the raster rows")
     return [r[:head] for r in image_rows]
 
 
