@@ -80,6 +80,21 @@ def walk(job):
             if i + 8 + x * y > len(job):
                 raise AssertionError("raster header at %d claims %d bytes past the end" % (i, x * y))
             out.append(("raster", (x, y, job[i + 8:i + 8 + x * y]))); i += 8 + x * y
+        elif job[i:i + 3] == b"\x1d\x28\x4c" and i + 7 <= len(job):
+            p = job[i + 3] | job[i + 4] << 8
+            if i + 5 + p > len(job):
+                raise AssertionError("graphics command at %d claims %d bytes past the end" % (i, p))
+            if job[i + 6] == 0x70 and p >= 10:
+                c, x, y = job[i + 10], job[i + 11] | job[i + 12] << 8, job[i + 13] | job[i + 14] << 8
+                data = job[i + 15:i + 5 + p]
+                if len(data) != (x + 7) // 8 * y:
+                    raise AssertionError("graphics store at %d: %d bytes for %d x %d dots" % (i, len(data), x, y))
+                out.append(("store", (c, x, y, data)))
+            elif job[i + 6] == 0x32 and p == 2:
+                out.append(("print", None))
+            else:
+                raise AssertionError("graphics command at %d is neither a store nor a print" % i)
+            i += 5 + p
         elif job[i:i + 4] == CUT:
             out.append(("cut", None)); i += 4
         elif b == b"\x1b\x33" and i + 3 <= len(job):
@@ -103,6 +118,8 @@ def pages_of(commands):
     for kind, value in commands:
         if kind == "raster":
             widths.add(value[0]); rows += value[1]
+        elif kind == "store" and value[0] == 0x31:
+            widths.add((value[1] + 7) // 8); rows += value[2]
         elif kind == "cut":
             pages.append((widths, rows, True)); widths, rows = set(), 0
     if rows:
@@ -111,12 +128,15 @@ def pages_of(commands):
 
 
 def dots_of(commands):
-    """The raster images' dots, top row first, as lists of 0/1."""
+    """The dots of the raster images and the stored black planes, top row first, as lists of 0/1."""
     rows = []
     for kind, value in commands:
-        if kind != "raster":
+        if kind == "raster":
+            x, y, data = value
+        elif kind == "store" and value[0] == 0x31:
+            x, y, data = (value[1] + 7) // 8, value[2], value[3]
+        else:
             continue
-        x, y, data = value
         for r in range(y):
             line = data[r * x:(r + 1) * x]
             rows.append([(line[c // 8] >> (7 - c % 8)) & 1 for c in range(8 * x)])
@@ -510,7 +530,7 @@ def test_filter(args):
         print("note: no cupstestppd, PPDs not checked")
     # A user's own: the default image command chosen; an unknown printer refused.
     own = run([args.tool, "ppd", "--paper", "58mm", "--dpi", "180", "--frame", "column"]).stdout.decode()
-    check("*DefaultFrame: Column" in own and '*TolvaricHeadDots: "360"' in own, "tolvaric ppd --frame column")
+    check("*DefaultFrame: Column" in own and "*Frame Graphics/" in own and '*TolvaricHeadDots: "360"' in own, "tolvaric ppd --frame column")
     p = run([args.tool, "ppd", "--paper", "100mm"], check=False)
     check(p.returncode == 2 and b"100mm" in p.stderr and not p.stdout, "tolvaric ppd of an unknown roll")
 
@@ -568,6 +588,11 @@ def test_filter(args):
     column_dots = render(args.tool, column_job, head, work, "column-job")[0]
     check(ink_box(column_dots) == ink_box(raster_dots) and
           [r for r in column_dots if 1 in r] == [r for r in raster_dots if 1 in r], "column job's dots differ")
+    code, graphics_job, err = f.run(f.stream([(500, 80, 1, 3, 2, bit_rows(500, 80, dot), ["i3=3"])]))
+    commands = walk(graphics_job)
+    check(code == 0 and any(k == "store" for k, _ in commands) and dots_of(commands) == dots_of(walk(raster_job)),
+          "graphics job's dots differ: " + err)
+    check(render(args.tool, graphics_job, head, work, "graphics-job")[0] == raster_dots, "graphics job renders apart")
 
     # Bands fit the buffer; cuts as CutMedia says; copies whole and each cut.
     two = [(576, 300, 8, 18, cut, grey_rows(576, 300, photo), ["i4=1024"]) for cut in (4, 4)]
@@ -708,6 +733,9 @@ def test_daemon(args):
         pdf = os.path.join(work, "receipt-%s.pdf" % queue)
         lp(env, ["-d", queue, "-o", "media=80x100mm", "-o", "CutMedia=None", pdf])
         check_job(args.tool, listener.take()[0][0], head, dpi, work, "cut-none", cuts=0)
+        lp(env, ["-d", queue, "-o", "media=80x100mm", "-o", "Frame=Graphics", pdf])
+        dots = check_job(args.tool, listener.take()[0][0], head, dpi, work, "graphics", cuts=1)
+        check_receipt(args, dots, head, dpi, "graphics")
         lp(env, ["-d", queue, "-o", "media=80x100mm", "-n", "2", pdf])
         check_job(args.tool, listener.take()[0][0], head, dpi, work, "copies", cuts=2, copies=2)
         two_pages = os.path.join(work, "two.txt")

@@ -93,7 +93,8 @@ PageSettings ReadSettings(const PageHeader& h, Host& host, std::set<std::string>
 
     const unsigned frame = h.integers[3];
     if (frame == cupsopt::kFrameColumn) s.preset = tolvaric::FramePreset::Column;
-    else if (frame > cupsopt::kFrameColumn) warn("unknown Frame value " + std::to_string(frame) + ": using Raster");
+    else if (frame == cupsopt::kFrameGraphics) s.preset = tolvaric::FramePreset::Graphics;
+    else if (frame > cupsopt::kFrameGraphics) warn("unknown Frame value " + std::to_string(frame) + ": using Raster");
 
     const unsigned buffer = h.integers[4];
     if (buffer == 0) s.maxBandBytes = 4096;

@@ -10,7 +10,10 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <tolvaric/Image.h>
 
 namespace cupsopt {
 
@@ -21,12 +24,16 @@ struct Paper {
     long headDots;      // printable dots across
 };
 
-// Printable widths of the common rolls and heads.
+// The common rolls and heads, their printable widths from the picture library's paper helper.
 inline const std::vector<Paper>& Papers() {
-    static const std::vector<Paper> papers = {
-        {"58mm", 58, 180, 360}, {"58mm", 58, 203, 384}, {"80mm", 80, 180, 512},
-        {"80mm", 80, 203, 576}, {"112mm", 112, 180, 736}, {"112mm", 112, 203, 832},
-    };
+    static const std::vector<Paper> papers = [] {
+        std::vector<Paper> list;
+        const std::pair<const char*, long> rolls[] = {{"58mm", 58}, {"80mm", 80}, {"112mm", 112}};
+        for (const auto& roll : rolls)
+            for (long dpi : {180L, 203L})
+                list.push_back({roll.first, roll.second, dpi, tolvaric::image::PaperWidth(roll.second, dpi)});
+        return list;
+    }();
     return papers;
 }
 
@@ -64,7 +71,7 @@ struct Option {
 
 // Dither values: 0 is the default.
 enum DitherValue { kDitherDefault = 0, kThreshold, kOtsu, kBayer4, kBayer8, kFloydSteinberg, kAtkinson };
-enum FrameValue { kFrameDefault = 0, kFrameRaster, kFrameColumn };
+enum FrameValue { kFrameDefault = 0, kFrameRaster, kFrameColumn, kFrameGraphics };
 // CutMedia values of the raster header.
 enum CutValue { kCutNone = 0, kCutJob = 2, kCutPage = 4 };
 
@@ -87,7 +94,8 @@ inline const std::vector<Option>& Options() {
         {"Threshold", "Threshold (grey below it prints)", Field::Integer, 2, "128",
          {{"64", "64", 64}, {"96", "96", 96}, {"128", "128", 128}, {"160", "160", 160}, {"192", "192", 192}}},
         {"Frame", "Image command", Field::Integer, 3, "Raster",
-         {{"Raster", "Raster rows", kFrameRaster}, {"Column", "Dot columns", kFrameColumn}}},
+         {{"Raster", "Raster rows", kFrameRaster}, {"Column", "Dot columns", kFrameColumn},
+          {"Graphics", "Graphics buffer", kFrameGraphics}}},
         {"BufferSize", "Printer buffer (bytes a band)", Field::Integer, 4, "4096",
          {{"1024", "1024", 1024}, {"2048", "2048", 2048}, {"4096", "4096", 4096}, {"8192", "8192", 8192},
           {"16384", "16384", 16384}, {"65535", "65535", 65535}}},

@@ -156,7 +156,7 @@ int Run(PpdSettings& s, Args& args) {
 }
 
 // The presets by the tool's names; the values index the Frame choices.
-std::vector<Named> FrameChoices() { return {{"raster", 0}, {"column", 1}}; }
+std::vector<Named> FrameChoices() { return {{"raster", 0}, {"column", 1}, {"graphics", 2}}; }
 
 }  // namespace
 
@@ -176,7 +176,7 @@ const Command& PpdCommand() {
              [](S& s, const Args&, const std::string& v) { s.paper = v; }},
             {"--dpi", "DPI", "the head's dots per inch: 180 or 203 (default 203)",
              [](S& s, const Args& args, const std::string& v) { s.dpi = ParseLong(args, v, "--dpi", 1, 10000); }},
-            {"--frame", "PRESET", "the default image command: raster (default) or column",
+            {"--frame", "PRESET", "the default image command: raster (default), column\nor graphics",
              [](S& s, const Args& args, const std::string& v) {
                  const long index = ParseNamed(args, v, "--frame", FrameChoices());
                  s.frame = cupsopt::FindOption("Frame")->choices[static_cast<size_t>(index)].name;
