@@ -91,7 +91,7 @@ namespace Tolvaric
         public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
                                                         out IntPtr result, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern UIntPtr tolvaric_frame_job_inks(IntPtr bitmap, ref FrameOptions options, IntPtr ink, byte[] buffer,
+        public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink, byte[] buffer,
                                                              UIntPtr capacity, out IntPtr result, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
     }

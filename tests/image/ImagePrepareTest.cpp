@@ -373,10 +373,6 @@ struct DitherCase {
     bool serpentine;
     double tolerance;  // of a ramp's tone, a band
 };
-const char* DitherName(Dither d) {
-    static const char* const names[] = {"threshold", "otsu", "bayer4", "bayer8", "floyd-steinberg", "atkinson"};
-    return names[static_cast<int>(d)];
-}
 
 const DitherCase kFamilyDithers[] = {
     {Dither::FloydSteinberg, false, 0.02}, {Dither::FloydSteinberg, true, 0.02}, {Dither::Atkinson, false, 0.06},

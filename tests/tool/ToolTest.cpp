@@ -298,7 +298,7 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
                    4, {"more than --max-output 10000"}});
     EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson --paper none " + Data("stamp-two-colour-24bit.bmp")).status, 0);
     // The two planes of a two-ink picture share no dot.
-    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
+    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --paper none --two-colour FF0000 " +
                                                           Data("stamp-two-colour-24bit.bmp")).out);
     ASSERT_EQ(both.size(), 2u);
     ASSERT_EQ(both[0].size(), both[1].size());
@@ -308,9 +308,9 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
     }
     // Framed, both planes of a band are stored, then printed together: a
     // piece a band, black plane first, then the ink's, then the print.
-    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --two-colour FF0000 " +
+    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --paper none --two-colour FF0000 " +
                                                            Data("stamp-two-colour-24bit.bmp")).out);
-    const ToolRun framed = Tool("raster --hex --rows 50 --frame graphics --two-colour FF0000 " +
+    const ToolRun framed = Tool("raster --hex --rows 50 --paper none --frame graphics --two-colour FF0000 " +
                                 Data("stamp-two-colour-24bit.bmp"));
     ASSERT_EQ(framed.status, 0) << framed.err;
     const std::vector<std::string> pieces = SplitLines(framed.out);
@@ -788,10 +788,10 @@ const GraphicsRenderCase kGraphicsRenders[] = {
     {"stampReadmeInk", "raster --two-colour FF0000 --paper 80mm --rows 255 " + Data("stamp-two-colour-24bit.bmp"), 576,
      "FF0000", 1},
     // 203 x 77: 26 bytes a row; (600 - 7 - 30) / 52 = 10 rows a band, the last 7.
-    {"oddSizesSmallBuffer", "raster --two-colour FF0000 --max-band-bytes 600 " + Quote(Fixture("mixed-203x77.bmp", MixedPicture(203, 77))),
+    {"oddSizesSmallBuffer", "raster --two-colour FF0000 --paper none --max-band-bytes 600 " + Quote(Fixture("mixed-203x77.bmp", MixedPicture(203, 77))),
      208, "FF0000", 8},
     {"oddSizesAtkinson",
-     "raster --two-colour 1E14DC --dither atkinson --rows 5 " + Quote(Fixture("mixed-13x41.bmp", MixedPicture(13, 41))),
+     "raster --two-colour 1E14DC --paper none --dither atkinson --rows 5 " + Quote(Fixture("mixed-13x41.bmp", MixedPicture(13, 41))),
      16, "1E14DC", 9},
     {"oneInk", "raster --rows 7 " + Data("receipt-logo-1bit.bmp"), 576, "FF0000", 3},
 };
@@ -802,9 +802,9 @@ INSTANTIATE_TEST_SUITE_P(Tool, GraphicsRender, testing::ValuesIn(kGraphicsRender
 TEST(Tool, TwoInksFrameOnlyAsGraphics) {
     const std::string stamp = Data("stamp-two-colour-24bit.bmp");
     const RefusalCase cases[] = {
-        {"raster", "raster --frame raster -o - --two-colour DC141E " + stamp, 4,
+        {"raster", "raster --frame raster -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
          {"two inks cannot be framed with --frame raster", "--frame graphics", "--color"}},
-        {"column", "column --frame column -o - --two-colour DC141E " + stamp, 4,
+        {"column", "column --frame column -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
          {"two inks cannot be framed with --frame column", "--frame graphics"}},
         {"graphics on column", "column --frame graphics -o - " + stamp, 2, {"--frame graphics frames raster bands"}},
         {"unknown preset", "raster --frame pictures -o - " + stamp, 2, {"raster or graphics"}},
@@ -823,9 +823,10 @@ TEST(Tool, TwoColourStampPrintsASolidRing) {
     const std::string stamp = Data("stamp-two-colour-24bit.bmp");
     for (const char* split : {"", " --split nearest"}) {
         const std::vector<std::string> planes =
-            SplitHexLines(Tool("raster --hex --rows 96 --two-colour FF0000" + std::string(split) + " " + stamp).out);
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --dither floyd-steinberg --two-colour FF0000" +
+                               std::string(split) + " " + stamp).out);
         const std::vector<std::string> exact =
-            SplitHexLines(Tool("raster --hex --rows 96 --two-colour DC141E --dither threshold " + stamp).out);
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --two-colour DC141E --dither threshold " + stamp).out);
         ASSERT_EQ(planes.size(), 2u);
         ASSERT_EQ(exact.size(), 2u);
         size_t same = 0, all = 0;

@@ -338,7 +338,7 @@ Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitma
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, p.plan);
     }
-    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes);
+    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes.size());
     return p;
 }
 
