@@ -571,7 +571,7 @@ def test_filter(args):
         image.putdata(list(pixels))
         image.save(png)
         bmp = os.path.join(work, "grey-%d.bmp" % f.count)
-        run([args.tool, "prepare", png, "-o", bmp, "--paper", str(head)] + tool_args)
+        run([args.tool, "prepare", png, "-o", bmp, "--paper", "%ddots" % head] + tool_args)
         expected = trimmed([row[:head] for row in read_bmp_dots(bmp)], margin)
         got = dots_of(walk(out))
         check(got == expected, name + ": %d rows, %d expected, or their dots differ" % (len(got), len(expected)))
