@@ -446,6 +446,8 @@ TEST(Tool, MessagesSayWhatToDo) {
     const RefusalCase cases[] = {
         {"ink colour", "prepare --two-colour red " + png, 2, {"--two-colour must be six hex digits RRGGBB, not 'red'"}},
         {"background colour", "prepare --background zz " + png, 2, {"--background must be six hex digits"}},
+        {"render ink colour", "render --ink red -o " + Quote(Temp("ink.png")) + " " + logo, 2,
+         {"--ink must be six hex digits RRGGBB, not 'red'"}},
         {"pixel cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + png, 4,
          {"refused: the picture has", "pixels, more than --pixel-cap 90 allows", "give a larger --pixel-cap"}},
         {"too large once padded", "prepare -o " + Quote(out) + " " + narrow, 4,
