@@ -87,6 +87,9 @@ image::Error DecodePng(const std::uint8_t* data, std::size_t length, std::uint32
         return image::Error::OutOfMemory;
     }
     png_set_chunk_malloc_max(png, kMaxAllocation);
+    // The pixel cap bounds the size, checked before; libpng's own default
+    // refuses a strip of more than a million rows as if it were corrupt.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     const image::Error result = Run(png, info, source, width, height, rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
