@@ -521,6 +521,9 @@ TEST(Tool, PreparedPicturesFitThePaperByDefault) {
     // Standard input is a picture source too.
     const ToolRun piped = Tool("info -", ReadBytes(kData + "/pictures/rgb-8.png"));
     EXPECT_NE(piped.out.find("file: standard input\nform: PNG"), std::string::npos) << piped.out << piped.err;
+    const ToolRun pipedBands = Tool("raster -o " + Quote(Temp("piped.bands")) + " -", ReadBytes(kData + "/pictures/rgb-8.png"));
+    EXPECT_EQ(pipedBands.status, 0) << pipedBands.err;
+    EXPECT_NE(pipedBands.err.find("\nstandard input: 1 raster bands"), std::string::npos) << pipedBands.err;
 }
 
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
