@@ -43,6 +43,10 @@ void ApplyOrientation(Picture& picture, int orientation);
 // 180, 270), in one pass.
 void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbImage& out);
 
+// Transparency over `background` for one run of RGBA pixels, into RGB, as
+// CompositeRotated lays an unturned picture.
+void CompositeRun(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
+
 // Box resampling in linear light to width x height (both at least 1).
 void Resample(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
 // The general path of Resample, which exact halving skips.
