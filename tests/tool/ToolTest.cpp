@@ -499,6 +499,11 @@ TEST(Tool, PreparedPicturesFitThePaperByDefault) {
         EXPECT_NE(run.err.find(c.size), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("fitted to 80 mm paper") != std::string::npos, c.args.empty()) << run.err;
     }
+    // At a dpi with no known roll the picture keeps its size, and the note says so.
+    const ToolRun odd = Tool("prepare " + photo + " -o " + Quote(out) + " --dpi 300");
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.err.find("not fitted: 80 mm paper is known at 180 and 203 dpi, not 300 (--paper Ndots gives its width)"),
+              std::string::npos) << odd.err;
     const ToolRun none = Tool("info " + photo);
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_NE(none.out.find("form: JPEG\nwidth: "), std::string::npos) << none.out;
