@@ -112,7 +112,7 @@ const PairAverages& Pairs() {
 // formed straight, with the same rounding as the general path.
 void Halve(const RgbImage& in, const Tables& light, RgbImage& out) {
     const std::uint16_t* pair = Pairs().of;
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     const std::size_t stride = static_cast<std::size_t>(in.width) * 3;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* a = in.pixels.data() + 2 * static_cast<std::size_t>(y) * stride;
