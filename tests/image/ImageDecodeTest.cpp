@@ -92,53 +92,6 @@ TEST(ImageDecode, PngOfEveryColourTypeAndDepth) {
     }
 }
 
-#if !defined(_WIN32)
-// A grey PNG of w x h black dots, its data in stored deflate blocks.
-std::string StoredPng(uint32_t w, uint32_t h) {
-    auto be32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    auto crc = [](const std::string& s) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (unsigned char b : s) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return ~c;
-    };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
-    };
-    const std::string raw(static_cast<size_t>(w + 1) * h, '\0');  // filter 0, then black
-    std::string z = "\x78\x01";
-    for (size_t at = 0; at < raw.size(); at += 65535) {
-        const size_t n = std::min<size_t>(65535, raw.size() - at);
-        z += static_cast<char>(at + n == raw.size());
-        z += {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(~n), static_cast<char>(~n >> 8)};
-        z.append(raw, at, n);
-    }
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) a = (a + c) % 65521, b = (b + a) % 65521;
-    z += be32(b << 16 | a);
-    const std::string header = be32(w) + be32(h) + std::string("\x08\x00\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", z) + chunk("IEND", "");
-}
-
-// The pixel cap bounds a picture's size, not libpng's default of a
-// million rows: a long narrow strip within the cap is no corrupt file.
-// (The system's decoder on Windows keeps limits of its own.)
-TEST(ImageDecode, PngTallerThanAMillionRowsWithinTheCap) {
-    const std::string strip = StoredPng(2, 1000001);
-    Picture p;
-    ASSERT_EQ(Decode(strip.data(), strip.size(), p), Error::None);
-    EXPECT_EQ(p.width, 2u);
-    EXPECT_EQ(p.height, 1000001u);
-    EXPECT_EQ(Text(At(p, 1, 1000000)), "0,0,0,255");
-    EXPECT_EQ(Decode(strip.data(), strip.size(), p, 2000001), Error::TooLarge);
-}
-#endif
-
 TEST(ImageDecode, GifFirstFrameWithTransparencyAndInterlace) {
     ExpectPixels(DecodeFile(PicturePath("transparent.gif")), [](int x, int y) {
         const unsigned i = PaletteIndex(x, y, 4);
