@@ -316,8 +316,8 @@ void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int
         const std::uint8_t* t = tone.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
         const std::uint8_t* f = family.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
         std::uint8_t* row = out.Row(y) + out.x0;
-        std::uint32_t x =
-            kernel ? static_cast<std::uint32_t>(k.familyDots(t, f, limits[size ? y % static_cast<std::uint32_t>(size) : 0], row, rgb.width)) : 0;
+        const std::uint8_t* limit = limits[size ? y % static_cast<std::uint32_t>(size) : 0];
+        std::uint32_t x = kernel ? static_cast<std::uint32_t>(k.familyDots(t, f, limit, row, rgb.width)) : 0;
         for (; x < rgb.width; ++x) {
             const int below = size ? OrderedThreshold(size, x, y) : level;
             if (t[x] < below) row[x] = static_cast<std::uint8_t>(f[x] ? 2 : 1);

@@ -388,7 +388,8 @@ bool TwoInkOf(const Inks& inks, bool atkinson, const unsigned char* rgb, std::si
 // operation of the scalar code on doubles, in its order, so that every
 // rounding is the same (the lightness is a whole number over 65536, exact).
 // D::Unpack gives the red, green and blue of kLanes pixels and their
-// 19595 r + 38470 g + 7471 b, reading up to kSlack pixels past them.
+// 19595 r + 38470 g + 7471 b, reading up to kSlack pixels past them. The
+// same over floats (F128, F256) is the rough choice of FamilyOf.
 template <class D>
 struct FamilyChoice {
     using T = typename D::T;
@@ -429,13 +430,6 @@ struct FamilyChoice {
     }
 };
 
-// The choice in floats first, twice the lanes. Their distances are off
-// those of the doubles by a few roundings of 2^-24 of the distances, and by
-// what the family's colour is off (up to 255 x 5 x 2^-24 a channel) times
-// twice the weighted sum of the channels' distances, which is at most
-// 10 + the distance: so only where the two differ by less than 2^-12 of
-// their sum and 2^-6 do the doubles decide. A grey pixel (white and black
-// among them) is 0 from the grey in both, and always black's.
 // Bit k of `inked` into byte k of out, for `lanes` (at most 8) bytes.
 inline void PutFamilies(int inked, int lanes, unsigned char* out) {
     std::uint64_t x = static_cast<std::uint8_t>(inked);
@@ -453,6 +447,13 @@ inline void PutTones(int inked, const unsigned char* inkTone, unsigned char* ton
     }
 }
 
+// The choice in floats first, twice the lanes. Their distances are off
+// those of the doubles by a few roundings of 2^-24 of the distances, and by
+// what the family's colour is off (up to 255 x 5 x 2^-24 a channel) times
+// twice the weighted sum of the channels' distances, which is at most
+// 10 + the distance: so only where the two differ by less than 2^-12 of
+// their sum and 2^-6 do the doubles decide. A grey pixel (white and black
+// among them) is 0 from the grey in both, and always black's.
 template <class F, class D>
 std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out, unsigned char* tone) {
     constexpr int n = D::kLanes, m = F::kLanes;

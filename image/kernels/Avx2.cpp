@@ -113,8 +113,9 @@ struct F256 {
             _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
         const __m256i greens =
             _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
-        sum = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(x, redBlue), _mm256_set1_epi32(7471 << 16 | 19595)),
-                                                  _mm256_madd_epi16(_mm256_shuffle_epi8(x, greens), _mm256_set1_epi32(5703 << 16 | 32767))));
+        const __m256i rb = _mm256_madd_epi16(_mm256_shuffle_epi8(x, redBlue), _mm256_set1_epi32(7471 << 16 | 19595));
+        const __m256i gg = _mm256_madd_epi16(_mm256_shuffle_epi8(x, greens), _mm256_set1_epi32(5703 << 16 | 32767));
+        sum = _mm256_cvtepi32_ps(_mm256_add_epi32(rb, gg));
     }
     static T Add(T a, T b) { return _mm256_add_ps(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
