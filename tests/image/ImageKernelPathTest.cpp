@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 #include "platform/Cpu.h"
 #include "support/GuardedBytes.h"
@@ -255,6 +256,31 @@ TEST_F(ImageKernelPaths, FamilyChoiceOverAllColours) {
         Check(Compare(paths_, rgb.height, rgb.width, 0, false,
                       [&](const DotRows& r) { FamilySplit(rgb, ink, Dither::Threshold, false, 128, r); }),
               "family choice, ink " + std::to_string(ink.r) + "," + std::to_string(ink.g) + "," + std::to_string(ink.b));
+}
+
+// The family choice reads its pixels in blocks, past the block it decides:
+// pixels that end at a page no kernel may read, of every count up to a few
+// blocks; the tones of the ink family's pixels looked up, the others kept.
+TEST_F(ImageKernelPaths, FamilyChoiceReadsOnlyThePixels) {
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(255 - i);
+    // The ink (220, 20, 30): its lightness and the ones between it and white and black.
+    const double light = (220.0 * 19595 + 20.0 * 38470 + 30.0 * 7471) / 65536;
+    const kernels::Family family{{220, 20, 30}, light, 1 / (255 - light), 1 / light, table};
+    for (std::size_t pixels = 0; pixels <= 40; ++pixels) {
+        const std::vector<std::uint8_t> bytes = RandomBytes(rng_, pixels * 3, static_cast<int>(pixels % 3));
+        const testing_support::GuardedBytes rgb(bytes);
+        for (VectorLevel level : paths_) {
+            std::vector<std::uint8_t> families(pixels, 7), tones(pixels, 9);
+            const std::size_t done =
+                kernels::ForLevel(static_cast<int>(level)).family(family, rgb.data(), pixels, families.data(), tones.data());
+            ASSERT_LE(done, pixels) << VectorLevelName(level);
+            for (std::size_t i = 0; i < done; ++i) {
+                ASSERT_LE(families[i], 1) << VectorLevelName(level) << ", pixel " << i;
+                EXPECT_EQ(tones[i], families[i] ? 255 - 9 : 9) << VectorLevelName(level) << ", pixel " << i;
+            }
+        }
+    }
 }
 
 // Pixels exactly as far from the ink as from black (or white): the scalar
