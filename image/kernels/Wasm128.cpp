@@ -76,7 +76,13 @@ void Transpose16(const unsigned char* const rows[kLanes], unsigned char* out) {
 void Skew(const unsigned char* const rows[kLanes], std::size_t lag0, std::size_t width, unsigned char* padded,
           unsigned char* out) {
     const std::size_t stride = PaddedRow(width);
-    for (int k = 0; k < kLanes; ++k) std::memcpy(padded + k * stride + kPad, rows[k], width);
+    // By vectors: a memcpy this long leaves the module for the engine's own.
+    for (int k = 0; k < kLanes; ++k) {
+        unsigned char* to = padded + k * stride + kPad;
+        std::size_t x = 0;
+        for (; x + 16 <= width; x += 16) wasm_v128_store(to + x, wasm_v128_load(rows[k] + x));
+        for (; x < width; ++x) to[x] = rows[k][x];
+    }
     for (std::size_t t = 0; t < SkewSteps(width); t += 16) {
         const unsigned char* from[kLanes];
         for (int k = 0; k < kLanes; ++k)
