@@ -107,7 +107,9 @@ struct Step {
     v128_t full = wasm_i16x8_splat(255);
 
     // One pixel of each lane: its error, and whether it is white. `in` is
-    // what the row above left under it; `mask` drops lanes outside their row.
+    // what the row above left under it; `mask` drops lanes outside their
+    // row. v = g + ((in + next + half) >> shift) as one shift of the sum,
+    // next added last: it is the only term the step before makes.
     v128_t Pixel(const unsigned char* levels, v128_t in, State& st, v128_t& isWhite, v128_t mask, bool masked) const {
         const v128_t g = wasm_v128_or(wasm_i16x8_shl(wasm_u16x8_load8x8(levels), shift), half);
         const v128_t s = wasm_i16x8_add(wasm_i16x8_add(g, in), st.next);
@@ -129,8 +131,8 @@ struct Step {
             st.carried2 = st.carried1;
             st.carried1 = carry;
         } else {
-            send = wasm_i16x8_add(st.belowPrevious, wasm_i16x8_add(wasm_i16x8_add(e, e), e));
-            st.belowPrevious = wasm_i16x8_add(st.below, wasm_i16x8_add(wasm_i16x8_shl(e, 2), e));
+            send = wasm_i16x8_add(st.belowPrevious, wasm_i16x8_mul(e, wasm_i16x8_splat(3)));
+            st.belowPrevious = wasm_i16x8_add(st.below, wasm_i16x8_mul(e, wasm_i16x8_splat(5)));
             st.next = wasm_i16x8_sub(wasm_i16x8_shl(e, 3), e);
         }
         st.below = e;
