@@ -78,6 +78,12 @@ void ApplyOrientation(Picture& picture, int orientation) {
     picture.height = height;
 }
 
+void CompositeRow(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb) {
+    const unsigned char bg[3] = {background.r, background.g, background.b};
+    const std::size_t done = Kernels().over(rgba, pixels, bg, rgb);
+    for (std::size_t i = done; i < pixels; ++i) Composite(rgba + 4 * i, background, rgb + 3 * i);
+}
+
 void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbImage& out) {
     const Walk walk = WalkOf(OrientationOfRotation(rotate), picture.width, picture.height);
     out.width = walk.swaps ? picture.height : picture.width;
@@ -87,10 +93,7 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
     std::uint8_t* o = out.pixels.data();
     if (rotate == 0) {
         // Unturned, the pixels are one run in both buffers.
-        const std::size_t pixels = out.pixels.size() / 3;
-        const unsigned char bg[3] = {background.r, background.g, background.b};
-        const std::size_t done = Kernels().over(in, pixels, bg, o);
-        for (std::size_t i = done; i < pixels; ++i) Composite(in + 4 * i, background, o + 3 * i);
+        CompositeRow(in, out.pixels.size() / 3, background, o);
         return;
     }
     for (std::uint32_t y = 0; y < out.height; ++y) {

@@ -46,7 +46,10 @@ Error Guarded(Step step) {
     }
 }
 
-Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp) {
+// `fullWidth` x `fullHeight`: the size after rotation of the picture before
+// a reduced-scale decode (0: the picture's own), which fitting goes by.
+Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp,
+                     std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0) {
     if (!Valid(o)) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
@@ -55,18 +58,14 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
 
-    long fit = o.width;
-    if (fit == 0 && o.paperWidth != 0 && rgb.width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
-    if (fit != 0 && static_cast<std::uint32_t>(fit) != rgb.width) {
-        const auto width = static_cast<std::uint32_t>(fit);
-        const std::uint64_t scaled = (static_cast<std::uint64_t>(rgb.height) * width * 2 + rgb.width) / (2 * rgb.width);
-        const std::uint64_t height = scaled ? scaled : 1;
-        if (height * width > o.pixelCap || height > INT32_MAX) return Error::TooLarge;
-        RgbImage fitted;
-        Resample(rgb, width, static_cast<std::uint32_t>(height), fitted);
-        rgb = std::move(fitted);
+    Fitted fit;
+    const Error fitted = FitOf(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit);
+    if (fitted != Error::None) return fitted;
+    if (fit.width != rgb.width || fit.height != rgb.height) {
+        RgbImage resampled;
+        Resample(rgb, fit.width, fit.height, resampled);
+        rgb = std::move(resampled);
     }
-    if (rgb.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
 
     const std::uint32_t paper =
         o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > rgb.width ? static_cast<std::uint32_t>(o.paperWidth)
@@ -105,6 +104,100 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     return Error::None;
 }
 
+// A picture decoded at a reduced scale when fitting allows it; `full` gets
+// the size that fitting goes by. None with an empty picture: the common
+// road decodes it.
+Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& o, Picture& picture,
+                   std::uint32_t& fullWidth, std::uint32_t& fullHeight);
+
+}  // namespace
+
+bool ValidOptions(const Options& o) { return Valid(o); }
+
+Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
+    fitted.width = width;
+    fitted.height = height;
+    long fit = o.width;
+    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
+    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
+        const auto w = static_cast<std::uint32_t>(fit);
+        const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
+        const std::uint64_t h = scaled ? scaled : 1;
+        if (h * w > o.pixelCap || h > INT32_MAX) return Error::TooLarge;
+        fitted.width = w;
+        fitted.height = static_cast<std::uint32_t>(h);
+    }
+    if (fitted.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
+    return Error::None;
+}
+
+int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned) {
+    if (width == 0 || height == 0) return 1;
+    Fitted fit;
+    if (FitOf(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
+    const std::uint32_t needW = turned ? fit.height : fit.width, needH = turned ? fit.width : fit.height;
+    for (int scale = 8; scale >= 2; scale /= 2) {
+        const std::uint32_t w = (width + scale - 1) / scale, h = (height + scale - 1) / scale;
+        if (w >= needW && h >= needH) return scale;
+    }
+    return 1;
+}
+
+namespace {
+
+// Collects rows into a picture.
+class Collect final : public platform::RowSink {
+public:
+    explicit Collect(Picture& picture) : picture_(picture) {}
+    bool Start(std::uint32_t width, std::uint32_t height) override {
+        picture_.width = width;
+        picture_.height = height;
+        try {
+            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        at_ = 0;
+        return true;
+    }
+    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
+        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
+        if (bytes > picture_.rgba.size() - at_) return false;
+        std::copy(rgba, rgba + bytes, picture_.rgba.begin() + static_cast<std::ptrdiff_t>(at_));
+        at_ += bytes;
+        return true;
+    }
+    bool outOfMemory = false;
+
+private:
+    Picture& picture_;
+    std::size_t at_ = 0;
+};
+
+Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& o, Picture& picture,
+                   std::uint32_t& fullWidth, std::uint32_t& fullHeight) {
+    const Sniffed s = Sniff(data, length);
+    if (s.error != Error::None || s.kind != Kind::Jpeg) return Error::None;
+    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::TooLarge;
+    const bool turned = (s.orientation >= 5) != (o.rotate == 90 || o.rotate == 270);
+    const int scale = DecodeScale(o, s.width, s.height, turned);
+    if (scale == 1) return Error::None;
+    Picture decoded;
+    Collect collect(decoded);
+    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
+    if (collect.outOfMemory) return Error::OutOfMemory;
+    if (e != Error::None) return e;
+    if (decoded.rgba.empty()) return Error::Corrupt;
+    if (s.orientation != 1) ApplyOrientation(decoded, s.orientation);
+    const bool swapped = o.rotate == 90 || o.rotate == 270;
+    const std::uint32_t w = s.orientation >= 5 ? s.height : s.width, h = s.orientation >= 5 ? s.width : s.height;
+    fullWidth = swapped ? h : w;
+    fullHeight = swapped ? w : h;
+    picture = std::move(decoded);
+    return Error::None;
+}
+
 }  // namespace
 
 long PaperWidth(long millimetres, long dpi) {
@@ -126,10 +219,14 @@ Error Prepare(const Picture& picture, const Options& options, std::vector<std::u
 
 Error PrepareMemory(const void* data, std::size_t length, const Options& options, std::vector<std::uint8_t>& bmp) {
     if (!Valid(options)) return Error::BadOption;
+    if (!data && length) return Error::BadOption;
     return Guarded([&] {
         Picture picture;
-        const Error e = Decode(data, length, picture, options.pixelCap);
-        return e != Error::None ? e : PrepareDecoded(picture, options, bmp);
+        std::uint32_t fullWidth = 0, fullHeight = 0;
+        Error e = DecodeScaled(static_cast<const std::uint8_t*>(data), length, options, picture, fullWidth, fullHeight);
+        if (e != Error::None) return e;
+        if (picture.rgba.empty()) e = Decode(data, length, picture, options.pixelCap);
+        return e != Error::None ? e : PrepareDecoded(picture, options, bmp, fullWidth, fullHeight);
     });
 }
 

@@ -43,8 +43,46 @@ void ApplyOrientation(Picture& picture, int orientation);
 // 180, 270), in one pass.
 void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbImage& out);
 
+// The unturned form of CompositeRotated for a run of pixels.
+void CompositeRow(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
+
+// The options' ranges, as every entry checks them.
+bool ValidOptions(const Options& o);
+
+// Where fitting takes a picture of width x height (after rotation): `width`
+// and `height` are the fitted size; TooLarge past the cap or 65535 dots.
+struct Fitted {
+    std::uint32_t width = 0, height = 0;
+};
+Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+// The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
+// may be decoded at for the options: the largest that leaves at least the
+// fitted size, when that shrinks it 2 times or more. `turned`: the
+// orientation and rotation together swap width and height.
+int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned);
+
 // Box resampling in linear light to width x height (both at least 1).
 void Resample(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
+// Resample a row at a time: source rows in order in, target rows out to
+// `out` in order as each is complete; the same bytes as Resample.
+class RowResampler {
+public:
+    struct Out {
+        virtual void Row(const std::uint8_t* rgb) = 0;  // width x 3 bytes
+
+    protected:
+        ~Out() = default;
+    };
+    RowResampler(std::uint32_t inWidth, std::uint32_t inHeight, std::uint32_t width, std::uint32_t height);
+    ~RowResampler();
+    RowResampler(const RowResampler&) = delete;
+    RowResampler& operator=(const RowResampler&) = delete;
+    void Push(const std::uint8_t* rgb, Out& out);
+
+private:
+    struct State;
+    State* state_;
+};
 // The general path of Resample, which exact halving skips.
 void ResampleAreas(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
 
@@ -61,10 +99,21 @@ int OtsuLevel(const Plane& grey);
 
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
-void Ordered(const Plane& grey, int size, const DotRows& out);  // size 4 or 8
+// Size 4 or 8; row y of `grey` is row y0 + y of the picture.
+void Ordered(const Plane& grey, int size, const DotRows& out, std::uint32_t y0 = 0);
 // The ordered dither's threshold at (x, y), rounded up: grey below it is black.
 int OrderedThreshold(int size, std::uint32_t x, std::uint32_t y);
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out);  // FloydSteinberg or Atkinson
+// The diffusion a strip of rows at a time, in one thread: the errors carried
+// into the next strip are kept in `state` (empty for the first), and row y
+// of `grey` is row y0 + y of the picture. The strips together give the bytes
+// of Diffuse on the whole.
+struct DiffusionState {
+    std::vector<std::int32_t> rows[3];
+    std::vector<std::uint8_t> dots;
+};
+void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t y0, DiffusionState& state,
+                 const DotRows& out);
 
 // Two inks: palette index 0 white, 1 black, 2 ink, one byte a pixel.
 void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out);

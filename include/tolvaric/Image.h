@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tolvaric/Framing.h"
 #include "tolvaric/ImageExport.h"
 
 namespace tolvaric {
@@ -27,6 +28,7 @@ enum class Error : int {
     OutOfMemory = 5,
     BadOption = 6,     // an option or an argument out of its range
     CannotOpen = 7,    // the file cannot be opened or read whole
+    FrameRefused = 8,  // the print job cannot be framed (JobReport::frame says why)
 };
 
 // Static text, never null; "unknown error" for a value not listed.
@@ -109,6 +111,40 @@ TOLVARIC_IMAGE_API Error PrepareMemory(const void* data, std::size_t length, con
 // wide-character calls, so any file name opens); a path that is not UTF-8
 // names no file.
 TOLVARIC_IMAGE_API Error PrepareFile(const char* path, const Options& options, std::vector<std::uint8_t>& bmp);
+
+// A print job straight from a picture: the bytes of Prepare, then
+// CPtrTransBitmap::SetBitmap, then FrameJob with `frame`, made in one pass.
+// Rows go from the decoder through every step in strips of a few hundred
+// rows, and the dots of each strip straight into its bands, so that what is
+// held is the job, its bands and a few rows: a PNG comes row by row (an
+// interlaced one whole), a JPEG row by row at the smallest scale that
+// still leaves the fitted size (1/2, 1/4 or 1/8 when it shrinks by 2 or
+// more, as PrepareMemory and PrepareFile decode it). These need the whole
+// picture, at most the pixel cap: a rotation, an EXIF orientation, a GIF
+// or BMP file; and at the fitted size: Otsu's threshold (the grey plane)
+// and two inks (the fitted colours and the dots).
+struct JobOptions {
+    // Two inks with frame.color -1: both planes in one job, black first.
+    bool bothPlanes = true;
+};
+
+// What went wrong, beyond the Error.
+struct JobReport {
+    FrameStatus frame = FrameStatus::Ok;  // with Error::FrameRefused: the framing's reason
+    long conversionResult = 0;            // with FrameStatus::ConversionFailed: the conversion's code
+    long width = 0;                       // the prepared picture's size in dots, once known
+    long height = 0;
+};
+
+// `job` is replaced on success and left as it was on failure.
+TOLVARIC_IMAGE_API Error PrepareJob(const Picture& picture, const Options& options, const FrameOptions& frame,
+                                    CString& job, JobReport* report = nullptr, const JobOptions& more = JobOptions());
+TOLVARIC_IMAGE_API Error PrepareJobMemory(const void* data, std::size_t length, const Options& options,
+                                          const FrameOptions& frame, CString& job, JobReport* report = nullptr,
+                                          const JobOptions& more = JobOptions());
+TOLVARIC_IMAGE_API Error PrepareJobFile(const char* path, const Options& options, const FrameOptions& frame,
+                                        CString& job, JobReport* report = nullptr,
+                                        const JobOptions& more = JobOptions());
 
 }  // namespace image
 }  // namespace tolvaric

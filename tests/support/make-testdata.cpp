@@ -17,6 +17,7 @@
 #include "support/BmpBuilder.h"
 #include "support/TestPictures.h"
 #if TOLVARIC_TESTDATA_PICTURES
+#include "support/LargePictures.h"
 #include "support/PictureWriters.h"
 #endif
 
@@ -170,15 +171,39 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+int WriteAll(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, bytes] : files) {
+        const std::string path = dir + "/" + name;
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        if (!WriteFile(path, bytes)) {
+            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tolvaric_make_testdata OUTDIR\n");
+    // --bench: the end-to-end benchmark's pictures (large; not committed).
+    const bool bench = argc == 3 && std::string(argv[1]) == "--bench";
+    if (argc != 2 && !bench) {
+        std::fprintf(stderr, "usage: tolvaric_make_testdata OUTDIR | --bench OUTDIR\n");
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[argc - 1];
     std::vector<std::pair<std::string, std::string>> files;
+#if TOLVARIC_TESTDATA_PICTURES
+    if (bench) files = large_pictures::BenchPictures();
+#else
+    if (bench) {
+        std::fprintf(stderr, "tolvaric_make_testdata: built without the picture encoders\n");
+        return 2;
+    }
+#endif
+    if (bench) return WriteAll(dir, files);
 
     const int w = 576, h = 150;
     const std::vector<uint8_t> grey = LogoGrey(w, h);
@@ -232,14 +257,5 @@ int main(int argc, char** argv) {
     for (auto& picture : picture_writers::TestPictures()) files.emplace_back("pictures/" + picture.first, picture.second);
 #endif
 
-    for (const auto& [name, bytes] : files) {
-        const std::string path = dir + "/" + name;
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        if (!WriteFile(path, bytes)) {
-            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return WriteAll(dir, files);
 }

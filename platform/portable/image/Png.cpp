@@ -71,7 +71,69 @@ image::Error Run(png_structp png, png_infop info, Source& source, std::uint32_t 
     return image::Error::None;
 }
 
+constexpr std::uint32_t kStripRows = 16;
+
+// Row by row into `strip` (kStripRows rows); `interlaced` set, and nothing
+// decoded, when the file needs the whole picture.
+image::Error RunRows(png_structp png, png_infop info, Source& source, std::uint32_t width, std::uint32_t height,
+                     png_bytep strip, png_bytep* rows, RowSink& sink, bool& interlaced) {
+    if (setjmp(png_jmpbuf(png)))
+        return source.outOfMemory && !source.refused ? image::Error::OutOfMemory : image::Error::Corrupt;
+    png_set_read_fn(png, &source, Read);
+    png_read_info(png, info);
+    if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height)
+        return image::Error::Corrupt;
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+        interlaced = true;
+        return image::Error::None;
+    }
+    const int type = png_get_color_type(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return image::Error::Corrupt;
+    for (std::uint32_t i = 0; i < kStripRows; ++i) rows[i] = strip + static_cast<std::size_t>(i) * width * 4;
+    if (!sink.Start(width, height)) return image::Error::Corrupt;
+    for (std::uint32_t y = 0; y < height;) {
+        const std::uint32_t n = height - y < kStripRows ? height - y : kStripRows;
+        png_read_rows(png, rows, nullptr, n);
+        if (!sink.Rows(strip, n)) return image::Error::Corrupt;
+        y += n;
+    }
+    png_read_end(png, nullptr);
+    return image::Error::None;
+}
+
 }  // namespace
+
+image::Error DecodePngRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                           RowSink& sink) {
+    std::vector<png_bytep> rows(kStripRows);
+    std::vector<png_byte> strip(static_cast<std::size_t>(width) * 4 * kStripRows);
+    Source source{data, length, 0, false, false};
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning, &source,
+                                               Allocate, Release);
+    if (!png) return image::Error::OutOfMemory;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return image::Error::OutOfMemory;
+    }
+    png_set_chunk_malloc_max(png, kMaxAllocation);
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+    bool interlaced = false;
+    const image::Error result = RunRows(png, info, source, width, height, strip.data(), rows.data(), sink, interlaced);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (result != image::Error::None || !interlaced) return result;
+    // The passes of an interlaced file each cover the whole picture.
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    const image::Error whole = DecodePng(data, length, width, height, rgba.data());
+    if (whole != image::Error::None) return whole;
+    if (!sink.Start(width, height) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
+    return image::Error::None;
+}
 
 image::Error DecodePng(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* rgba) {

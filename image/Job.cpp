@@ -1,0 +1,430 @@
+// From a picture to a print job in one pass: rows from the decoder are laid
+// over the background, fitted, turned grey, toned and dithered a strip at a
+// time, and each strip of dots becomes a small BMP whose bands the core's
+// conversion makes, so that the job has the bytes of prepare, load and
+// frame without the whole picture ever being held.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "base/BmpLayout.h"
+#include "image/Decode.h"
+#include "image/Steps.h"
+#include "platform/File.h"
+#include "tolvaric/PtrTransBitmap.h"
+
+namespace tolvaric {
+namespace image {
+namespace {
+
+// Rows a strip holds at least, rounded up to whole bands.
+constexpr std::uint32_t kStripRows = 256;
+
+class Road final : public platform::RowSink, public RowResampler::Out {
+public:
+    Road(const Options& o, const FrameOptions& f, const JobOptions& more, JobReport& report)
+        : o_(o), frame_(f), more_(more), report_(report) {}
+
+    Error error = Error::None;
+
+    // The size of the rows that come (after rotation, perhaps decoded at a
+    // reduced scale) and the full size that fitting goes by.
+    bool Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWidth, std::uint32_t fullHeight);
+    // Setup, then RGBA rows (unturned) or RGB rows.
+    bool Start(std::uint32_t width, std::uint32_t height) override { return Setup(width, height, fullW_, fullH_); }
+    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override;
+    bool RgbRows(const std::uint8_t* rgb, std::uint32_t count);
+    // Setup's full size for Start.
+    void Full(std::uint32_t width, std::uint32_t height) {
+        fullW_ = width;
+        fullH_ = height;
+    }
+    // After the last row: the job.
+    bool Finish(CString& job);
+
+private:
+    void Row(const std::uint8_t* rgb) override;  // a fitted row
+    void Dither(std::uint32_t rows);
+    void Emit(std::uint32_t rows);
+    bool Fail(Error e) {
+        if (error == Error::None) error = e;
+        return false;
+    }
+    template <class Step>
+    bool Guard(Step step) {
+        if (error != Error::None) return false;
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            return Fail(Error::OutOfMemory);
+        } catch (const std::length_error&) {
+            return Fail(Error::OutOfMemory);
+        }
+        return error == Error::None;
+    }
+
+    const Options& o_;
+    const FrameOptions& frame_;
+    const JobOptions& more_;
+    JobReport& report_;
+    std::uint32_t fullW_ = 0, fullH_ = 0;
+
+    std::uint32_t inW_ = 0, inH_ = 0, inRows_ = 0;
+    Fitted fit_;
+    std::unique_ptr<RowResampler> resampler_;
+    std::vector<std::uint8_t> rgbRow_;
+    std::uint8_t table_[256];
+    bool toned_ = false;
+    bool whole_ = false;  // Otsu and two inks hold the fitted picture
+
+    std::uint32_t outWidth_ = 0, x0_ = 0;
+    FramePlan plan_;
+    FrameOptions stripFrame_;
+    std::vector<long> planes_;
+    std::vector<CStringArray> bands_;
+    std::uint32_t stripRows_ = 0, filled_ = 0, y0_ = 0, done_ = 0;
+    Plane grey_;            // a strip, or the whole (Otsu)
+    RgbImage colours_;      // two inks: the whole
+    DiffusionState diffusion_;
+    BmpFrame strip_;
+    std::uint32_t stripStride_ = 0, offBits_ = 0;
+    CPtrTransBitmap bitmap_;
+};
+
+bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWidth, std::uint32_t fullHeight) {
+    return Guard([&] {
+        if (width == 0 || height == 0) return void(Fail(Error::Corrupt));
+        if (static_cast<std::uint64_t>(width) * height > o_.pixelCap) return void(Fail(Error::TooLarge));
+        inW_ = width;
+        inH_ = height;
+        const Error fitted = FitOf(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_);
+        if (fitted != Error::None) return void(Fail(fitted));
+        if (fit_.width != width || fit_.height != height)
+            resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
+        rgbRow_.resize(static_cast<std::size_t>(width) * 3);
+
+        const std::uint32_t paper = o_.paperWidth > 0 && static_cast<std::uint32_t>(o_.paperWidth) > fit_.width
+                                        ? static_cast<std::uint32_t>(o_.paperWidth)
+                                        : fit_.width;
+        const std::uint32_t spare = paper - fit_.width;
+        x0_ = o_.align == Align::Left ? 0 : o_.align == Align::Right ? spare : spare / 2;
+        outWidth_ = (paper + 7) / 8 * 8;
+        report_.width = static_cast<long>(outWidth_);
+        report_.height = static_cast<long>(fit_.height);
+        toned_ = ToneTable(o_.brightness, o_.contrast, o_.gamma, table_);
+
+        const FrameStatus planned = PlanFrame(static_cast<long>(outWidth_), static_cast<long>(fit_.height), frame_, plan_);
+        if (planned != FrameStatus::Ok) {
+            report_.frame = planned;
+            return void(Fail(Error::FrameRefused));
+        }
+        stripFrame_ = frame_;
+        stripFrame_.jobPrefix.Empty();
+        stripFrame_.jobSuffix.Empty();
+        if (o_.twoColour && frame_.color == -1 && more_.bothPlanes) planes_ = {0, ColourValue(o_.ink)};
+        else planes_ = {frame_.color};
+        bands_.resize(planes_.size());
+
+        const auto band = static_cast<std::uint32_t>(plan_.rowsPerBand);
+        stripRows_ = band >= kStripRows ? band : (kStripRows + band - 1) / band * band;
+        if (stripRows_ > fit_.height) stripRows_ = fit_.height;
+        const int bits = o_.twoColour ? 8 : 1;
+        if (o_.twoColour) MakeBmp(outWidth_, stripRows_, 8, {{255, 255, 255}, {0, 0, 0}, o_.ink}, o_.dpi, strip_);
+        else MakeBmp(outWidth_, stripRows_, 1, {{255, 255, 255}, {0, 0, 0}}, o_.dpi, strip_);
+        stripStride_ = (outWidth_ * bits + 31) / 32 * 4;
+        offBits_ = le::ReadU32(strip_.file.data() + bmp::kOffOffBits);
+        strip_.rows.x0 = x0_;
+
+        whole_ = o_.twoColour || o_.dither == image::Dither::Otsu;
+        if (o_.twoColour) {
+            colours_.width = fit_.width;
+            colours_.height = fit_.height;
+            colours_.pixels.resize(static_cast<std::size_t>(fit_.width) * fit_.height * 3);
+        } else {
+            grey_.width = fit_.width;
+            grey_.height = whole_ ? fit_.height : stripRows_;
+            grey_.pixels.resize(static_cast<std::size_t>(fit_.width) * grey_.height);
+        }
+    });
+}
+
+bool Road::Rows(const std::uint8_t* rgba, std::uint32_t count) {
+    return Guard([&] {
+        for (std::uint32_t r = 0; r < count && error == Error::None; ++r) {
+            CompositeRow(rgba + static_cast<std::size_t>(r) * inW_ * 4, inW_, o_.background, rgbRow_.data());
+            RgbRows(rgbRow_.data(), 1);
+        }
+    });
+}
+
+bool Road::RgbRows(const std::uint8_t* rgb, std::uint32_t count) {
+    return Guard([&] {
+        for (std::uint32_t r = 0; r < count && error == Error::None; ++r) {
+            if (inRows_++ >= inH_) return void(Fail(Error::Corrupt));
+            const std::uint8_t* row = rgb + static_cast<std::size_t>(r) * inW_ * 3;
+            if (resampler_) resampler_->Push(row, *this);
+            else Row(row);
+        }
+    });
+}
+
+void Road::Row(const std::uint8_t* rgb) {
+    if (done_ >= fit_.height) return;
+    const std::size_t w = fit_.width;
+    if (o_.twoColour) {
+        std::memcpy(colours_.pixels.data() + done_ * w * 3, rgb, w * 3);
+        if (toned_) ApplyTable(table_, colours_.pixels.data() + done_ * w * 3, w * 3);
+        ++done_;
+        return;
+    }
+    std::uint8_t* g = grey_.pixels.data() + (whole_ ? done_ : filled_) * w;
+    Grey(rgb, w, g);
+    if (toned_) ApplyTable(table_, g, w);
+    ++done_;
+    if (whole_) return;
+    if (++filled_ == stripRows_) {
+        Dither(filled_);
+        filled_ = 0;
+    }
+}
+
+// Dots for the strip in grey_ (one ink, not Otsu), then its bands.
+void Road::Dither(std::uint32_t rows) {
+    std::memset(strip_.file.data() + offBits_, 0, static_cast<std::size_t>(stripStride_) * stripRows_);
+    const std::uint32_t height = grey_.height;
+    grey_.height = rows;
+    switch (o_.dither) {
+    case image::Dither::Threshold: Threshold(grey_, o_.threshold, strip_.rows); break;
+    case image::Dither::Bayer4: Ordered(grey_, 4, strip_.rows, y0_); break;
+    case image::Dither::Bayer8: Ordered(grey_, 8, strip_.rows, y0_); break;
+    default: DiffuseRows(grey_, o_.dither, o_.serpentine, y0_, diffusion_, strip_.rows); break;
+    }
+    grey_.height = height;
+    Emit(rows);
+}
+
+// The strip's first `rows` rows, as a BMP of its own, to bands.
+void Road::Emit(std::uint32_t rows) {
+    std::uint8_t* f = strip_.file.data();
+    const std::uint32_t bits = stripStride_ * rows;
+    // Bottom-up: a shorter strip's rows are the last ones of the buffer.
+    if (rows < stripRows_)
+        std::memmove(f + offBits_, f + offBits_ + static_cast<std::size_t>(stripRows_ - rows) * stripStride_, bits);
+    le::WriteU32(f + bmp::kOffFileSize, offBits_ + bits);
+    std::uint8_t* h = f + bmp::kFileHeaderSize;
+    le::WriteU32(h + bmp::kOffHeight, rows);
+    le::WriteU32(h + bmp::kOffSizeImage, bits);
+    long extended = 0;
+    if (bitmap_.SetBitmap(reinterpret_cast<const char*>(f), static_cast<long>(offBits_ + bits), extended) != OPOS_SUCCESS) {
+        report_.frame = FrameStatus::ConversionFailed;
+        Fail(Error::FrameRefused);
+        return;
+    }
+    for (std::size_t p = 0; p < planes_.size(); ++p) {
+        stripFrame_.color = planes_[p];
+        CString unused;
+        CStringArray made;
+        long result = OPOS_SUCCESS;
+        const FrameStatus status = FrameJob(bitmap_, stripFrame_, unused, &made, &result);
+        if (status != FrameStatus::Ok) {
+            report_.frame = status;
+            report_.conversionResult = result;
+            Fail(Error::FrameRefused);
+            return;
+        }
+        for (int b = 0; b < made.GetSize(); ++b) bands_[p].Add(made[b]);
+    }
+    y0_ += rows;
+}
+
+bool Road::Finish(CString& job) {
+    if (!Guard([&] {
+            if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
+            if (o_.twoColour) {
+                // The fitted picture whole, into one 8-bit plane cut into strips.
+                const std::size_t stride = stripStride_;
+                std::vector<std::uint8_t> dots(stride * fit_.height);
+                DotRows all{dots.data(), static_cast<std::ptrdiff_t>(stride), x0_};
+                TwoColour(colours_, o_.ink, o_.dither, o_.serpentine, all);
+                RgbImage().pixels.swap(colours_.pixels);
+                for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
+                    const std::uint32_t rows = std::min(stripRows_, fit_.height - y);
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        std::memcpy(strip_.rows.Row(r), dots.data() + (y + r) * stride, stride);
+                    Emit(rows);
+                }
+            } else if (whole_) {
+                const int level = OtsuLevel(grey_) + 1;
+                Plane strip;
+                strip.width = fit_.width;
+                for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
+                    const std::uint32_t rows = std::min(stripRows_, fit_.height - y);
+                    const std::uint8_t* from = grey_.pixels.data() + static_cast<std::size_t>(y) * fit_.width;
+                    strip.height = rows;
+                    strip.pixels.assign(from, from + static_cast<std::size_t>(rows) * fit_.width);
+                    std::memset(strip_.file.data() + offBits_, 0, static_cast<std::size_t>(stripStride_) * stripRows_);
+                    Threshold(strip, level, strip_.rows);
+                    Emit(rows);
+                }
+            } else if (filled_) {
+                Dither(filled_);
+                filled_ = 0;
+            }
+            if (error != Error::None) return;
+            CStringArray all;
+            for (std::size_t p = 0; p < bands_.size(); ++p) {
+                for (int b = 0; b < bands_[p].GetSize(); ++b) all.Add(bands_[p][b]);
+                bands_[p].SetSize(0);
+            }
+            CString made;
+            const FrameStatus status = FrameBands(all, frame_, plan_, made);
+            if (status != FrameStatus::Ok) {
+                report_.frame = status;
+                return void(Fail(Error::FrameRefused));
+            }
+            job = std::move(made);
+        }))
+        return false;
+    return true;
+}
+
+// The turned road: the picture whole, composited and rotated, then its rows.
+Error Turned(const Picture& picture, const Options& o, Road& road, std::uint32_t fullWidth, std::uint32_t fullHeight) {
+    RgbImage rgb;
+    CompositeRotated(picture, o.background, o.rotate, rgb);
+    if (!road.Setup(rgb.width, rgb.height, fullWidth, fullHeight)) return road.error;
+    road.RgbRows(rgb.pixels.data(), rgb.height);
+    return road.error;
+}
+
+template <class Step>
+Error Guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    } catch (const std::length_error&) {
+        return Error::OutOfMemory;
+    }
+}
+
+// Collects the rows of a decoder into a picture, for the turned road.
+class Collect final : public platform::RowSink {
+public:
+    explicit Collect(Picture& picture) : picture_(picture) {}
+    bool Start(std::uint32_t width, std::uint32_t height) override {
+        picture_.width = width;
+        picture_.height = height;
+        try {
+            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        return true;
+    }
+    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
+        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
+        if (bytes > picture_.rgba.size() - at_) return false;
+        std::memcpy(picture_.rgba.data() + at_, rgba, bytes);
+        at_ += bytes;
+        return true;
+    }
+    bool outOfMemory = false;
+
+private:
+    Picture& picture_;
+    std::size_t at_ = 0;
+};
+
+Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options& o, Road& road, CString& job) {
+    const Sniffed s = Sniff(data, length);
+    if (s.error != Error::None) return s.error;
+    if (s.kind == Kind::Bmp) {
+        Picture picture;
+        const Error e = DecodeBmp(data, length, o.pixelCap, picture);
+        if (e != Error::None) return e;
+        const Error t = Turned(picture, o, road, 0, 0);
+        if (t != Error::None) return t;
+        return road.Finish(job) ? Error::None : road.error;
+    }
+    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::TooLarge;
+    const bool swapsOrientation = s.orientation >= 5;
+    const bool swapsRotation = o.rotate == 90 || o.rotate == 270;
+    const int scale = s.kind == Kind::Jpeg ? DecodeScale(o, s.width, s.height, swapsOrientation != swapsRotation) : 1;
+    const std::uint32_t w = swapsOrientation ? s.height : s.width, h = swapsOrientation ? s.width : s.height;
+    if (o.rotate == 0 && s.orientation == 1) {
+        road.Full(w, h);
+        const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, road);
+        if (road.error != Error::None) return road.error;
+        if (e != Error::None) return e;
+    } else {
+        Picture picture;
+        Collect collect(picture);
+        const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
+        if (collect.outOfMemory) return Error::OutOfMemory;
+        if (e != Error::None) return e;
+        if (picture.rgba.empty()) return Error::Corrupt;
+        if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
+        const Error t = Turned(picture, o, road, swapsRotation ? h : w, swapsRotation ? w : h);
+        if (t != Error::None) return t;
+    }
+    return road.Finish(job) ? Error::None : road.error;
+}
+
+}  // namespace
+
+Error PrepareJob(const Picture& picture, const Options& options, const FrameOptions& frame, CString& job,
+                 JobReport* report, const JobOptions& more) {
+    JobReport own;
+    JobReport& r = report ? *report : own;
+    r = JobReport();
+    if (!ValidOptions(options)) return Error::BadOption;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
+    if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
+    if (pixels > options.pixelCap) return Error::TooLarge;
+    return Guarded([&] {
+        Road road(options, frame, more, r);
+        if (options.rotate != 0) {
+            const Error t = Turned(picture, options, road, 0, 0);
+            if (t != Error::None) return t;
+        } else {
+            if (!road.Setup(picture.width, picture.height, 0, 0)) return road.error;
+            road.Rows(picture.rgba.data(), picture.height);
+            if (road.error != Error::None) return road.error;
+        }
+        return road.Finish(job) ? Error::None : road.error;
+    });
+}
+
+Error PrepareJobMemory(const void* data, std::size_t length, const Options& options, const FrameOptions& frame,
+                       CString& job, JobReport* report, const JobOptions& more) {
+    JobReport own;
+    JobReport& r = report ? *report : own;
+    r = JobReport();
+    if (!data && length) return Error::BadOption;
+    if (!ValidOptions(options)) return Error::BadOption;
+    return Guarded([&] {
+        Road road(options, frame, more, r);
+        return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, road, job);
+    });
+}
+
+Error PrepareJobFile(const char* path, const Options& options, const FrameOptions& frame, CString& job,
+                     JobReport* report, const JobOptions& more) {
+    if (report) *report = JobReport();
+    if (!path) return Error::BadOption;
+    if (!ValidOptions(options)) return Error::BadOption;
+    return Guarded([&] {
+        CString bytes;
+        if (platform::ReadWholeFileUtf8(path, bytes) != platform::FileReadResult::Ok) return Error::CannotOpen;
+        return PrepareJobMemory(bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()), options, frame, job,
+                                report, more);
+    });
+}
+
+}  // namespace image
+}  // namespace tolvaric
