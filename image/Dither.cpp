@@ -293,6 +293,20 @@ void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out
 
 void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t y0, DiffusionState& state,
                  const DotRows& out) {
+    // The kernels keep the errors between their own strips of rows in the
+    // scratch, so strips of whole multiples of their height go on where the
+    // last one stopped; the first strip decides the road for all.
+    if (y0 == 0 && state.scratch.empty() && state.rows[0].empty()) {
+        const kernels::Table& k = Kernels();
+        const std::size_t bytes = serpentine || !state.kernelStrips ? 0 : k.scratch(grey.width, false);
+        if (bytes) state.scratch.assign(bytes, 0);
+    }
+    if (!state.scratch.empty()) {
+        if (Kernels().diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height,
+                              {out.base, out.stride, out.x0}, state.scratch.data()))
+            return;
+        state.scratch.clear();  // no kernel after all: only a first strip gets here
+    }
     if (kind == Dither::Atkinson) Diffused<true>(grey, serpentine, y0, state, out);
     else Diffused<false>(grey, serpentine, y0, state, out);
 }

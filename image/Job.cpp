@@ -128,8 +128,13 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         else planes_ = {frame_.color};
         bands_.resize(planes_.size());
 
+        // Whole bands, and whole strips of the diffusion kernels where the
+        // bands are short.
         const auto band = static_cast<std::uint32_t>(plan_.rowsPerBand);
-        stripRows_ = band >= kStripRows ? band : (kStripRows + band - 1) / band * band;
+        std::uint32_t unit = band;
+        while (unit % kDiffusionStrip != 0 && unit < kStripRows) unit += band;
+        diffusion_.kernelStrips = unit % kDiffusionStrip == 0;
+        stripRows_ = unit >= kStripRows ? unit : (kStripRows + unit - 1) / unit * unit;
         if (stripRows_ > fit_.height) stripRows_ = fit_.height;
         const int bits = o_.twoColour ? 8 : 1;
         if (o_.twoColour) MakeBmp(outWidth_, stripRows_, 8, {{255, 255, 255}, {0, 0, 0}, o_.ink}, o_.dpi, strip_);

@@ -108,9 +108,14 @@ void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out
 // into the next strip are kept in `state` (empty for the first), and row y
 // of `grey` is row y0 + y of the picture. The strips together give the bytes
 // of Diffuse on the whole.
+// With `kernelStrips` set, every strip but the last is a multiple of
+// kDiffusionStrip rows, and the vector kernels may take them.
+constexpr std::uint32_t kDiffusionStrip = 32;
 struct DiffusionState {
+    bool kernelStrips = false;
     std::vector<std::int32_t> rows[3];
     std::vector<std::uint8_t> dots;
+    std::vector<std::uint8_t> scratch;
 };
 void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t y0, DiffusionState& state,
                  const DotRows& out);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
+#include "platform/Cpu.h"
+#include "support/KernelLevels.h"
 #include "tolvaric/Framing.h"
 
 namespace {
@@ -121,10 +123,14 @@ TEST(ImageJob, StreamedJobEqualsPrepareLoadAndFrame) {
 
 // Taller than a strip, so that the diffusion's errors, the ordered
 // matrix's rows and the bands cross from one strip into the next; and each
-// plane alone.
+// plane alone; on the scalar path and every vector path.
 TEST(ImageJob, TallPicturesCrossStrips) {
     const Picture tall = Sample(37, 901);
     const std::vector<FrameOptions> presets = Presets();
+    const testing_support::ScopedLevel restore;
+    std::vector<tolvaric::platform::VectorLevel> levels = testing_support::VectorPaths();
+    levels.insert(levels.begin(), tolvaric::platform::VectorLevel::kScalar);
+    for (auto level : levels)
     for (Dither dither : kDithers)
         for (bool two : {false, true})
             for (long width : {0L, 23L})
@@ -135,7 +141,8 @@ TEST(ImageJob, TallPicturesCrossStrips) {
                     o.width = width;
                     o.serpentine = width != 0;
                     FrameOptions f = presets[p];
-                    const std::string what = "dither " + std::to_string(static_cast<int>(dither)) +
+                    tolvaric::platform::UseVectorLevel(level);
+                    const std::string what = std::string(tolvaric::platform::VectorLevelName(level)) + " dither " + std::to_string(static_cast<int>(dither)) +
                                              (two ? " two inks" : "") + " width " + std::to_string(width) +
                                              " preset " + std::to_string(p);
                     ExpectSame(tall, o, f, what);

@@ -184,26 +184,26 @@ int WriteAll(const std::string& dir, const std::vector<std::pair<std::string, st
     return 0;
 }
 
+int WriteBench(const std::string& dir) {
+#if TOLVARIC_TESTDATA_PICTURES
+    return WriteAll(dir, large_pictures::BenchPictures());
+#else
+    std::fprintf(stderr, "tolvaric_make_testdata: built without the picture encoders (%s)\n", dir.c_str());
+    return 2;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // --bench: the end-to-end benchmark's pictures (large; not committed).
-    const bool bench = argc == 3 && std::string(argv[1]) == "--bench";
-    if (argc != 2 && !bench) {
+    if (argc == 3 && std::string(argv[1]) == "--bench") return WriteBench(argv[2]);
+    if (argc != 2) {
         std::fprintf(stderr, "usage: tolvaric_make_testdata OUTDIR | --bench OUTDIR\n");
         return 2;
     }
-    const std::string dir = argv[argc - 1];
+    const std::string dir = argv[1];
     std::vector<std::pair<std::string, std::string>> files;
-#if TOLVARIC_TESTDATA_PICTURES
-    if (bench) files = large_pictures::BenchPictures();
-#else
-    if (bench) {
-        std::fprintf(stderr, "tolvaric_make_testdata: built without the picture encoders\n");
-        return 2;
-    }
-#endif
-    if (bench) return WriteAll(dir, files);
 
     const int w = 576, h = 150;
     const std::vector<uint8_t> grey = LogoGrey(w, h);
