@@ -47,8 +47,33 @@ void Bitmap::LoadPrepared(const std::vector<std::uint8_t>& bmp, const std::strin
 }
 
 bool Bitmap::LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command) {
+    return LoadOrPrepare(path, picture, command, nullptr);
+}
+
+namespace {
+
+// The job straight from the picture's bytes; false when framing refused it.
+void MakeJob(const std::string& path, const CString& data, const PictureSettings& picture, Bitmap::Job& job) {
+    namespace image = tolvaric::image;
+    job.made = true;
+    job.error = image::PrepareJobMemory(data.GetString(), static_cast<std::size_t>(data.GetLength()), picture.image,
+                                        *job.frame, job.bytes, &job.report, job.options);
+    if (job.error != image::Error::None && job.error != image::Error::FrameRefused) FailPicture(path, job.error);
+}
+
+}  // namespace
+
+bool Bitmap::LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command,
+                           Job* job) {
     namespace image = tolvaric::image;
     if (picture.given) {
+        if (job) {
+            CString data;
+            long extended = 0;
+            if (ReadFile(path.c_str(), data, extended) != OPOS_SUCCESS) FailPicture(path, image::Error::CannotOpen);
+            MakeJob(path, data, picture, *job);
+            return true;
+        }
         LoadPrepared(PreparePicture(path, picture), path);
         return true;
     }
@@ -62,9 +87,19 @@ bool Bitmap::LoadOrPrepare(const std::string& path, const PictureSettings& pictu
     if (result == OPOS_SUCCESS && tolvaric::diagnostics::Converts(depth, -1) && GetHeight() > 0) return false;
 
     std::vector<std::uint8_t> bmp;
-    const image::Error e = read ? image::PrepareMemory(data.GetString(), static_cast<size_t>(data.GetLength()),
-                                                       picture.image, bmp)
-                                : image::Error::CannotOpen;
+    image::Error e = image::Error::CannotOpen;
+    if (read && job) {
+        // Only a picture the library reads goes to the job; the rest is refused below.
+        CString unused;
+        image::JobReport report;
+        tolvaric::FrameOptions none;
+        none.rowsPerBand = 0;  // refused at once: only the reading is tried
+        e = image::PrepareJobMemory(data.GetString(), static_cast<size_t>(data.GetLength()), picture.image, none,
+                                    unused, &report);
+        if (e == image::Error::FrameRefused) e = image::Error::None;
+    } else if (read) {
+        e = image::PrepareMemory(data.GetString(), static_cast<size_t>(data.GetLength()), picture.image, bmp);
+    }
     if (e == image::Error::None) {
         const std::string what = result == OPOS_SUCCESS
                                      ? "a " + std::to_string(depth) + "-bit BMP" +
@@ -74,7 +109,8 @@ bool Bitmap::LoadOrPrepare(const std::string& path, const PictureSettings& pictu
                      "tolvaric %s: note: %s is %s; prepared with the defaults (Floyd-Steinberg dots, no fitting; "
                      "see 'tolvaric prepare --help')\n",
                      command.c_str(), path.c_str(), what.c_str());
-        LoadPrepared(bmp, path);
+        if (job) MakeJob(path, data, picture, *job);
+        else LoadPrepared(bmp, path);
         return true;
     }
     if (result == OPOS_SUCCESS) return false;  // loaded, but not printable: the conversion says why

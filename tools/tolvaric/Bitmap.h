@@ -35,6 +35,21 @@ public:
     // when it was prepared. The file is read once.
     bool LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command);
 
+    // A job asked of LoadOrPrepare: a picture that needs preparing goes
+    // straight to the job (tolvaric::image::PrepareJobMemory), and nothing
+    // is loaded. `made` tells whether it did; a framing refusal comes back
+    // in `error` and `report`, any other failure ends the tool as
+    // preparing does.
+    struct Job {
+        const tolvaric::FrameOptions* frame = nullptr;
+        tolvaric::image::JobOptions options;
+        bool made = false;
+        tolvaric::image::Error error = tolvaric::image::Error::None;
+        tolvaric::image::JobReport report;
+        CString bytes;
+    };
+    bool LoadOrPrepare(const std::string& path, const PictureSettings& picture, const std::string& command, Job* job);
+
 private:
     // Why `data` (read whole when `read`) was refused by SetBitmap with
     // `result`, as Load reports it.

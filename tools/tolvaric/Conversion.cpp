@@ -242,6 +242,71 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     }
 }
 
+// Writes or sends what was made (raw or in hex), with the previews, and says so.
+int Deliver(const BandKind& kind, const ConvertSettings& s, const Args& args, std::string out,
+            const std::vector<size_t>& pieces, int written, const BandShape& first, size_t planeCount, bool framing,
+            std::vector<PendingFile> previews) {
+    if (s.hex) {
+        std::string lines;
+        for (size_t i = 0, start = 0; i < pieces.size(); start = pieces[i++])
+            lines += Hex(out.substr(start, pieces[i] - start)) + "\n";
+        out = std::move(lines);
+    }
+
+    std::vector<PendingFile> files;
+    const size_t jobBytes = out.size();
+    if (s.to.empty()) files.push_back({s.output, std::move(out)});
+    for (PendingFile& preview : previews) files.push_back(std::move(preview));
+    WriteOutputs(files);
+
+    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
+                             (planeCount == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
+                             (framing ? ", framed" : "") + ")";
+    if (!s.to.empty()) {
+        Destination to;
+        std::string error;
+        if (!ParseDestination(s.to, to, error)) args.Usage(error);
+        const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
+                                     SystemSendPlatform(SendTimeouts()));
+        if (!sent.ok) Fail(kExitOutput, sent.message);
+        std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
+                     static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
+                     s.preview.c_str());
+    } else if (s.output != "-") {
+        std::fprintf(stderr, "%s: %s written to %s: %zu bytes%s%s\n", s.input.c_str(), what.c_str(),
+                     s.output.c_str(), jobBytes, s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
+    }
+    return kExitOk;
+}
+
+// The job made straight from the picture: refused as framing refuses, or
+// delivered as a framed conversion is.
+int WriteStreamed(const BandKind& kind, ConvertSettings& s, const Args& args, const Bitmap::Job& job,
+                  const tolvaric::FrameOptions& frame, size_t planeCount) {
+    const long width = job.report.width, height = job.report.height;
+    if (job.error == tolvaric::image::Error::FrameRefused) {
+        if (kind.check && width > 0) kind.check(s, args, width);
+        if (job.report.frame == tolvaric::FrameStatus::ConversionFailed)
+            Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(job.report.conversionResult, 0));
+        RefuseFrame(job.report.frame, s, args, width, frame.maxBandBytes);
+    }
+    tolvaric::FramePlan plan;
+    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
+    if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
+    kind.applyPlan(s, plan);
+    const OutputSize size = EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(plan.headerBytes),
+                                           planeCount);
+    if (size.Total() > s.maxOutput)
+        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
+                               std::to_string(size.bands) + " of bands), more than --max-output " +
+                               std::to_string(s.maxOutput) + "; give a larger --max-output to make them");
+    const long perBand = plan.rowsPerBand > 0 ? plan.rowsPerBand : 1;
+    const int written = static_cast<int>(planeCount * static_cast<size_t>((height + perBand - 1) / perBand));
+    std::string out(job.bytes.GetString(), static_cast<size_t>(job.bytes.GetLength()));
+    const std::vector<size_t> pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
+    return Deliver(kind, s, args, std::move(out), pieces, written, kind.shape(s, width, height, 0), planeCount, true, {});
+}
+
 int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     CheckSettings(s, args);
     // Templates are checked before the image is read.
@@ -249,12 +314,34 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
+    // Framing chooses the band size before converting, from the buffer.
+    const bool framing = !s.frame.empty();
+    tolvaric::FrameOptions frame;
+    if (framing) {
+        frame.preset = kind.preset;
+        frame.rowsPerBand = s.rows;
+        frame.bytesPerColumn = s.bytesPerColumn;
+        frame.columnCount = s.columns;
+        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+        frame.color = s.colour;
+        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
+        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
+        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+    }
+    // A framed picture that needs preparing goes straight to its job, unless
+    // the bands are needed for themselves (a preview) or scaled after.
+    Bitmap::Job streamed;
+    streamed.frame = &frame;
+    streamed.options.bothPlanes = !s.colourGiven;
+    const bool stream = framing && !s.stretch && s.preview.empty();
+
     Bitmap bitmap;
-    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command());
+    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command(), stream ? &streamed : nullptr);
     // A two-ink picture gives both planes, black first, unless one is asked for.
     std::vector<long> planes{s.colour};
     if (prepared && s.picture.image.twoColour && !s.colourGiven)
         planes = {0, tolvaric::image::ColourValue(s.picture.image.ink)};
+    if (streamed.made) return WriteStreamed(kind, s, args, streamed, frame, planes.size());
 
     if (s.stretch) {
         if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
@@ -275,20 +362,8 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     const long width = bitmap.GetWidth();
     const long height = bitmap.GetHeight();
     if (kind.check) kind.check(s, args, width);
-    // Framing chooses the band size before converting, from the buffer.
-    const bool framing = !s.frame.empty();
-    tolvaric::FrameOptions frame;
     tolvaric::FramePlan plan;
     if (framing) {
-        frame.preset = kind.preset;
-        frame.rowsPerBand = s.rows;
-        frame.bytesPerColumn = s.bytesPerColumn;
-        frame.columnCount = s.columns;
-        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        frame.color = s.colour;
-        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
-        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
-        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
         const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
         if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
         kind.applyPlan(s, plan);
@@ -352,16 +427,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         out += s.jobSuffix;
         pieces.push_back(out.size());
     }
-    if (s.hex) {
-        std::string lines;
-        for (size_t i = 0, start = 0; i < pieces.size(); start = pieces[i++])
-            lines += Hex(out.substr(start, pieces[i] - start)) + "\n";
-        out = std::move(lines);
-    }
-
-    std::vector<PendingFile> files;
-    const size_t jobBytes = out.size();
-    if (s.to.empty()) files.push_back({s.output, std::move(out)});
+    std::vector<PendingFile> previews;
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(bands, first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
@@ -371,28 +437,9 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
         }
         std::string png, error;
         if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
-        files.push_back({s.preview, std::move(png)});
+        previews.push_back({s.preview, std::move(png)});
     }
-    WriteOutputs(files);
-
-    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
-                             (planes.size() == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
-                             (framing ? ", framed" : "") + ")";
-    if (!s.to.empty()) {
-        Destination to;
-        std::string error;
-        if (!ParseDestination(s.to, to, error)) args.Usage(error);
-        const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
-                                     SystemSendPlatform(SendTimeouts()));
-        if (!sent.ok) Fail(kExitOutput, sent.message);
-        std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
-                     static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
-                     s.preview.c_str());
-    } else if (s.output != "-") {
-        std::fprintf(stderr, "%s: %s written to %s: %zu bytes%s%s\n", s.input.c_str(), what.c_str(),
-                     s.output.c_str(), jobBytes, s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
-    }
-    return kExitOk;
+    return Deliver(kind, s, args, std::move(out), pieces, written, first, planes.size(), framing, std::move(previews));
 }
 
 }  // namespace
