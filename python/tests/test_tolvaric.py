@@ -145,3 +145,28 @@ def test_frame_refusals_say_why():
     assert "1 or 3 bytes a column" in str(refused.value)
     with pytest.raises(tolvaric.TolvaricError, match="no room"):
         bitmap.frame(max_band_bytes=50)
+
+
+@pytest.mark.parametrize("picture, kwargs, args", [
+    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}, ["--width", "40", "--dither", "atkinson"]),
+    ("pictures/rgba-8.png", {"paper_width": 64, "align": "right", "preset": tolvaric.FRAME_COLUMN,
+                             "max_band_bytes": 4096},
+     ["--paper", "64", "--align", "right"]),
+    ("photo-scene-24bit.bmp", {"ink": (255, 0, 0), "rotate": 90, "max_band_bytes": 4096, "prefix": b"\x1b\x40"},
+     ["--two-colour", "FF0000", "--rotate", "90", "--job-prefix", "1B 40"]),
+])
+def test_picture_jobs_are_the_tools(picture, kwargs, args):
+    job = tolvaric.picture_job(data(picture), **kwargs)
+    command = "column" if kwargs.get("preset") == tolvaric.FRAME_COLUMN else "raster"
+    assert job == tool_bands(command, data(picture), "--frame", command, *args)
+    with open(data(picture), "rb") as f:
+        assert tolvaric.picture_job(f.read(), **kwargs) == job
+
+
+def test_picture_job_refusals_say_why():
+    with pytest.raises(tolvaric.PictureError) as refused:
+        tolvaric.picture_job(b"not a picture")
+    assert refused.value.code == 1
+    with pytest.raises(tolvaric.PictureError, match="no room") as refused:
+        tolvaric.picture_job(data("pictures/rgb-8.png"), max_band_bytes=8)
+    assert refused.value.code == 8 and refused.value.reason == 9

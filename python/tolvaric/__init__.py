@@ -3,7 +3,9 @@ service code, through the Tolvaric C library (ctypes, no build step).
 
 The library is found through the environment variable TOLVARIC_LIBRARY (a
 path to libtolvaric.so or tolvaric.dll), or else where the system finds
-shared libraries. Failures raise TolvaricError with the OPOS result code.
+shared libraries; the picture library (for picture_job) through
+TOLVARIC_IMAGE_LIBRARY, beside TOLVARIC_LIBRARY, or where the system finds
+it. Failures raise TolvaricError with the OPOS result code.
 """
 import ctypes
 import ctypes.util
@@ -11,8 +13,11 @@ import os
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_RASTER", "Font", "TolvaricError", "decode", "dots_to_map", "encode", "library_version",
-    "map_to_dots", "parse_list", "result_text", "rgb", "station_code", "station_index",
+    "map_to_dots", "parse_list", "picture_job", "PictureError", "result_text", "rgb", "station_code", "station_index",
 ]
+
+DITHERS = {"threshold": 0, "otsu": 1, "bayer4": 2, "bayer8": 3, "floyd-steinberg": 4, "atkinson": 5}
+ALIGNS = {"left": 0, "centre": 1, "right": 2}
 
 SUCCESS = 0
 E_ILLEGAL = 106
@@ -77,6 +82,111 @@ def _library():
         function.argtypes = argtypes
     _lib = lib
     return lib
+
+
+_image = None
+
+
+def _image_library():
+    global _image
+    if _image is not None:
+        return _image
+    _library()  # the core first: the picture library links it
+    path = os.environ.get("TOLVARIC_IMAGE_LIBRARY")
+    if not path and os.environ.get("TOLVARIC_LIBRARY"):
+        folder, name = os.path.split(os.environ["TOLVARIC_LIBRARY"])
+        beside = os.path.join(folder, name.replace("tolvaric", "tolvaric_image", 1))
+        path = beside if os.path.exists(beside) else None
+    path = path or ctypes.util.find_library("tolvaric_image")
+    if not path:
+        raise OSError("the tolvaric picture library was not found: set TOLVARIC_IMAGE_LIBRARY to its path")
+    lib = ctypes.CDLL(path)
+    handle, size, long_ = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_long
+    signatures = {
+        "tolvaric_image_options_init": (None, [ctypes.c_void_p]),
+        "tolvaric_image_new": (handle, []),
+        "tolvaric_image_free": (None, [handle]),
+        "tolvaric_image_job_memory": (long_, [handle, ctypes.c_char_p, size, ctypes.c_void_p, ctypes.c_void_p,
+                                              ctypes.POINTER(ctypes.c_long)]),
+        "tolvaric_image_job": (size, [handle, ctypes.c_void_p, size]),
+        "tolvaric_image_error_text": (ctypes.c_char_p, [long_]),
+    }
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+    _image = lib
+    return lib
+
+
+class PictureError(Exception):
+    """A picture that cannot become a job: .code is the picture library's
+    (TOLVARIC_IMAGE_E_*), .reason the framing's code when framing refused."""
+
+    def __init__(self, code, reason, text):
+        super().__init__(text)
+        self.code = code
+        self.reason = reason
+
+
+class _ImageOptions(ctypes.Structure):
+    _fields_ = [
+        ("background", ctypes.c_ulong), ("rotate", ctypes.c_int), ("width", ctypes.c_long),
+        ("paper_width", ctypes.c_long), ("align", ctypes.c_int), ("brightness", ctypes.c_double),
+        ("contrast", ctypes.c_double), ("gamma", ctypes.c_double), ("dither", ctypes.c_int),
+        ("threshold", ctypes.c_int), ("serpentine", ctypes.c_int), ("two_colour", ctypes.c_int),
+        ("ink", ctypes.c_ulong), ("pixel_cap", ctypes.c_ulong), ("dpi", ctypes.c_long),
+    ]
+
+
+def picture_job(picture, width=0, paper_width=0, align="centre", rotate=0, dither="floyd-steinberg",
+                threshold=128, gamma=1.0, brightness=0.0, contrast=1.0, serpentine=False, ink=None,
+                preset=FRAME_RASTER, rows=24, bytes_per_column=3, columns=0, single_density=False, color=None,
+                max_band_bytes=0, prefix=b"", suffix=b""):
+    """A print job (bytes) straight from a picture (PNG, JPEG, GIF or BMP;
+    a path or the file's bytes): prepared as 'tolvaric prepare' does it
+    (ink=(r, g, b) for two inks, both planes in the job unless color picks
+    one) and framed as Bitmap.frame does, in one pass."""
+    lib = _image_library()
+    if not isinstance(picture, (bytes, bytearray)):
+        with open(picture, "rb") as f:
+            picture = f.read()
+    picture = bytes(picture)
+    o = _ImageOptions()
+    lib.tolvaric_image_options_init(ctypes.byref(o))
+    o.width, o.paper_width, o.align, o.rotate = width, paper_width, ALIGNS[align], rotate
+    o.dither, o.threshold, o.gamma = DITHERS[dither], threshold, gamma
+    o.brightness, o.contrast, o.serpentine = brightness, contrast, 1 if serpentine else 0
+    if ink is not None:
+        o.two_colour = 1
+        o.ink = (ink[0] << 16) | (ink[1] << 8) | ink[2]
+    prefix, suffix = bytes(prefix), bytes(suffix)
+    f = _FrameOptions()
+    _library().tolvaric_frame_defaults(ctypes.byref(f))
+    f.preset, f.rows_per_band, f.bytes_per_column, f.column_count = preset, rows, bytes_per_column, columns
+    f.single_density, f.color, f.max_band_bytes = 1 if single_density else 0, _color(color), max_band_bytes
+    f.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
+    f.job_prefix_length = len(prefix)
+    f.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
+    f.job_suffix_length = len(suffix)
+    handle = lib.tolvaric_image_new()
+    if not handle:
+        raise MemoryError()
+    try:
+        reason = ctypes.c_long(0)
+        code = lib.tolvaric_image_job_memory(handle, picture, len(picture), ctypes.byref(o), ctypes.byref(f),
+                                             ctypes.byref(reason))
+        if code != 0:
+            text = lib.tolvaric_image_error_text(code).decode("utf-8")
+            if reason.value:
+                text += ": " + _library().tolvaric_frame_reason_text(reason.value).decode("utf-8")
+            raise PictureError(code, reason.value, text)
+        n = lib.tolvaric_image_job(handle, None, 0)
+        buffer = ctypes.create_string_buffer(max(n, 1))
+        lib.tolvaric_image_job(handle, buffer, n)
+        return buffer.raw[:n]
+    finally:
+        lib.tolvaric_image_free(handle)
 
 
 def result_text(code):
