@@ -22,8 +22,14 @@ static class Example
                                   bitmap.Width, bitmap.Height, bitmap.BitCount, raster.Length, bytesPerRow);
                 if (args.Length > 1) Write(args[1], raster);
                 if (args.Length > 2) Write(args[2], bitmap.Column(3));  // 24-dot columns
-                if (args.Length > 3)
-                    File.WriteAllBytes(args[3], bitmap.Frame(Native.FrameRaster, rowsPerBand: 255, maxBandBytes: 4096));
+                if (args.Length > 3) {
+                    byte[] job = bitmap.Frame(Native.FrameRaster, rowsPerBand: 255, maxBandBytes: 4096);
+                    File.WriteAllBytes(args[3], job);
+                    // Straight from the file, prepared first: its black and white dots stay as they are.
+                    byte[] straight = Picture.Job(File.ReadAllBytes(args[0]), Native.FrameRaster, rowsPerBand: 255,
+                                                  maxBandBytes: 4096);
+                    if (!Same(job, straight)) return 1;
+                }
                 try {
                     bitmap.Frame(Native.FrameColumn, bytesPerColumn: 2);
                     return 1;
@@ -44,6 +50,14 @@ static class Example
             Console.Error.WriteLine("{0}: {1}", args[0], e.Message);
             return 1;
         }
+    }
+
+    static bool Same(byte[] a, byte[] b)
+    {
+        if (a.Length != b.Length) return false;
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     static void Write(string path, byte[][] bands)

@@ -59,6 +59,75 @@ namespace Tolvaric
         public static extern UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
                                                         out IntPtr result, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
+
+        // The picture library (libtolvaric_image.so, tolvaric_image.dll).
+        const string ImageLibrary = "tolvaric_image";
+
+        // tolvaric_image_options, field for field (C's unsigned long as UIntPtr).
+        [StructLayout(LayoutKind.Sequential)]
+        public struct ImageOptions
+        {
+            public UIntPtr background;
+            public int rotate;
+            public IntPtr width, paperWidth;
+            public int align;
+            public double brightness, contrast, gamma;
+            public int dither, threshold, serpentine, twoColour;
+            public UIntPtr ink, pixelCap;
+            public IntPtr dpi;
+        }
+
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref ImageOptions options);
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_new();
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern void tolvaric_image_free(IntPtr image);
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_image_job_memory(IntPtr image, byte[] data, UIntPtr length, ref ImageOptions options,
+                                                              ref FrameOptions frame, out IntPtr reason);
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_image_job(IntPtr image, byte[] buffer, UIntPtr capacity);
+        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
+    }
+
+    // A picture (PNG, JPEG, GIF or BMP) straight to a print job.
+    public static class Picture
+    {
+        // Fitted to `width` dots (0: as it is, or shrunk to `paperWidth`),
+        // Floyd-Steinberg dots unless `dither` says otherwise (0 threshold to
+        // 5 Atkinson, as tolvaric_image.h numbers them), framed as
+        // Bitmap.Frame frames. A refusal throws TolvaricException, its Code
+        // the picture library's code.
+        public static byte[] Job(byte[] picture, int preset, long width = 0, long paperWidth = 0, int dither = 4,
+                                 long rowsPerBand = 24, long bytesPerColumn = 3, long maxBandBytes = 0)
+        {
+            var o = new Native.ImageOptions();
+            Native.tolvaric_image_options_init(ref o);
+            o.width = new IntPtr(width);
+            o.paperWidth = new IntPtr(paperWidth);
+            o.dither = dither;
+            var f = new Native.FrameOptions();
+            Native.tolvaric_frame_defaults(ref f);
+            f.preset = preset;
+            f.rowsPerBand = new IntPtr(rowsPerBand);
+            f.bytesPerColumn = new IntPtr(bytesPerColumn);
+            f.maxBandBytes = new IntPtr(maxBandBytes);
+            IntPtr image = Native.tolvaric_image_new();
+            if (image == IntPtr.Zero) throw new OutOfMemoryException();
+            try {
+                IntPtr reason;
+                IntPtr code = Native.tolvaric_image_job_memory(image, picture, new UIntPtr((uint)picture.Length), ref o, ref f,
+                                                               out reason);
+                if (code != IntPtr.Zero) {
+                    string why = Marshal.PtrToStringAnsi(Native.tolvaric_image_error_text(code));
+                    if (reason != IntPtr.Zero) why += ": " + Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
+                    throw new TolvaricException((long)code, why);
+                }
+                var job = new byte[(int)(ulong)Native.tolvaric_image_job(image, null, UIntPtr.Zero)];
+                Native.tolvaric_image_job(image, job, new UIntPtr((uint)job.Length));
+                return job;
+            } finally {
+                Native.tolvaric_image_free(image);
+            }
+        }
     }
 
     public class TolvaricException : Exception
