@@ -10,7 +10,7 @@ cd "$root"
 runs=${1:-21}
 jobs=${TOLVARIC_JOBS:-4}
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs" --target tolvaric_road_bench tolvaric_make_testdata >/dev/null
+cmake --build --preset release -j "$jobs" --target tolvaric_road_bench tolvaric_make_testdata tolvaric_cli >/dev/null
 pictures=build/release/bench-pictures
 build/release/bin/tolvaric_make_testdata --bench "$pictures"
 
@@ -49,4 +49,18 @@ for name, o in ours.items():
     p = peers.get(name)
     pillow = f"| {p['road_ms']:.2f} | {p['decode_ms']:.2f} | {p['road_ms'] / o['road']:.2f} |" if p else "| - | - | - |"
     print(f"| {name} | {o['road']:.2f} | {o['decode']:.2f} | {o['x_decode']:.2f} | {o['heap']:.2f} {pillow}")
+PY
+
+# The memory bound: the tool makes the job of a 576 x 100000 receipt; its
+# peak resident memory against 32 MB plus twice the job.
+/usr/bin/python3 - build/release/bin/tolvaric "$pictures/receipt-long.png" <<'PY'
+import os, resource, subprocess, sys, tempfile
+with tempfile.TemporaryDirectory() as folder:
+    job = os.path.join(folder, "job.bin")
+    subprocess.run([sys.argv[1], "raster", sys.argv[2], "--frame", "raster", "-o", job], check=True,
+                   stderr=subprocess.DEVNULL)
+    size = os.path.getsize(job)
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+print(f"\nreceipt 576 x 100000: job {size / 1e6:.2f} MB, peak resident {peak:.1f} MB, "
+      f"bound 32 MB + 2 x job = {32 + 2 * size / 1e6:.1f} MB")
 PY

@@ -181,6 +181,9 @@ inline std::vector<std::pair<std::string, std::string>> BenchPictures() {
     };
 }
 
+// The memory bound's receipt: 576 x 100000, grey.
+inline std::pair<std::string, std::string> LongReceipt() { return {"receipt-long.png", Png(576, 100000, 1, Receipt)}; }
+
 }  // namespace large_pictures
 
 #endif

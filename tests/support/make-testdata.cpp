@@ -186,7 +186,9 @@ int WriteAll(const std::string& dir, const std::vector<std::pair<std::string, st
 
 int WriteBench(const std::string& dir) {
 #if TOLVARIC_TESTDATA_PICTURES
-    return WriteAll(dir, large_pictures::BenchPictures());
+    auto pictures = large_pictures::BenchPictures();
+    pictures.push_back(large_pictures::LongReceipt());
+    return WriteAll(dir, pictures);
 #else
     std::fprintf(stderr, "tolvaric_make_testdata: built without the picture encoders (%s)\n", dir.c_str());
     return 2;
