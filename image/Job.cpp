@@ -34,8 +34,12 @@ public:
     // reduced scale) and the full size that fitting goes by.
     bool Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWidth, std::uint32_t fullHeight);
     // Setup, then RGBA rows (unturned) or RGB rows.
-    bool Start(std::uint32_t width, std::uint32_t height) override { return Setup(width, height, fullW_, fullH_); }
-    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override;
+    bool TakesFewerChannels() const override { return true; }
+    bool Start(std::uint32_t width, std::uint32_t height, int channels) override {
+        channels_ = channels;
+        return Setup(width, height, fullW_, fullH_);
+    }
+    bool Rows(const std::uint8_t* pixels, std::uint32_t count) override;
     bool RgbRows(const std::uint8_t* rgb, std::uint32_t count);
     // Setup's full size for Start.
     void Full(std::uint32_t width, std::uint32_t height) {
@@ -47,6 +51,7 @@ public:
 
 private:
     void Row(const std::uint8_t* rgb) override;  // a fitted row
+    void Toned(std::uint8_t* grey);               // its grey levels, written in place
     void Dither(std::uint32_t rows);
     void Emit(std::uint32_t rows);
     bool Fail(Error e) {
@@ -71,6 +76,7 @@ private:
     const JobOptions& more_;
     JobReport& report_;
     std::uint32_t fullW_ = 0, fullH_ = 0;
+    int channels_ = 4;
 
     std::uint32_t inW_ = 0, inH_ = 0, inRows_ = 0;
     Fitted fit_;
@@ -156,10 +162,25 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
     });
 }
 
-bool Road::Rows(const std::uint8_t* rgba, std::uint32_t count) {
+bool Road::Rows(const std::uint8_t* pixels, std::uint32_t count) {
+    if (channels_ == 3) return RgbRows(pixels, count);
     return Guard([&] {
+        const std::size_t w = inW_;
         for (std::uint32_t r = 0; r < count && error == Error::None; ++r) {
-            CompositeRow(rgba + static_cast<std::size_t>(r) * inW_ * 4, inW_, o_.background, rgbRow_.data());
+            const std::uint8_t* p = pixels + r * w * static_cast<std::size_t>(channels_);
+            if (channels_ == 4) {
+                CompositeRow(p, w, o_.background, rgbRow_.data());
+            } else if (!resampler_ && !o_.twoColour) {
+                // Grey as it is: the grey of (g, g, g) is g.
+                if (inRows_++ >= inH_) return void(Fail(Error::Corrupt));
+                if (done_ >= fit_.height) continue;
+                std::uint8_t* g = grey_.pixels.data() + (whole_ ? done_ : filled_) * w;
+                std::memcpy(g, p, w);
+                Toned(g);
+                continue;
+            } else {
+                for (std::size_t x = 0; x < w; ++x) rgbRow_[3 * x] = rgbRow_[3 * x + 1] = rgbRow_[3 * x + 2] = p[x];
+            }
             RgbRows(rgbRow_.data(), 1);
         }
     });
@@ -187,7 +208,11 @@ void Road::Row(const std::uint8_t* rgb) {
     }
     std::uint8_t* g = grey_.pixels.data() + (whole_ ? done_ : filled_) * w;
     Grey(rgb, w, g);
-    if (toned_) ApplyTable(table_, g, w);
+    Toned(g);
+}
+
+void Road::Toned(std::uint8_t* g) {
+    if (toned_) ApplyTable(table_, g, fit_.width);
     ++done_;
     if (whole_) return;
     if (++filled_ == stripRows_) {
@@ -320,7 +345,7 @@ Error Guarded(Step step) {
 class Collect final : public platform::RowSink {
 public:
     explicit Collect(Picture& picture) : picture_(picture) {}
-    bool Start(std::uint32_t width, std::uint32_t height) override {
+    bool Start(std::uint32_t width, std::uint32_t height, int) override {
         picture_.width = width;
         picture_.height = height;
         try {

@@ -149,7 +149,7 @@ namespace {
 class Collect final : public platform::RowSink {
 public:
     explicit Collect(Picture& picture) : picture_(picture) {}
-    bool Start(std::uint32_t width, std::uint32_t height) override {
+    bool Start(std::uint32_t width, std::uint32_t height, int) override {
         picture_.width = width;
         picture_.height = height;
         try {

@@ -27,13 +27,17 @@ image::Error DecodePicture(PictureFormat format, const std::uint8_t* data, std::
 
 // Where DecodePictureRows puts what it decodes: Start once, with the size of
 // the rows to come (smaller than the header's when a JPEG is decoded at a
-// reduced scale), then Rows for runs of rows of width x 4 bytes, top to
-// bottom. A sink that returns false stops the decoding; the decoder then
-// returns Corrupt, and the sink keeps its own reason.
+// reduced scale) and their channels, then Rows for runs of rows of width x
+// channels bytes, top to bottom. The channels are 4 (red, green, blue,
+// alpha) unless the sink takes fewer: then 3 (red, green, blue) or 1 (grey)
+// for a picture without transparency. A sink that returns false stops the
+// decoding; the decoder then returns Corrupt, and the sink keeps its own
+// reason.
 class RowSink {
 public:
-    virtual bool Start(std::uint32_t width, std::uint32_t height) = 0;
-    virtual bool Rows(const std::uint8_t* rgba, std::uint32_t count) = 0;
+    virtual bool TakesFewerChannels() const { return false; }
+    virtual bool Start(std::uint32_t width, std::uint32_t height, int channels) = 0;
+    virtual bool Rows(const std::uint8_t* pixels, std::uint32_t count) = 0;
 
 protected:
     ~RowSink() = default;

@@ -155,17 +155,21 @@ TEST(ImageJob, TallPicturesCrossStrips) {
 
 // Every test picture file, through memory and through its path.
 TEST(ImageJob, PictureFilesEqualPreparedOnes) {
-    const char* files[] = {"rgb-8.png",         "rgba-8-interlaced.png", "grey-2.png",
-                           "palette-2-transparent.png", "rgb-baseline.jpg", "rgb-progressive.jpg",
-                           "exif-orientation-6.jpg", "transparent.gif", "two-frames.gif"};
+    // Each kind of row the decoders give: RGBA, RGB and grey, whole or row by row.
+    const char* files[] = {"rgb-8.png",          "rgba-8-interlaced.png",  "grey-2.png",      "grey-16.png",
+                           "grey-alpha-8.png",   "palette-8.png",          "palette-2-transparent.png",
+                           "rgb-baseline.jpg",   "rgb-progressive.jpg",    "grey.jpg",        "exif-orientation-6.jpg",
+                           "transparent.gif",    "two-frames.gif"};
     for (const char* name : files) {
         const std::string path = image_test::PicturePath(name);
         const std::string bytes = image_test::ReadBytes(path);
-        for (int rotate : {0, 270}) {
+        for (int rotate : {0, 270})
+        for (long width : {0L, 5L}) {
             Options o;
             o.rotate = rotate;
-            o.width = 5;
-            o.paperWidth = 9;
+            o.width = width;
+            o.paperWidth = 17;
+            o.gamma = 1.2;
             FrameOptions f;
             f.preset = rotate ? FramePreset::Column : FramePreset::Raster;
             std::vector<std::uint8_t> bmp;
@@ -174,8 +178,8 @@ TEST(ImageJob, PictureFilesEqualPreparedOnes) {
             ASSERT_EQ(PrepareJobMemory(bytes.data(), bytes.size(), o, f, fromMemory), Error::None) << name;
             ASSERT_EQ(PrepareJobFile(path.c_str(), o, f, fromFile), Error::None) << name;
             const std::string expected = Reference(bmp, o, f);
-            EXPECT_EQ(Bytes(fromMemory), expected) << name << " rotate " << rotate;
-            EXPECT_EQ(Bytes(fromFile), expected) << name << " rotate " << rotate;
+            EXPECT_EQ(Bytes(fromMemory), expected) << name << " rotate " << rotate << " width " << width;
+            EXPECT_EQ(Bytes(fromFile), expected) << name << " rotate " << rotate << " width " << width;
         }
     }
 }

@@ -59,28 +59,31 @@ image::Error Run(jpeg_decompress_struct& d, Failure& failure, const std::uint8_t
     jpeg_read_header(&d, TRUE);
     if (d.image_width != width || d.image_height != height) return image::Error::Corrupt;
     const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
-    d.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // Every JPEG is opaque: a sink that takes fewer channels gets grey or RGB.
+    const bool fewer = sink && sink->TakesFewerChannels();
+    const int channels = !fewer ? 4 : d.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    d.out_color_space = cmyk ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : channels == 3 ? JCS_EXT_RGB : JCS_GRAYSCALE;
     d.scale_num = 1;
     d.scale_denom = static_cast<unsigned>(scale);
     jpeg_start_decompress(&d);
     const std::uint32_t outWidth = d.output_width, outHeight = d.output_height;
     if (outWidth > width || outHeight > height) return image::Error::Corrupt;
-    if (sink && !sink->Start(outWidth, outHeight)) return image::Error::Corrupt;
+    if (sink && !sink->Start(outWidth, outHeight, channels)) return image::Error::Corrupt;
+    const std::size_t rowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
     while (d.output_scanline < outHeight) {
         const std::uint32_t y = d.output_scanline;
-        std::uint8_t* out = sink ? rgba + static_cast<std::size_t>(y % kStripRows) * outWidth * 4
-                                 : rgba + static_cast<std::size_t>(y) * outWidth * 4;
+        std::uint8_t* out = rgba + (sink ? y % kStripRows : y) * rowBytes;
         JSAMPROW row = cmyk ? cmykRow : out;
         if (jpeg_read_scanlines(&d, &row, 1) != 1) return image::Error::Corrupt;
         if (cmyk) {
             // Adobe's files store the inks inverted, which every CMYK JPEG in use follows.
-            for (std::uint32_t x = 0; x < outWidth; ++x) {
+            for (std::uint32_t x = 0; x < outWidth; ++x, out += channels) {
                 const unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yl = cmykRow[4 * x + 2];
                 const unsigned k = cmykRow[4 * x + 3];
-                out[4 * x] = static_cast<std::uint8_t>((c * k + 127) / 255);
-                out[4 * x + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
-                out[4 * x + 2] = static_cast<std::uint8_t>((yl * k + 127) / 255);
-                out[4 * x + 3] = 0xFF;
+                out[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+                out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+                out[2] = static_cast<std::uint8_t>((yl * k + 127) / 255);
+                if (channels == 4) out[3] = 0xFF;
             }
         }
         const std::uint32_t done = y + 1;

@@ -35,7 +35,7 @@ image::Error DecodePictureRows(PictureFormat format, const std::uint8_t* data, s
     }
     const image::Error e = DecodeGif(data, length, width, height, rgba.data());
     if (e != image::Error::None) return e;
-    if (!sink.Start(width, height) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
+    if (!sink.Start(width, height, 4) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
     return image::Error::None;
 }
 

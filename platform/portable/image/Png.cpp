@@ -88,14 +88,20 @@ image::Error RunRows(png_structp png, png_infop info, Source& source, std::uint3
         return image::Error::None;
     }
     const int type = png_get_color_type(png, info);
+    const bool grey = type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA;
+    // Without transparency the sink may take grey or RGB rows: the same
+    // levels, with no alpha to lay over anything.
+    const bool opaque = !(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS);
+    const int channels = !opaque || !sink.TakesFewerChannels() ? 4 : grey ? 1 : 3;
     png_set_expand(png);
     png_set_strip_16(png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    if (grey && channels != 1) png_set_gray_to_rgb(png);
+    if (channels == 4) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) return image::Error::Corrupt;
-    for (std::uint32_t i = 0; i < kStripRows; ++i) rows[i] = strip + static_cast<std::size_t>(i) * width * 4;
-    if (!sink.Start(width, height)) return image::Error::Corrupt;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    if (png_get_rowbytes(png, info) != rowBytes) return image::Error::Corrupt;
+    for (std::uint32_t i = 0; i < kStripRows; ++i) rows[i] = strip + i * rowBytes;
+    if (!sink.Start(width, height, channels)) return image::Error::Corrupt;
     for (std::uint32_t y = 0; y < height;) {
         const std::uint32_t n = height - y < kStripRows ? height - y : kStripRows;
         png_read_rows(png, rows, nullptr, n);
@@ -131,7 +137,7 @@ image::Error DecodePngRows(const std::uint8_t* data, std::size_t length, std::ui
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
     const image::Error whole = DecodePng(data, length, width, height, rgba.data());
     if (whole != image::Error::None) return whole;
-    if (!sink.Start(width, height) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
+    if (!sink.Start(width, height, 4) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
     return image::Error::None;
 }
 

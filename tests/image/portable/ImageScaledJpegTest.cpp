@@ -20,7 +20,7 @@ using namespace tolvaric::image;
 
 struct Collect final : tolvaric::platform::RowSink {
     Picture picture;
-    bool Start(std::uint32_t w, std::uint32_t h) override {
+    bool Start(std::uint32_t w, std::uint32_t h, int) override {
         picture.width = w;
         picture.height = h;
         return true;
