@@ -16,6 +16,7 @@ using namespace tolvaric::image;
 struct tolvaric_image {
     std::vector<std::uint8_t> bmp;
     CString job;
+    JobOptions more;
 };
 
 namespace {
@@ -174,7 +175,7 @@ long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* image, const void* 
                                              long* reason) {
     return Framed(image, options, frame, reason,
                   [&](const Options& o, const tolvaric::FrameOptions& f, CString& job, JobReport& report) {
-                      return PrepareJobMemory(data, length, o, f, job, &report);
+                      return PrepareJobMemory(data, length, o, f, job, &report, image->more);
                   });
 }
 
@@ -183,8 +184,12 @@ long TOLVARIC_CALL tolvaric_image_job_file(tolvaric_image* image, const char* pa
                                            long* reason) {
     return Framed(image, options, frame, reason,
                   [&](const Options& o, const tolvaric::FrameOptions& f, CString& job, JobReport& report) {
-                      return PrepareJobFile(path_utf8, o, f, job, &report);
+                      return PrepareJobFile(path_utf8, o, f, job, &report, image->more);
                   });
+}
+
+void TOLVARIC_CALL tolvaric_image_set_threads(tolvaric_image* image, int threads) {
+    if (image) image->more.threads = threads != 0;
 }
 
 size_t TOLVARIC_CALL tolvaric_image_job(const tolvaric_image* image, void* buffer, size_t capacity) {

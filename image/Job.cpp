@@ -4,10 +4,14 @@
 // conversion makes, so that the job has the bytes of prepare, load and
 // frame without the whole picture ever being held.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "base/BmpLayout.h"
@@ -370,7 +374,105 @@ private:
     std::size_t at_ = 0;
 };
 
-Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options& o, Road& road, CString& job) {
+// Pictures above this many pixels may take a second thread.
+constexpr std::uint64_t kThreadedPixels = 4000000;
+
+// The decoder in the caller's thread, every later step in a second one:
+// rows pass through a short queue of blocks, in order, so the job is the
+// same bytes; the diffusion stays in one thread.
+class Pipeline final : public platform::RowSink {
+public:
+    explicit Pipeline(Road& road) : road_(road) {}
+    ~Pipeline() { Stop(); }
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    bool outOfMemory = false;
+
+    bool TakesFewerChannels() const override { return road_.TakesFewerChannels(); }
+    bool Start(std::uint32_t width, std::uint32_t height, int channels) override {
+        if (!road_.Start(width, height, channels)) return false;
+        rowBytes_ = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+        try {
+            worker_ = std::thread([this] { Run(); });
+        } catch (const std::exception&) {
+            outOfMemory = true;
+            return false;
+        }
+        return true;
+    }
+    bool Rows(const std::uint8_t* pixels, std::uint32_t count) override {
+        Block block;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return failed_ || queued_.size() < kDepth; });
+            if (failed_) return false;
+            if (!spare_.empty()) {
+                block = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        try {
+            block.rows.assign(pixels, pixels + count * rowBytes_);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        block.count = count;
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.push_back(std::move(block));
+        changed_.notify_all();
+        return true;
+    }
+    // After the decoder: every queued row taken, the thread ended.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        }
+        if (worker_.joinable()) worker_.join();
+    }
+
+private:
+    static constexpr std::size_t kDepth = 8;
+    struct Block {
+        std::vector<std::uint8_t> rows;
+        std::uint32_t count = 0;
+    };
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ended_ || !queued_.empty(); });
+            if (queued_.empty()) return;
+            Block block = std::move(queued_.front());
+            queued_.pop_front();
+            changed_.notify_all();
+            lock.unlock();
+            const bool ok = road_.Rows(block.rows.data(), block.count);
+            lock.lock();
+            spare_.push_back(std::move(block));
+            if (!ok) {
+                failed_ = true;
+                queued_.clear();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    Road& road_;
+    std::size_t rowBytes_ = 0;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Block> queued_;
+    std::vector<Block> spare_;
+    bool ended_ = false, failed_ = false;
+};
+
+Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options& o, const JobOptions& more,
+                    Road& road, CString& job) {
     const Sniffed s = Sniff(data, length);
     if (s.error != Error::None) return s.error;
     if (s.kind == Kind::Bmp) {
@@ -388,7 +490,15 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
     const std::uint32_t w = swapsOrientation ? s.height : s.width, h = swapsOrientation ? s.width : s.height;
     if (o.rotate == 0 && s.orientation == 1) {
         road.Full(w, h);
-        const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, road);
+        Error e;
+        if (more.threads && static_cast<std::uint64_t>(s.width) * s.height > kThreadedPixels) {
+            Pipeline pipeline(road);
+            e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, pipeline);
+            pipeline.Stop();
+            if (pipeline.outOfMemory) return Error::OutOfMemory;
+        } else {
+            e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, road);
+        }
         if (road.error != Error::None) return road.error;
         if (e != Error::None) return e;
     } else {
@@ -439,7 +549,7 @@ Error PrepareJobMemory(const void* data, std::size_t length, const Options& opti
     if (!ValidOptions(options)) return Error::BadOption;
     return Guarded([&] {
         Road road(options, frame, more, r);
-        return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, road, job);
+        return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, more, road, job);
     });
 }
 

@@ -126,6 +126,10 @@ TOLVARIC_IMAGE_API Error PrepareFile(const char* path, const Options& options, s
 struct JobOptions {
     // Two inks with frame.color -1: both planes in one job, black first.
     bool bothPlanes = true;
+    // A picture of more than 4 million pixels read row by row is decoded in
+    // the calling thread while a second one takes the rows through every
+    // later step; the job is the same bytes.
+    bool threads = false;
 };
 
 // What went wrong, beyond the Error.

@@ -103,6 +103,10 @@ TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* 
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_job_file(tolvaric_image* image, const char* path_utf8,
                                                               const tolvaric_image_options* options,
                                                               const struct tolvaric_frame_options* frame, long* reason);
+/* Non-zero: the jobs this object makes may take a second thread for a
+   picture of more than 4 million pixels (the same bytes); 0 (the default)
+   keeps every step in the calling thread. */
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_set_threads(tolvaric_image* image, int threads);
 /* The held job's bytes, copied into `buffer` when `capacity` is enough;
    returns the size needed (0 when no job is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_job(const tolvaric_image* image, void* buffer,

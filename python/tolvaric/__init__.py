@@ -109,6 +109,7 @@ def _image_library():
         "tolvaric_image_job_memory": (long_, [handle, ctypes.c_char_p, size, ctypes.c_void_p, ctypes.c_void_p,
                                               ctypes.POINTER(ctypes.c_long)]),
         "tolvaric_image_job": (size, [handle, ctypes.c_void_p, size]),
+        "tolvaric_image_set_threads": (None, [handle, ctypes.c_int]),
         "tolvaric_image_error_text": (ctypes.c_char_p, [long_]),
     }
     for name, (restype, argtypes) in signatures.items():
@@ -142,11 +143,12 @@ class _ImageOptions(ctypes.Structure):
 def picture_job(picture, width=0, paper_width=0, align="centre", rotate=0, dither="floyd-steinberg",
                 threshold=128, gamma=1.0, brightness=0.0, contrast=1.0, serpentine=False, ink=None,
                 preset=FRAME_RASTER, rows=24, bytes_per_column=3, columns=0, single_density=False, color=None,
-                max_band_bytes=0, prefix=b"", suffix=b""):
+                max_band_bytes=0, prefix=b"", suffix=b"", threads=False):
     """A print job (bytes) straight from a picture (PNG, JPEG, GIF or BMP;
     a path or the file's bytes): prepared as 'tolvaric prepare' does it
     (ink=(r, g, b) for two inks, both planes in the job unless color picks
-    one) and framed as Bitmap.frame does, in one pass."""
+    one) and framed as Bitmap.frame does, in one pass; threads=True lets a
+    picture of more than 4 million pixels take a second thread."""
     lib = _image_library()
     if not isinstance(picture, (bytes, bytearray)):
         with open(picture, "rb") as f:
@@ -173,6 +175,7 @@ def picture_job(picture, width=0, paper_width=0, align="centre", rotate=0, dithe
     if not handle:
         raise MemoryError()
     try:
+        lib.tolvaric_image_set_threads(handle, 1 if threads else 0)
         reason = ctypes.c_long(0)
         code = lib.tolvaric_image_job_memory(handle, picture, len(picture), ctypes.byref(o), ctypes.byref(f),
                                              ctypes.byref(reason))

@@ -333,6 +333,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     Bitmap::Job streamed;
     streamed.frame = &frame;
     streamed.options.bothPlanes = !s.colourGiven;
+    streamed.options.threads = true;  // large pictures take a second core
     const bool stream = framing && !s.stretch && s.preview.empty();
 
     Bitmap bitmap;

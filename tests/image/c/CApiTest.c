@@ -106,6 +106,8 @@ static void TestJob(tolvaric_image* image, const char* path) {
     job = (unsigned char*)malloc(expectedSize);
     if (expected && job) {
         tolvaric_frame_job(bitmap, &frame, expected, expectedSize, &result, &reason);
+        tolvaric_image_set_threads(NULL, 1);
+        tolvaric_image_set_threads(image, 1); /* a small picture: one thread all the same */
         CHECK(tolvaric_image_job_file(image, path, &options, &frame, &reason) == TOLVARIC_IMAGE_OK);
         CHECK(reason == TOLVARIC_FRAME_OK);
         size = tolvaric_image_job(image, NULL, 0);
