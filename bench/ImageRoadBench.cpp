@@ -44,6 +44,16 @@ void Streamed(const std::string& file) {
     benchmark::DoNotOptimize(job.GetString());
 }
 
+void Threaded(const std::string& file) {
+    CString job;
+    JobOptions more;
+    more.threads = true;
+    if (PrepareJobMemory(file.data(), file.size(), PaperOptions(), tolvaric::FrameOptions(), job, nullptr, more) !=
+        Error::None)
+        std::abort();
+    benchmark::DoNotOptimize(job.GetString());
+}
+
 void Prepared(const std::string& file) {
     std::vector<std::uint8_t> bmp;
     if (PrepareMemory(file.data(), file.size(), PaperOptions(), bmp) != Error::None) std::abort();
@@ -68,11 +78,12 @@ double Median(Step step, int runs) {
     return took[took.size() / 2];
 }
 
-// range(0): the picture; range(1): 0 decoding alone, 1 streamed road, 2 prepare, load and frame.
+// range(0): the picture; range(1): 0 decoding alone, 1 streamed road, 2 prepare, load and frame,
+// 3 the streamed road with threads (a second one above 4 Mpixel only).
 void Road(benchmark::State& state) {
     const auto& picture = Pictures()[static_cast<size_t>(state.range(0))];
     const std::string& file = picture.second;
-    void (*const steps[])(const std::string&) = {Decoded, Streamed, Prepared};
+    void (*const steps[])(const std::string&) = {Decoded, Streamed, Prepared, Threaded};
     const auto step = steps[state.range(1)];
     state.SetLabel(picture.first);
     step(file);  // warm: tables and the allocator
@@ -89,7 +100,7 @@ void Road(benchmark::State& state) {
 
 void Cases(benchmark::internal::Benchmark* b) {
     for (int64_t p = 0; p < static_cast<int64_t>(Pictures().size()); ++p)
-        for (int64_t road : {0, 1, 2}) b->Args({p, road});
+        for (int64_t road : {0, 1, 2, 3}) b->Args({p, road});
     b->ArgNames({"picture", "road"})->Unit(benchmark::kMillisecond);
 }
 
