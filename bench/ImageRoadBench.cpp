@@ -11,6 +11,9 @@
 
 #include "Allocations.h"
 #include "BenchSupport.h"
+#include "image/Sniff.h"
+#include "image/Steps.h"
+#include "platform/PictureCodec.h"
 #include "support/LargePictures.h"
 #include "tolvaric/Framing.h"
 #include "tolvaric/Image.h"
@@ -35,6 +38,28 @@ void Decoded(const std::string& file) {
     Picture picture;
     if (Decode(file.data(), file.size(), picture) != Error::None) std::abort();
     benchmark::DoNotOptimize(picture.rgba.data());
+}
+
+// What the road's decoder does alone: the rows as the road takes them (RGB
+// or grey when opaque, a JPEG at its reduced scale), thrown away.
+struct Discard final : tolvaric::platform::RowSink {
+    bool TakesFewerChannels() const override { return true; }
+    bool Start(std::uint32_t, std::uint32_t, int) override { return true; }
+    bool Rows(const std::uint8_t* rows, std::uint32_t) override {
+        benchmark::DoNotOptimize(rows);
+        return true;
+    }
+};
+
+void DecodedAsTheRoad(const std::string& file) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+    const Sniffed s = Sniff(data, file.size());
+    const int scale = s.kind == Kind::Jpeg ? DecodeScale(PaperOptions(), s.width, s.height, false) : 1;
+    Discard discard;
+    if (s.kind == Kind::Bmp ||
+        tolvaric::platform::DecodePictureRows(FormatOf(s.kind), data, file.size(), s.width, s.height, scale, discard) !=
+            Error::None)
+        std::abort();
 }
 
 void Streamed(const std::string& file) {
@@ -79,11 +104,11 @@ double Median(Step step, int runs) {
 }
 
 // range(0): the picture; range(1): 0 decoding alone, 1 streamed road, 2 prepare, load and frame,
-// 3 the streamed road with threads (a second one above 4 Mpixel only).
+// 3 the streamed road with threads (a second one above 4 Mpixel only), 4 the road's own decoding alone.
 void Road(benchmark::State& state) {
     const auto& picture = Pictures()[static_cast<size_t>(state.range(0))];
     const std::string& file = picture.second;
-    void (*const steps[])(const std::string&) = {Decoded, Streamed, Prepared, Threaded};
+    void (*const steps[])(const std::string&) = {Decoded, Streamed, Prepared, Threaded, DecodedAsTheRoad};
     const auto step = steps[state.range(1)];
     state.SetLabel(picture.first);
     step(file);  // warm: tables and the allocator
@@ -100,7 +125,7 @@ void Road(benchmark::State& state) {
 
 void Cases(benchmark::internal::Benchmark* b) {
     for (int64_t p = 0; p < static_cast<int64_t>(Pictures().size()); ++p)
-        for (int64_t road : {0, 1, 2, 3}) b->Args({p, road});
+        for (int64_t road : {0, 1, 2, 3, 4}) b->Args({p, road});
     b->ArgNames({"picture", "road"})->Unit(benchmark::kMillisecond);
 }
 
