@@ -89,6 +89,9 @@ void ImageAtkinson(benchmark::State& state) {
 void ImageTwoColour(benchmark::State& state) {
     Run(state, 0, 8, [](const DotRows& rows) { TwoColour(Photo(), {255, 0, 0}, Dither::FloydSteinberg, false, rows); });
 }
+void ImageFamilySplit(benchmark::State& state) {
+    Run(state, 0, 8, [](const DotRows& rows) { FamilySplit(Photo(), {255, 0, 0}, Dither::FloydSteinberg, false, 128, rows); });
+}
 void ImageHalving(benchmark::State& state) {
     RgbImage half;
     Run(state, 0, 1, [&](const DotRows&) { Resample(Photo(), kWidth / 2, kHeight / 2, half); });
@@ -118,6 +121,7 @@ BENCHMARK(ImageBayer)->Apply(Sizes);
 BENCHMARK(ImageFloydSteinberg)->Apply(Paths);
 BENCHMARK(ImageAtkinson)->Apply(Paths);
 BENCHMARK(ImageTwoColour)->Apply(Paths);
+BENCHMARK(ImageFamilySplit)->Apply(Paths);
 BENCHMARK(ImageHalving)->Apply(Paths);
 
 }  // namespace

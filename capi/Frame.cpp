@@ -18,6 +18,7 @@ static_assert(TOLVARIC_FRAME_CONVERSION_FAILED == static_cast<long>(FrameStatus:
 static_assert(TOLVARIC_FRAME_JOB_TOO_LARGE == static_cast<long>(FrameStatus::JobTooLarge), "codes");
 static_assert(TOLVARIC_FRAME_BAD_ARGUMENT == static_cast<long>(FrameStatus::JobTooLarge) + 1, "codes");
 static_assert(TOLVARIC_FRAME_NO_MEMORY == TOLVARIC_FRAME_BAD_ARGUMENT + 1, "codes");
+static_assert(TOLVARIC_FRAME_TWO_INKS == static_cast<long>(FrameStatus::TwoInksNeedGraphics), "codes");
 
 // A byte string's 32-bit length bounds a prefix or suffix.
 constexpr size_t kLongestBytes = 0x7FFFFFFF;
@@ -44,19 +45,30 @@ TOLVARIC_ENTRY void TOLVARIC_CALL tolvaric_frame_defaults(tolvaric_frame_options
 
 TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_frame_job(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options,
                                                       void* buffer, size_t capacity, long* result, long* reason) {
+    return tolvaric_frame_job_inks(bitmap, options, -1, buffer, capacity, result, reason);
+}
+
+TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_frame_job_inks(tolvaric_bitmap* bitmap,
+                                                           const tolvaric_frame_options* options, long ink,
+                                                           void* buffer, size_t capacity, long* result,
+                                                           long* reason) {
     long spareResult = 0, spareReason = 0;
     long& r = Out(result, spareResult);
     long& why = Out(reason, spareReason);
     r = OPOS_E_ILLEGAL;
     why = TOLVARIC_FRAME_BAD_ARGUMENT;
-    if (!bitmap || !options || (options->preset != TOLVARIC_FRAME_RASTER && options->preset != TOLVARIC_FRAME_COLUMN) ||
+    if (!bitmap || !options ||
+        (options->preset != TOLVARIC_FRAME_RASTER && options->preset != TOLVARIC_FRAME_COLUMN &&
+         options->preset != TOLVARIC_FRAME_GRAPHICS) ||
         !TakenBytes(options->job_prefix, options->job_prefix_length) ||
         !TakenBytes(options->job_suffix, options->job_suffix_length))
         return 0;
     try {
         tolvaric::FrameOptions o;
-        o.preset = options->preset == TOLVARIC_FRAME_RASTER ? tolvaric::FramePreset::Raster
-                                                            : tolvaric::FramePreset::Column;
+        o.preset = options->preset == TOLVARIC_FRAME_RASTER   ? tolvaric::FramePreset::Raster
+                   : options->preset == TOLVARIC_FRAME_COLUMN ? tolvaric::FramePreset::Column
+                                                              : tolvaric::FramePreset::Graphics;
+        o.ink = ink;
         o.rowsPerBand = options->rows_per_band;
         o.bytesPerColumn = options->bytes_per_column;
         o.columnCount = options->column_count;
@@ -83,6 +95,7 @@ TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_frame_job(tolvaric_bitmap* bitmap, 
 TOLVARIC_ENTRY const char* TOLVARIC_CALL tolvaric_frame_reason_text(long reason) {
     if (reason == TOLVARIC_FRAME_BAD_ARGUMENT) return "a null object or pointer, or an unknown preset";
     if (reason == TOLVARIC_FRAME_NO_MEMORY) return "memory ran out";
+    if (reason == TOLVARIC_FRAME_TWO_INKS) return tolvaric::FrameStatusText(FrameStatus::TwoInksNeedGraphics);
     if (reason < 0 || reason > static_cast<long>(FrameStatus::JobTooLarge)) return "not a framing reason code";
     return tolvaric::FrameStatusText(static_cast<FrameStatus>(reason));
 }

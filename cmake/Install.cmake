@@ -46,6 +46,8 @@ else()
   set(TOLVARIC_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 endif()
 configure_file(cmake/tolvaric.pc.in ${PROJECT_BINARY_DIR}/tolvaric.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tolvaric.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(cmake/tolvaric_image.pc.in ${PROJECT_BINARY_DIR}/tolvaric_image.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tolvaric.pc ${PROJECT_BINARY_DIR}/tolvaric_image.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 include(cmake/Packaging.cmake)

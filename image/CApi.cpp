@@ -4,8 +4,10 @@
 #include "tolvaric/tolvaric.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "tolvaric/Framing.h"
@@ -15,23 +17,23 @@ using namespace tolvaric::image;
 
 struct tolvaric_image {
     std::vector<std::uint8_t> bmp;
+    std::string detail;
     CString job;
     JobOptions more;
 };
 
 namespace {
 
-Rgb RgbOf(unsigned long value) {
-    return {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
-
-// Options as the C++ interface takes them; false for a value that no
-// C++ field can hold (it would be out of range there too).
-bool Convert(const tolvaric_image_options* in, Options& out) {
-    if (!in) return true;
-    if (in->background > 0xFFFFFF || in->ink > 0xFFFFFF) return false;
-    if (in->dither < TOLVARIC_IMAGE_DITHER_THRESHOLD || in->dither > TOLVARIC_IMAGE_DITHER_ATKINSON) return false;
-    if (in->align < TOLVARIC_IMAGE_ALIGN_LEFT || in->align > TOLVARIC_IMAGE_ALIGN_RIGHT) return false;
+// Options as the C++ interface takes them; the field of a value that no
+// C++ field can hold (it would be out of range there too), or null.
+const char* Convert(const tolvaric_image_options* in, Options& out) {
+    if (!in) return nullptr;
+    if (in->background > 0xFFFFFF) return "background: from 0x000000 to 0xFFFFFF";
+    if (in->ink > 0xFFFFFF) return "ink: from 0x000000 to 0xFFFFFF";
+    if (in->dither < TOLVARIC_IMAGE_DITHER_THRESHOLD || in->dither > TOLVARIC_IMAGE_DITHER_AUTO)
+        return "dither: a TOLVARIC_IMAGE_DITHER_* value, 0 to 6";
+    if (in->align < TOLVARIC_IMAGE_ALIGN_LEFT || in->align > TOLVARIC_IMAGE_ALIGN_RIGHT)
+        return "align: a TOLVARIC_IMAGE_ALIGN_* value, 0 to 2";
     out.background = RgbOf(in->background);
     out.rotate = in->rotate;
     out.width = in->width;
@@ -44,10 +46,25 @@ bool Convert(const tolvaric_image_options* in, Options& out) {
     out.threshold = in->threshold;
     out.serpentine = in->serpentine != 0;
     out.twoColour = in->two_colour != 0;
+    out.split = in->two_colour == TOLVARIC_IMAGE_TWO_COLOUR_NEAREST ? TwoColourSplit::Nearest : TwoColourSplit::Family;
     out.ink = RgbOf(in->ink);
     out.pixelCap = in->pixel_cap;
     out.dpi = in->dpi;
-    return true;
+    return nullptr;
+}
+
+std::string DetailText(Error e, const Detail& d) {
+    if (e == Error::BadOption && d.cOption) return std::string(d.cOption) + ": " + d.range;
+    if (e == Error::TooLarge && d.cap)
+        return d.pixels ? std::to_string(d.pixels) + " pixels, more than the pixel_cap " + std::to_string(d.cap)
+                        : "more pixels than the pixel_cap " + std::to_string(d.cap);
+    if (e == Error::None && d.chosen != Dither::Auto) {
+        char share[16];
+        std::snprintf(share, sizeof share, "%.0f%%", d.fewTones * 100);
+        return std::string("auto chose ") + DitherName(d.chosen) + ": " + share +
+               " of the pixels lie near 4 grey levels (90% or more is few tones)";
+    }
+    return std::string();
 }
 
 // Frame options as the C++ interface takes them; false for a null pointer
@@ -59,8 +76,12 @@ bool ConvertFrame(const tolvaric_frame_options* in, tolvaric::FrameOptions& out)
         to = n ? CString(static_cast<const char*>(p), static_cast<int>(n)) : CString();
         return true;
     };
-    if (in->preset != TOLVARIC_FRAME_RASTER && in->preset != TOLVARIC_FRAME_COLUMN) return false;
-    out.preset = in->preset == TOLVARIC_FRAME_RASTER ? tolvaric::FramePreset::Raster : tolvaric::FramePreset::Column;
+    if (in->preset != TOLVARIC_FRAME_RASTER && in->preset != TOLVARIC_FRAME_COLUMN &&
+        in->preset != TOLVARIC_FRAME_GRAPHICS)
+        return false;
+    out.preset = in->preset == TOLVARIC_FRAME_RASTER   ? tolvaric::FramePreset::Raster
+                 : in->preset == TOLVARIC_FRAME_COLUMN ? tolvaric::FramePreset::Column
+                                                       : tolvaric::FramePreset::Graphics;
     out.rowsPerBand = in->rows_per_band;
     out.bytesPerColumn = in->bytes_per_column;
     out.columnCount = in->column_count;
@@ -87,11 +108,17 @@ template <class Step>
 long Prepared(tolvaric_image* image, const tolvaric_image_options* options, Step step) {
     if (!image) return TOLVARIC_IMAGE_E_BAD_OPTION;
     return Guard([&] {
+        image->detail.clear();
         Options o;
-        if (!Convert(options, o)) return static_cast<long>(TOLVARIC_IMAGE_E_BAD_OPTION);
+        if (const char* bad = Convert(options, o)) {
+            image->detail = bad;
+            return static_cast<long>(TOLVARIC_IMAGE_E_BAD_OPTION);
+        }
         std::vector<std::uint8_t> bmp;
-        const Error e = step(o, bmp);
+        Detail detail;
+        const Error e = step(o, bmp, detail);
         if (e == Error::None) image->bmp.swap(bmp);
+        image->detail = DetailText(e, detail);
         return static_cast<long>(e);
     });
 }
@@ -105,18 +132,26 @@ long Framed(tolvaric_image* image, const tolvaric_image_options* options, const 
     why = TOLVARIC_FRAME_OK;
     if (!image) return TOLVARIC_IMAGE_E_BAD_OPTION;
     return Guard([&] {
+        image->detail.clear();
         Options o;
         tolvaric::FrameOptions f;
-        if (!Convert(options, o)) return static_cast<long>(TOLVARIC_IMAGE_E_BAD_OPTION);
+        if (const char* bad = Convert(options, o)) {
+            image->detail = bad;
+            return static_cast<long>(TOLVARIC_IMAGE_E_BAD_OPTION);
+        }
         if (!ConvertFrame(frame, f)) {
             why = TOLVARIC_FRAME_BAD_ARGUMENT;
             return static_cast<long>(TOLVARIC_IMAGE_E_FRAME);
         }
+        // Two inks and every dark dot: both planes, which the graphics preset
+        // prints (the others refuse an ink).
+        if (o.twoColour && f.color == -1) f.ink = ColourValue(o.ink);
         CString job;
         JobReport report;
         const Error e = step(o, f, job, report);
         if (e == Error::FrameRefused) why = static_cast<long>(report.frame);
         if (e == Error::None) image->job = std::move(job);
+        image->detail = DetailText(e, report.detail);
         return static_cast<long>(e);
     });
 }
@@ -136,7 +171,7 @@ void TOLVARIC_CALL tolvaric_image_options_init(tolvaric_image_options* options) 
     options->brightness = d.brightness;
     options->contrast = d.contrast;
     options->gamma = d.gamma;
-    options->dither = TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG;
+    options->dither = TOLVARIC_IMAGE_DITHER_AUTO;
     options->threshold = d.threshold;
     options->serpentine = 0;
     options->two_colour = 0;
@@ -151,16 +186,31 @@ void TOLVARIC_CALL tolvaric_image_free(tolvaric_image* image) { delete image; }
 
 long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_image* image, const void* data, size_t length,
                                                        const tolvaric_image_options* options) {
-    return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp) {
-        return PrepareMemory(data, length, o, bmp);
+    return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp, Detail& d) {
+        return PrepareMemory(data, length, o, bmp, &d);
     });
 }
 
 long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
                                                      const tolvaric_image_options* options) {
-    return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp) {
-        return PrepareFile(path_utf8, o, bmp);
+    return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp, Detail& d) {
+        return PrepareFile(path_utf8, o, bmp, &d);
     });
+}
+
+long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const void* pixels, size_t length,
+                                                       int channels, unsigned long width, unsigned long height,
+                                                       size_t stride, const tolvaric_image_options* options) {
+    return Prepared(image, options, [&](const Options& o, std::vector<std::uint8_t>& bmp, Detail& d) {
+        if (static_cast<unsigned long long>(width) > 0xFFFFFFFFull || static_cast<unsigned long long>(height) > 0xFFFFFFFFull)
+            return Error::TooLarge;
+        return PreparePixels(pixels, length, channels, static_cast<std::uint32_t>(width),
+                             static_cast<std::uint32_t>(height), stride, o, bmp, &d);
+    });
+}
+
+const char* TOLVARIC_CALL tolvaric_image_detail(const tolvaric_image* image) {
+    return image ? image->detail.c_str() : "";
 }
 
 size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer, size_t capacity) {

@@ -6,7 +6,7 @@ namespace image {
 const char* ErrorText(Error error) {
     switch (error) {
     case Error::None: return "no error";
-    case Error::NotAPicture: return "not a picture: not a PNG, JPEG, GIF or BMP file";
+    case Error::NotAPicture: return "not a picture (PNG, JPEG, GIF or BMP)";
     case Error::Corrupt: return "the picture is truncated or corrupt";
     case Error::Unsupported: return "a picture of a form that is not supported";
     case Error::TooLarge: return "the picture has more pixels than the cap allows";

@@ -29,10 +29,17 @@ constexpr std::uint32_t kStripRows = 256;
 
 class Road final : public platform::RowSink, public RowResampler::Out {
 public:
-    Road(const Options& o, const FrameOptions& f, const JobOptions& more, JobReport& report)
-        : o_(o), frame_(f), more_(more), report_(report) {}
+    Road(const Options& o, const FrameOptions& f, JobReport& report) : o_(o), frame_(f), report_(report) {}
 
     Error error = Error::None;
+
+    // Refused by the cap at `pixels`.
+    bool TooLarge(std::uint64_t pixels) {
+        report_.detail.pixels = pixels;
+        report_.detail.cap = o_.pixelCap;
+        if (error == Error::None) error = Error::TooLarge;
+        return false;
+    }
 
     // The size of the rows that come (after rotation, perhaps decoded at a
     // reduced scale) and the full size that fitting goes by.
@@ -62,6 +69,8 @@ private:
         if (error == Error::None) error = e;
         return false;
     }
+    void DitherStrip(const Plane& strip, image::Dither dither, int level);
+    image::Dither Chosen(const std::uint8_t* grey, std::size_t count);
     template <class Step>
     bool Guard(Step step) {
         if (error != Error::None) return false;
@@ -77,7 +86,6 @@ private:
 
     const Options& o_;
     const FrameOptions& frame_;
-    const JobOptions& more_;
     JobReport& report_;
     std::uint32_t fullW_ = 0, fullH_ = 0;
     int channels_ = 4;
@@ -88,13 +96,13 @@ private:
     std::vector<std::uint8_t> rgbRow_;
     std::uint8_t table_[256];
     bool toned_ = false;
-    bool whole_ = false;  // Otsu and two inks hold the fitted picture
+    bool whole_ = false;  // Otsu, the auto dots and two inks hold the fitted picture
 
     std::uint32_t outWidth_ = 0, x0_ = 0;
     FramePlan plan_;
     FrameOptions stripFrame_;
-    std::vector<long> planes_;
-    std::vector<CStringArray> bands_;
+    bool twoPlanes_ = false;      // graphics with an ink: each strip gives black bands, then the ink's
+    CStringArray bands_, inkBands_;
     std::uint32_t stripRows_ = 0, filled_ = 0, y0_ = 0, done_ = 0;
     Plane grey_;            // a strip, or the whole (Otsu)
     RgbImage colours_;      // two inks: the whole
@@ -107,11 +115,12 @@ private:
 bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWidth, std::uint32_t fullHeight) {
     return Guard([&] {
         if (width == 0 || height == 0) return void(Fail(Error::Corrupt));
-        if (static_cast<std::uint64_t>(width) * height > o_.pixelCap) return void(Fail(Error::TooLarge));
+        if (static_cast<std::uint64_t>(width) * height > o_.pixelCap)
+            return void(TooLarge(static_cast<std::uint64_t>(width) * height));
         inW_ = width;
         inH_ = height;
-        const Error fitted = FitOf(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_);
-        if (fitted != Error::None) return void(Fail(fitted));
+        if (FitOf(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_) != Error::None)
+            return void(TooLarge(static_cast<std::uint64_t>(fit_.width) * fit_.height));
         if (fit_.width != width || fit_.height != height)
             resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
         rgbRow_.resize(static_cast<std::size_t>(width) * 3);
@@ -122,6 +131,9 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         const std::uint32_t spare = paper - fit_.width;
         x0_ = o_.align == Align::Left ? 0 : o_.align == Align::Right ? spare : spare / 2;
         outWidth_ = (paper + 7) / 8 * 8;
+        // As Prepare refuses it: the padded picture past the cap.
+        const std::uint64_t padded = static_cast<std::uint64_t>(outWidth_) * fit_.height;
+        if (padded > o_.pixelCap) return void(TooLarge(padded));
         report_.width = static_cast<long>(outWidth_);
         report_.height = static_cast<long>(fit_.height);
         toned_ = ToneTable(o_.brightness, o_.contrast, o_.gamma, table_);
@@ -134,9 +146,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         stripFrame_ = frame_;
         stripFrame_.jobPrefix.Empty();
         stripFrame_.jobSuffix.Empty();
-        if (o_.twoColour && frame_.color == -1 && more_.bothPlanes) planes_ = {0, ColourValue(o_.ink)};
-        else planes_ = {frame_.color};
-        bands_.resize(planes_.size());
+        twoPlanes_ = frame_.preset == FramePreset::Graphics && frame_.ink != -1;
 
         // Whole bands, and whole strips of the diffusion kernels where the
         // bands are short.
@@ -153,7 +163,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         offBits_ = le::ReadU32(strip_.file.data() + bmp::kOffOffBits);
         strip_.rows.x0 = x0_;
 
-        whole_ = o_.twoColour || o_.dither == image::Dither::Otsu;
+        whole_ = o_.twoColour || o_.dither == image::Dither::Otsu || o_.dither == image::Dither::Auto;
         if (o_.twoColour) {
             colours_.width = fit_.width;
             colours_.height = fit_.height;
@@ -225,19 +235,35 @@ void Road::Toned(std::uint8_t* g) {
     }
 }
 
-// Dots for the strip in grey_ (one ink, not Otsu), then its bands.
+// Dots for the strip in grey_ (one ink, neither Otsu nor auto), then its bands.
 void Road::Dither(std::uint32_t rows) {
-    std::memset(strip_.file.data() + offBits_, 0, static_cast<std::size_t>(stripStride_) * stripRows_);
     const std::uint32_t height = grey_.height;
     grey_.height = rows;
-    switch (o_.dither) {
-    case image::Dither::Threshold: Threshold(grey_, o_.threshold, strip_.rows); break;
-    case image::Dither::Bayer4: Ordered(grey_, 4, strip_.rows, y0_); break;
-    case image::Dither::Bayer8: Ordered(grey_, 8, strip_.rows, y0_); break;
-    default: DiffuseRows(grey_, o_.dither, o_.serpentine, y0_, diffusion_, strip_.rows); break;
-    }
+    DitherStrip(grey_, o_.dither, o_.threshold);
     grey_.height = height;
     Emit(rows);
+}
+
+// The strip's dots into the strip BMP; `level` is the threshold's.
+void Road::DitherStrip(const Plane& strip, image::Dither dither, int level) {
+    std::memset(strip_.file.data() + offBits_, 0, static_cast<std::size_t>(stripStride_) * stripRows_);
+    switch (dither) {
+    case image::Dither::Threshold:
+    case image::Dither::Otsu: Threshold(strip, level, strip_.rows); break;
+    case image::Dither::Bayer4: Ordered(strip, 4, strip_.rows, y0_); break;
+    case image::Dither::Bayer8: Ordered(strip, 8, strip_.rows, y0_); break;
+    default: DiffuseRows(strip, dither, o_.serpentine, y0_, diffusion_, strip_.rows); break;
+    }
+}
+
+// Auto's choice from the grey levels of the fitted picture, as Prepare makes it.
+image::Dither Road::Chosen(const std::uint8_t* grey, std::size_t count) {
+    if (o_.dither != image::Dither::Auto) return o_.dither;
+    const double share = FewTonesShare(grey, count);
+    const image::Dither chosen = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
+    report_.detail.chosen = chosen;
+    report_.detail.fewTones = share;
+    return chosen;
 }
 
 // The strip's first `rows` rows, as a BMP of its own, to bands.
@@ -257,20 +283,19 @@ void Road::Emit(std::uint32_t rows) {
         Fail(Error::FrameRefused);
         return;
     }
-    for (std::size_t p = 0; p < planes_.size(); ++p) {
-        stripFrame_.color = planes_[p];
-        CString unused;
-        CStringArray made;
-        long result = OPOS_SUCCESS;
-        const FrameStatus status = FrameJob(bitmap_, stripFrame_, unused, &made, &result);
-        if (status != FrameStatus::Ok) {
-            report_.frame = status;
-            report_.conversionResult = result;
-            Fail(Error::FrameRefused);
-            return;
-        }
-        for (int b = 0; b < made.GetSize(); ++b) bands_[p].Add(made[b]);
+    CString unused;
+    CStringArray made;
+    long result = OPOS_SUCCESS;
+    const FrameStatus status = FrameJob(bitmap_, stripFrame_, unused, &made, &result);
+    if (status != FrameStatus::Ok) {
+        report_.frame = status;
+        report_.conversionResult = result;
+        Fail(Error::FrameRefused);
+        return;
     }
+    // Two planes: the strip's black bands, then as many of the ink's.
+    const int black = twoPlanes_ ? made.GetSize() / 2 : made.GetSize();
+    for (int b = 0; b < made.GetSize(); ++b) (b < black ? bands_ : inkBands_).Add(made[b]);
     y0_ += rows;
 }
 
@@ -279,10 +304,17 @@ bool Road::Finish(CString& job) {
             if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
             if (o_.twoColour) {
                 // The fitted picture whole, into one 8-bit plane cut into strips.
+                image::Dither dither = o_.dither;
+                if (dither == image::Dither::Auto) {
+                    std::vector<std::uint8_t> grey(static_cast<std::size_t>(fit_.width) * fit_.height);
+                    Grey(colours_.pixels.data(), grey.size(), grey.data());
+                    dither = Chosen(grey.data(), grey.size());
+                }
                 const std::size_t stride = stripStride_;
                 std::vector<std::uint8_t> dots(stride * fit_.height);
                 DotRows all{dots.data(), static_cast<std::ptrdiff_t>(stride), x0_};
-                TwoColour(colours_, o_.ink, o_.dither, o_.serpentine, all);
+                if (o_.split == TwoColourSplit::Nearest) TwoColour(colours_, o_.ink, dither, o_.serpentine, all);
+                else FamilySplit(colours_, o_.ink, dither, o_.serpentine, o_.threshold, all);
                 RgbImage().pixels.swap(colours_.pixels);
                 for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
                     const std::uint32_t rows = std::min(stripRows_, fit_.height - y);
@@ -291,7 +323,9 @@ bool Road::Finish(CString& job) {
                     Emit(rows);
                 }
             } else if (whole_) {
-                const int level = OtsuLevel(grey_) + 1;
+                // Otsu's level, or the auto choice, from the whole grey plane.
+                const image::Dither dither = Chosen(grey_.pixels.data(), grey_.pixels.size());
+                const int level = dither == image::Dither::Otsu ? OtsuLevel(grey_) + 1 : o_.threshold;
                 Plane strip;
                 strip.width = fit_.width;
                 for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
@@ -299,8 +333,7 @@ bool Road::Finish(CString& job) {
                     const std::uint8_t* from = grey_.pixels.data() + static_cast<std::size_t>(y) * fit_.width;
                     strip.height = rows;
                     strip.pixels.assign(from, from + static_cast<std::size_t>(rows) * fit_.width);
-                    std::memset(strip_.file.data() + offBits_, 0, static_cast<std::size_t>(stripStride_) * stripRows_);
-                    Threshold(strip, level, strip_.rows);
+                    DitherStrip(strip, dither, level);
                     Emit(rows);
                 }
             } else if (filled_) {
@@ -308,13 +341,8 @@ bool Road::Finish(CString& job) {
                 filled_ = 0;
             }
             if (error != Error::None) return;
-            CStringArray all;
-            for (std::size_t p = 0; p < bands_.size(); ++p) {
-                for (int b = 0; b < bands_[p].GetSize(); ++b) all.Add(bands_[p][b]);
-                bands_[p].SetSize(0);
-            }
             CString made;
-            const FrameStatus status = FrameBands(all, frame_, plan_, made);
+            const FrameStatus status = FrameBands(bands_, inkBands_, frame_, plan_, made);
             if (status != FrameStatus::Ok) {
                 report_.frame = status;
                 return void(Fail(Error::FrameRefused));
@@ -478,12 +506,16 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
     if (s.kind == Kind::Bmp) {
         Picture picture;
         const Error e = DecodeBmp(data, length, o.pixelCap, picture);
+        if (e == Error::TooLarge) road.TooLarge(0);
         if (e != Error::None) return e;
         const Error t = Turned(picture, o, road, 0, 0);
         if (t != Error::None) return t;
         return road.Finish(job) ? Error::None : road.error;
     }
-    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::TooLarge;
+    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) {
+        road.TooLarge(static_cast<std::uint64_t>(s.width) * s.height);
+        return Error::TooLarge;
+    }
     const bool swapsOrientation = s.orientation >= 5;
     const bool swapsRotation = o.rotate == 90 || o.rotate == 270;
     const int scale = s.kind == Kind::Jpeg ? DecodeScale(o, s.width, s.height, swapsOrientation != swapsRotation) : 1;
@@ -518,16 +550,16 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
 }  // namespace
 
 Error PrepareJob(const Picture& picture, const Options& options, const FrameOptions& frame, CString& job,
-                 JobReport* report, const JobOptions& more) {
+                 JobReport* report, const JobOptions&) {  // pixels in memory: nothing to decode beside
     JobReport own;
     JobReport& r = report ? *report : own;
     r = JobReport();
-    if (!ValidOptions(options)) return Error::BadOption;
+    if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > options.pixelCap) return Error::TooLarge;
     return Guarded([&] {
-        Road road(options, frame, more, r);
+        Road road(options, frame, r);
+        if (pixels > options.pixelCap) return road.TooLarge(pixels), Error::TooLarge;
         if (options.rotate != 0) {
             const Error t = Turned(picture, options, road, 0, 0);
             if (t != Error::None) return t;
@@ -545,10 +577,10 @@ Error PrepareJobMemory(const void* data, std::size_t length, const Options& opti
     JobReport own;
     JobReport& r = report ? *report : own;
     r = JobReport();
+    if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     if (!data && length) return Error::BadOption;
-    if (!ValidOptions(options)) return Error::BadOption;
     return Guarded([&] {
-        Road road(options, frame, more, r);
+        Road road(options, frame, r);
         return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, more, road, job);
     });
 }
@@ -557,7 +589,7 @@ Error PrepareJobFile(const char* path, const Options& options, const FrameOption
                      JobReport* report, const JobOptions& more) {
     if (report) *report = JobReport();
     if (!path) return Error::BadOption;
-    if (!ValidOptions(options)) return Error::BadOption;
+    if (CheckOptions(options, report ? &report->detail : nullptr) != Error::None) return Error::BadOption;
     return Guarded([&] {
         CString bytes;
         if (platform::ReadWholeFileUtf8(path, bytes) != platform::FileReadResult::Ok) return Error::CannotOpen;

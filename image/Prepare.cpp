@@ -1,10 +1,12 @@
 // The public interface: decoding, and the preparation steps in their order.
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "image/Decode.h"
+#include "image/Sniff.h"
 #include "image/Steps.h"
 #include "platform/File.h"
 
@@ -16,22 +18,86 @@ constexpr long kMaxWidth = 65535;
 
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
-bool Valid(const Options& o) {
-    if (o.rotate != 0 && o.rotate != 90 && o.rotate != 180 && o.rotate != 270) return false;
-    if (o.width < 0 || o.width > kMaxWidth || o.paperWidth < 0 || o.paperWidth > kMaxWidth) return false;
-    if (o.width != 0 && o.paperWidth != 0 && o.width > o.paperWidth) return false;
-    if (o.align != Align::Left && o.align != Align::Centre && o.align != Align::Right) return false;
-    if (!Within(o.brightness, -255, 255) || !Within(o.contrast, 0, 10) || !Within(o.gamma, 0.1, 10)) return false;
-    if (o.dither < Dither::Threshold || o.dither > Dither::Atkinson) return false;
-    if (o.threshold < 0 || o.threshold > 256) return false;
-    if (o.pixelCap < 1 || o.dpi < 1 || o.dpi > 10000) return false;
+// The first field out of range, with the values it takes.
+struct Range {
+    const char* option;
+    const char* cOption;
+    const char* range;
+};
+
+const Range* FirstBad(const Options& o) {
+    static const Range rotate{"rotate", "rotate", "0, 90, 180 or 270"};
+    static const Range width{"width", "width", "0 (none) or from 1 to 65535, and no wider than the paper"};
+    static const Range paper{"paperWidth", "paper_width", "0 (none) or from 1 to 65535 dots"};
+    static const Range align{"align", "align", "left, centre or right"};
+    static const Range brightness{"brightness", "brightness", "from -255 to 255"};
+    static const Range contrast{"contrast", "contrast", "from 0 to 10"};
+    static const Range gamma{"gamma", "gamma", "from 0.1 to 10"};
+    static const Range dither{"dither", "dither", "threshold, otsu, bayer4, bayer8, floyd-steinberg, atkinson or auto"};
+    static const Range threshold{"threshold", "threshold", "from 0 to 256"};
+    static const Range cap{"pixelCap", "pixel_cap", "at least 1"};
+    static const Range dpi{"dpi", "dpi", "from 1 to 10000"};
+    static const Range ink{"ink", "ink", "a colour other than white and black"};
+    static const Range split{"split", "two_colour", "family or nearest"};
+    if (o.rotate != 0 && o.rotate != 90 && o.rotate != 180 && o.rotate != 270) return &rotate;
+    if (o.paperWidth < 0 || o.paperWidth > kMaxWidth) return &paper;
+    if (o.width < 0 || o.width > kMaxWidth) return &width;
+    if (o.width != 0 && o.paperWidth != 0 && o.width > o.paperWidth) return &width;
+    if (o.align != Align::Left && o.align != Align::Centre && o.align != Align::Right) return &align;
+    if (!Within(o.brightness, -255, 255)) return &brightness;
+    if (!Within(o.contrast, 0, 10)) return &contrast;
+    if (!Within(o.gamma, 0.1, 10)) return &gamma;
+    if (o.dither < Dither::Threshold || o.dither > Dither::Auto) return &dither;
+    if (o.threshold < 0 || o.threshold > 256) return &threshold;
+    if (o.pixelCap < 1) return &cap;
+    if (o.dpi < 1 || o.dpi > 10000) return &dpi;
     if (o.twoColour) {
         // An ink of white or black would make two palette entries one.
         const bool white = o.ink.r == 255 && o.ink.g == 255 && o.ink.b == 255;
         const bool black = o.ink.r == 0 && o.ink.g == 0 && o.ink.b == 0;
-        if (white || black) return false;
+        if (white || black) return &ink;
+        if (o.split != TwoColourSplit::Family && o.split != TwoColourSplit::Nearest) return &split;
     }
-    return true;
+    return nullptr;
+}
+
+// The pixels a picture's header claims, for the refusal by the cap before
+// decoding; 0 when the header does not say.
+std::uint64_t HeaderPixels(const void* data, std::size_t length) {
+    const auto* d = static_cast<const std::uint8_t*>(data);
+    const Sniffed s = Sniff(d, length);
+    if (s.error != Error::None) return 0;
+    if (s.kind != Kind::Bmp) return static_cast<std::uint64_t>(s.width) * s.height;
+    if (length < 26) return 0;
+    auto le = [d](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | d[at + i];
+        return v;
+    };
+    if (le(14, 4) == 12) return static_cast<std::uint64_t>(le(18, 2)) * le(20, 2);
+    const auto w = static_cast<std::int32_t>(le(18, 4)), h = static_cast<std::int32_t>(le(22, 4));
+    const auto magnitude = [](std::int32_t v) { return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); };
+    return magnitude(w) * magnitude(h);
+}
+
+Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
+    if (detail) {
+        detail->pixels = pixels;
+        detail->cap = o.pixelCap;
+    }
+    return Error::TooLarge;
+}
+
+// Auto's choice from the grey levels of the fitted picture.
+Dither Chosen(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail) {
+    if (o.dither != Dither::Auto) return o.dither;
+    const double share = FewTonesShare(grey, count);
+    const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;
+    if (detail) {
+        detail->chosen = chosen;
+        detail->fewTones = share;
+    }
+    return chosen;
 }
 
 // Runs `step`, turning a failed allocation into its code.
@@ -48,24 +114,25 @@ Error Guarded(Step step) {
 
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
-Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp,
+Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
                      std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0) {
-    if (!Valid(o)) return Error::BadOption;
+    if (CheckOptions(o, detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > o.pixelCap) return Error::TooLarge;
+    if (pixels > o.pixelCap) return TooLargeFor(pixels, o, detail);
 
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
 
     Fitted fit;
-    const Error fitted = FitOf(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit);
-    if (fitted != Error::None) return fitted;
+    if (FitOf(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit) != Error::None)
+        return TooLargeFor(static_cast<std::uint64_t>(fit.width) * fit.height, o, detail);
     if (fit.width != rgb.width || fit.height != rgb.height) {
-        RgbImage resampled;
-        Resample(rgb, fit.width, fit.height, resampled);
-        rgb = std::move(resampled);
+        RgbImage fitted;
+        Resample(rgb, fit.width, fit.height, fitted);
+        rgb = std::move(fitted);
     }
+    if (rgb.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
 
     const std::uint32_t paper =
         o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > rgb.width ? static_cast<std::uint32_t>(o.paperWidth)
@@ -73,15 +140,26 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     const std::uint32_t spare = paper - rgb.width;
     const std::uint32_t x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
     const std::uint32_t outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
+    // The padded rows are held whole too: a narrow, tall picture on wide
+    // paper is refused by the cap, not by the allocation.
+    const std::uint64_t padded = static_cast<std::uint64_t>(outWidth) * rgb.height;
+    if (padded > o.pixelCap) return TooLargeFor(padded, o, detail);
 
     std::uint8_t table[256];
     const bool toned = ToneTable(o.brightness, o.contrast, o.gamma, table);
     BmpFrame frame;
     if (o.twoColour) {
         if (toned) ApplyTable(table, rgb.pixels.data(), rgb.pixels.size());
+        Dither dither = o.dither;
+        if (dither == Dither::Auto) {
+            std::vector<std::uint8_t> grey(static_cast<std::size_t>(rgb.width) * rgb.height);
+            Grey(rgb.pixels.data(), grey.size(), grey.data());
+            dither = Chosen(o, grey.data(), grey.size(), detail);
+        }
         MakeBmp(outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
         frame.rows.x0 = x0;
-        TwoColour(rgb, o.ink, o.dither, o.serpentine, frame.rows);
+        if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
+        else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
     } else {
         Plane grey;
         grey.width = rgb.width;
@@ -92,58 +170,18 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
         if (toned) ApplyTable(table, grey.pixels.data(), grey.pixels.size());
         MakeBmp(outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
         frame.rows.x0 = x0;
-        switch (o.dither) {
+        const Dither dither = Chosen(o, grey.pixels.data(), grey.pixels.size(), detail);
+        switch (dither) {
         case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
         case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
         case Dither::Bayer4: Ordered(grey, 4, frame.rows); break;
         case Dither::Bayer8: Ordered(grey, 8, frame.rows); break;
-        default: Diffuse(grey, o.dither, o.serpentine, frame.rows); break;
+        default: Diffuse(grey, dither, o.serpentine, frame.rows); break;
         }
     }
     bmp.swap(frame.file);
     return Error::None;
 }
-
-// A picture decoded at a reduced scale when fitting allows it; `full` gets
-// the size that fitting goes by. None with an empty picture: the common
-// road decodes it.
-Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& o, Picture& picture,
-                   std::uint32_t& fullWidth, std::uint32_t& fullHeight);
-
-}  // namespace
-
-bool ValidOptions(const Options& o) { return Valid(o); }
-
-Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
-    fitted.width = width;
-    fitted.height = height;
-    long fit = o.width;
-    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
-    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
-        const auto w = static_cast<std::uint32_t>(fit);
-        const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
-        const std::uint64_t h = scaled ? scaled : 1;
-        if (h * w > o.pixelCap || h > INT32_MAX) return Error::TooLarge;
-        fitted.width = w;
-        fitted.height = static_cast<std::uint32_t>(h);
-    }
-    if (fitted.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
-    return Error::None;
-}
-
-int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned) {
-    if (width == 0 || height == 0) return 1;
-    Fitted fit;
-    if (FitOf(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
-    const std::uint32_t needW = turned ? fit.height : fit.width, needH = turned ? fit.width : fit.height;
-    for (int scale = 8; scale >= 2; scale /= 2) {
-        const std::uint32_t w = (width + scale - 1) / scale, h = (height + scale - 1) / scale;
-        if (w >= needW && h >= needH) return scale;
-    }
-    return 1;
-}
-
-namespace {
 
 // Collects rows into a picture.
 class Collect final : public platform::RowSink {
@@ -175,11 +213,14 @@ private:
     std::size_t at_ = 0;
 };
 
+// A JPEG decoded at a reduced scale when fitting allows it; `full` gets the
+// size that fitting goes by. None with an empty picture: the common road
+// decodes it.
 Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& o, Picture& picture,
                    std::uint32_t& fullWidth, std::uint32_t& fullHeight) {
     const Sniffed s = Sniff(data, length);
     if (s.error != Error::None || s.kind != Kind::Jpeg) return Error::None;
-    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::TooLarge;
+    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::None;  // refused as before
     const bool turned = (s.orientation >= 5) != (o.rotate == 90 || o.rotate == 270);
     const int scale = DecodeScale(o, s.width, s.height, turned);
     if (scale == 1) return Error::None;
@@ -200,9 +241,61 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 
 }  // namespace
 
+Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
+    fitted.width = width;
+    fitted.height = height;
+    long fit = o.width;
+    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
+    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
+        const auto w = static_cast<std::uint32_t>(fit);
+        const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
+        const std::uint64_t h = scaled ? scaled : 1;
+        fitted.width = w;
+        fitted.height = h > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(h);
+        if (h * w > o.pixelCap || h > INT32_MAX) return Error::TooLarge;
+    }
+    return Error::None;
+}
+
+int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned) {
+    if (width == 0 || height == 0) return 1;
+    Fitted fit;
+    if (FitOf(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
+    const std::uint32_t needW = turned ? fit.height : fit.width, needH = turned ? fit.width : fit.height;
+    for (int scale = 8; scale >= 2; scale /= 2) {
+        const std::uint32_t w = (width + scale - 1) / scale, h = (height + scale - 1) / scale;
+        if (w >= needW && h >= needH) return scale;
+    }
+    return 1;
+}
+
+Error CheckOptions(const Options& options, Detail* detail) {
+    const Range* bad = FirstBad(options);
+    if (!bad) return Error::None;
+    if (detail) {
+        detail->option = bad->option;
+        detail->cOption = bad->cOption;
+        detail->range = bad->range;
+    }
+    return Error::BadOption;
+}
+
+const char* DitherName(Dither dither) {
+    switch (dither) {
+    case Dither::Threshold: return "threshold";
+    case Dither::Otsu: return "otsu";
+    case Dither::Bayer4: return "bayer4";
+    case Dither::Bayer8: return "bayer8";
+    case Dither::FloydSteinberg: return "floyd-steinberg";
+    case Dither::Atkinson: return "atkinson";
+    case Dither::Auto: return "auto";
+    }
+    return "unknown";
+}
+
 long PaperWidth(long millimetres, long dpi) {
-    if (dpi == 203) return millimetres == 58 ? 384 : millimetres == 80 ? 576 : 0;
-    if (dpi == 180) return millimetres == 58 ? 360 : millimetres == 80 ? 512 : 0;
+    if (dpi == 203) return millimetres == 58 ? 384 : millimetres == 80 ? 576 : millimetres == 112 ? 832 : 0;
+    if (dpi == 180) return millimetres == 58 ? 360 : millimetres == 80 ? 512 : millimetres == 112 ? 736 : 0;
     return 0;
 }
 
@@ -213,12 +306,13 @@ Error Decode(const void* data, std::size_t length, Picture& picture, std::uint64
     });
 }
 
-Error Prepare(const Picture& picture, const Options& options, std::vector<std::uint8_t>& bmp) {
-    return Guarded([&] { return PrepareDecoded(picture, options, bmp); });
+Error Prepare(const Picture& picture, const Options& options, std::vector<std::uint8_t>& bmp, Detail* detail) {
+    return Guarded([&] { return PrepareDecoded(picture, options, bmp, detail); });
 }
 
-Error PrepareMemory(const void* data, std::size_t length, const Options& options, std::vector<std::uint8_t>& bmp) {
-    if (!Valid(options)) return Error::BadOption;
+Error PrepareMemory(const void* data, std::size_t length, const Options& options, std::vector<std::uint8_t>& bmp,
+                    Detail* detail) {
+    if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
     if (!data && length) return Error::BadOption;
     return Guarded([&] {
         Picture picture;
@@ -226,17 +320,50 @@ Error PrepareMemory(const void* data, std::size_t length, const Options& options
         Error e = DecodeScaled(static_cast<const std::uint8_t*>(data), length, options, picture, fullWidth, fullHeight);
         if (e != Error::None) return e;
         if (picture.rgba.empty()) e = Decode(data, length, picture, options.pixelCap);
-        return e != Error::None ? e : PrepareDecoded(picture, options, bmp, fullWidth, fullHeight);
+        if (e == Error::TooLarge) return TooLargeFor(HeaderPixels(data, length), options, detail);
+        return e != Error::None ? e : PrepareDecoded(picture, options, bmp, detail, fullWidth, fullHeight);
     });
 }
 
-Error PrepareFile(const char* path, const Options& options, std::vector<std::uint8_t>& bmp) {
+Error PrepareFile(const char* path, const Options& options, std::vector<std::uint8_t>& bmp, Detail* detail) {
     if (!path) return Error::BadOption;
-    if (!Valid(options)) return Error::BadOption;
+    if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
     return Guarded([&] {
         CString bytes;
         if (platform::ReadWholeFileUtf8(path, bytes) != platform::FileReadResult::Ok) return Error::CannotOpen;
-        return PrepareMemory(bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()), options, bmp);
+        return PrepareMemory(bytes.GetString(), static_cast<std::size_t>(bytes.GetLength()), options, bmp, detail);
+    });
+}
+
+Error PreparePixels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t height,
+                    std::size_t stride, const Options& options, std::vector<std::uint8_t>& bmp, Detail* detail) {
+    if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
+    if (!pixels || (channels != 1 && channels != 3 && channels != 4) || width == 0 || height == 0)
+        return Error::BadOption;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
+    if (stride < row) return Error::BadOption;
+    // The last row needs only its own pixels, not a whole stride.
+    if (height > 1 && stride > (UINT64_MAX - row) / (height - 1)) return Error::BadOption;
+    const std::uint64_t need = static_cast<std::uint64_t>(stride) * (height - 1) + row;
+    if (need > length) return Error::BadOption;
+    const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
+    if (count > options.pixelCap) return TooLargeFor(count, options, detail);
+    return Guarded([&] {
+        Picture picture;
+        picture.width = width;
+        picture.height = height;
+        picture.rgba.resize(static_cast<std::size_t>(count) * 4);
+        std::uint8_t* o = picture.rgba.data();
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint8_t* p = static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(stride) * y;
+            for (std::uint32_t x = 0; x < width; ++x, p += channels, o += 4) {
+                o[0] = p[0];
+                o[1] = channels == 1 ? p[0] : p[1];
+                o[2] = channels == 1 ? p[0] : p[2];
+                o[3] = channels == 4 ? p[3] : 255;
+            }
+        }
+        return PrepareDecoded(picture, options, bmp, detail);
     });
 }
 

@@ -146,6 +146,30 @@ Sniffed Sniff(const std::uint8_t* d, std::size_t n) {
     return Fail(Error::NotAPicture);
 }
 
+Form FormOf(const void* data, std::size_t n) {
+    // The signatures Sniff tells apart, without judging what follows them.
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const auto* d = static_cast<const std::uint8_t*>(data);
+    if (!d || n < 2) return Form::NotAPicture;
+    if (d[0] == 'B' && d[1] == 'M') return Form::Bmp;
+    if (n >= 8 && std::memcmp(d, kPng, 8) == 0) return Form::Png;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return Form::Jpeg;
+    if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) return Form::Gif;
+    return Sniff(d, n).error == Error::Unsupported ? Form::Other : Form::NotAPicture;
+}
+
+const char* FormName(Form form) {
+    switch (form) {
+    case Form::Bmp: return "BMP";
+    case Form::Png: return "PNG";
+    case Form::Jpeg: return "JPEG";
+    case Form::Gif: return "GIF";
+    case Form::Other: return "another form";
+    case Form::NotAPicture: break;
+    }
+    return "not a picture";
+}
+
 platform::PictureFormat FormatOf(Kind kind) {
     switch (kind) {
     case Kind::Png: return platform::PictureFormat::Png;

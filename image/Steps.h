@@ -46,9 +46,6 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
 // The unturned form of CompositeRotated for a run of pixels.
 void CompositeRow(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
 
-// The options' ranges, as every entry checks them.
-bool ValidOptions(const Options& o);
-
 // Where fitting takes a picture of width x height (after rotation): `width`
 // and `height` are the fitted size; TooLarge past the cap or 65535 dots.
 struct Fitted {
@@ -97,6 +94,14 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
 // The grey level that Otsu's method picks: grey at or below it is black.
 int OtsuLevel(const Plane& grey);
 
+// Dither::Auto's measure: the share of the `count` grey levels that lie
+// within kFewTonesReach of the picture's kFewTonesLevels most frequent
+// levels; at kFewTonesShare or more the picture has few tones.
+constexpr int kFewTonesLevels = 4;
+constexpr int kFewTonesReach = 6;
+constexpr double kFewTonesShare = 0.9;
+double FewTonesShare(const std::uint8_t* grey, std::size_t count);
+
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
 // Size 4 or 8; row y of `grey` is row y0 + y of the picture.
@@ -121,7 +126,11 @@ void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t 
                  const DotRows& out);
 
 // Two inks: palette index 0 white, 1 black, 2 ink, one byte a pixel.
+// The nearest of the three colours, with error over all three channels:
 void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out);
+// Or by ink family: each pixel the ink's or black's, its lightness dithered
+// towards that ink alone (`threshold` for Dither::Threshold).
+void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out);
 
 // BMP files with a 40-byte header, bottom-up rows padded to 4 bytes.
 struct BmpFrame {

@@ -36,6 +36,27 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
     for (std::size_t i = 0; i < count; ++i) values[i] = table[values[i]];
 }
 
+double FewTonesShare(const std::uint8_t* grey, std::size_t count) {
+    if (count == 0) return 1;
+    std::uint64_t histogram[256] = {};
+    for (std::size_t i = 0; i < count; ++i) ++histogram[grey[i]];
+    // Greedily: the most frequent level left and its 13-level window, taken
+    // out so that no pixel counts twice, four times.
+    std::uint64_t near = 0;
+    for (int round = 0; round < kFewTonesLevels; ++round) {
+        int peak = 0;
+        for (int i = 1; i < 256; ++i)
+            if (histogram[i] > histogram[peak]) peak = i;
+        if (histogram[peak] == 0) break;
+        for (int i = peak - kFewTonesReach; i <= peak + kFewTonesReach; ++i)
+            if (i >= 0 && i < 256) {
+                near += histogram[i];
+                histogram[i] = 0;
+            }
+    }
+    return static_cast<double>(near) / static_cast<double>(count);
+}
+
 int OtsuLevel(const Plane& grey) {
     std::uint64_t histogram[256] = {};
     for (std::uint8_t v : grey.pixels) ++histogram[v];

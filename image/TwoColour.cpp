@@ -1,7 +1,11 @@
-// Two inks: every pixel to the nearest of white, black and the ink, with
-// error diffusion over that palette of three (or plain nearest colour, or
-// an ordered offset first). Palette indices: 0 white, 1 black, 2 ink.
+// Two inks. The split by ink family: each pixel belongs to the ink or to
+// black, and only its lightness is dithered towards that family's ink, so a
+// flat colour never mixes the inks. The nearest split: every pixel to the
+// nearest of white, black and the ink, with error diffusion over that
+// palette of three (or plain nearest colour, or an ordered offset first).
+// Palette indices: 0 white, 1 black, 2 ink.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "image/Kernels.h"
@@ -138,7 +142,156 @@ bool KernelDiffused(const RgbImage& rgb, Rgb ink, bool atkinson, const DotRows& 
                     scratch.data());
 }
 
+// The family split's view of one ink: its lightness (as Grey weighs it),
+// and the colours of its family at each lightness, from white through the
+// ink to black.
+class Families {
+public:
+    explicit Families(Rgb ink) : ink_{double(ink.r), double(ink.g), double(ink.b)} {
+        light_ = Light(ink_[0], ink_[1], ink_[2]);
+        toWhite_ = light_ < 255 ? 1 / (255 - light_) : 0;
+        toBlack_ = light_ > 0 ? 1 / light_ : 0;
+        const std::uint8_t c[3] = {ink.r, ink.g, ink.b};
+        std::uint8_t g;
+        Grey(c, 1, &g);
+        const int inkGrey = g, span = 255 - inkGrey;
+        for (int grey = 0; grey < 256; ++grey) {
+            int tone = 0;
+            if (span > 0 && grey > inkGrey) {
+                const int level = ((grey - inkGrey) * 255 + span / 2) / span;
+                if (level > kSolid) tone = ((level - kSolid) * 255 + (255 - kSolid) / 2) / (255 - kSolid);
+            }
+            inkTone_[grey] = static_cast<std::uint8_t>(tone);
+        }
+    }
+
+    // The ink's family when the pixel is nearer its family's colour of the
+    // same lightness than to that grey; ties (greys) go to black.
+    bool Ink(const std::uint8_t* p) const {
+        const double v[3] = {double(p[0]), double(p[1]), double(p[2])};
+        const double l = Light(v[0], v[1], v[2]);
+        double family[3];
+        if (l >= light_) {
+            const double t = (255 - l) * toWhite_;
+            for (int c = 0; c < 3; ++c) family[c] = 255 + t * (ink_[c] - 255);
+        } else {
+            const double t = l * toBlack_;  // light_ > l >= 0
+            for (int c = 0; c < 3; ++c) family[c] = t * ink_[c];
+        }
+        double toInk = 0, toGrey = 0;
+        for (int c = 0; c < 3; ++c) {
+            toInk += kWeight[c] * (v[c] - family[c]) * (v[c] - family[c]);
+            toGrey += kWeight[c] * (v[c] - l) * (v[c] - l);
+        }
+        return toInk < toGrey;
+    }
+
+    // The tone to dither, 0 full ink to 255 white: a grey level as it is;
+    // the ink family's lightness measured from the ink to white, with the
+    // last sixteenth before the ink printed solid, so that a flat colour a
+    // little off the ink does not get paper dots.
+    std::uint8_t Tone(bool ink, std::uint8_t grey) const { return ink ? inkTone_[grey] : grey; }
+
+private:
+    static constexpr double kWeight[3] = {3, 6, 1};
+    static constexpr int kSolid = 16;
+    static double Light(double r, double g, double b) { return (r * 19595 + g * 38470 + b * 7471) * (1.0 / 65536); }
+
+    double ink_[3];
+    double light_ = 0;
+    double toWhite_ = 0, toBlack_ = 0;  // 1 / the lightness between the ink and white, and black
+    std::uint8_t inkTone_[256];
+};
+
+constexpr double Families::kWeight[3];
+
+// Error diffusion of the tones, the error of each family kept apart: a
+// pixel takes and passes on only its own family's error.
+template <bool atkinson>
+void FamilyDiffused(const Plane& tone, const Plane& family, bool serpentine, const DotRows& out) {
+    const int shift = atkinson ? 3 : 4;
+    const std::int32_t half = 1 << (shift - 1);
+    const std::size_t cells = static_cast<std::size_t>(tone.width) + 4;  // two cells of margin each side
+    std::vector<std::int32_t> rows[2][3];
+    for (auto& f : rows)
+        for (auto& r : f) r.assign(cells, 0);
+    const auto width = static_cast<std::ptrdiff_t>(tone.width);
+    for (std::uint32_t y = 0; y < tone.height; ++y) {
+        const std::uint8_t* t = tone.pixels.data() + static_cast<std::size_t>(y) * tone.width;
+        const std::uint8_t* f = family.pixels.data() + static_cast<std::size_t>(y) * tone.width;
+        std::uint8_t* row = out.Row(y) + out.x0;
+        const bool back = serpentine && (y & 1);
+        const std::ptrdiff_t d = back ? -1 : 1;
+        std::int32_t next[2] = {}, afterNext[2] = {};
+        for (std::ptrdiff_t i = 0, x = back ? width - 1 : 0; i < width; ++i, x += d) {
+            const int k = f[x], o = 1 - k;
+            std::int32_t* e0 = rows[k][0].data() + 2;
+            std::int32_t* e1 = rows[k][1].data() + 2;
+            std::int32_t* e2 = rows[k][2].data() + 2;
+            const std::int32_t v = Clamp(t[x] + ((e0[x] + next[k] + half) >> shift));
+            const bool dot = v < 128;
+            if (dot) row[x] = static_cast<std::uint8_t>(k ? 2 : 1);
+            const std::int32_t e = v - (dot ? 0 : 255);
+            if (atkinson) {
+                next[k] = afterNext[k] + e;
+                afterNext[k] = e;
+                e1[x - d] += e;
+                e1[x] += e;
+                e1[x + d] += e;
+                e2[x] += e;
+            } else {
+                next[k] = 7 * e;
+                e1[x - d] += 3 * e;
+                e1[x] += 5 * e;
+                e1[x + d] += e;
+            }
+            // The other family's error meant for this pixel moves on to
+            // the next one, so that no error is lost at a family's edge.
+            const std::int32_t pending = rows[o][0][static_cast<std::size_t>(x + 2)] + next[o];
+            next[o] = afterNext[o] + pending;
+            afterNext[o] = 0;
+        }
+        for (auto& r : rows) {
+            std::swap(r[0], r[1]);
+            std::swap(r[1], r[2]);
+            std::fill(r[2].begin(), r[2].end(), 0);
+        }
+    }
+}
+
 }  // namespace
+
+void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out) {
+    const Families families(ink);
+    const std::size_t pixels = static_cast<std::size_t>(rgb.width) * rgb.height;
+    Plane tone, family;
+    tone.width = family.width = rgb.width;
+    tone.height = family.height = rgb.height;
+    tone.pixels.resize(pixels);
+    family.pixels.resize(pixels);
+    Grey(rgb.pixels.data(), pixels, tone.pixels.data());
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const bool inked = families.Ink(rgb.pixels.data() + 3 * i);
+        family.pixels[i] = inked ? 1 : 0;
+        tone.pixels[i] = families.Tone(inked, tone.pixels[i]);
+    }
+    if (kind == Dither::FloydSteinberg || kind == Dither::Atkinson) {
+        if (kind == Dither::Atkinson) FamilyDiffused<true>(tone, family, serpentine, out);
+        else FamilyDiffused<false>(tone, family, serpentine, out);
+        return;
+    }
+    const int level = kind == Dither::Otsu ? OtsuLevel(tone) + 1 : threshold;
+    const int size = kind == Dither::Bayer4 ? 4 : kind == Dither::Bayer8 ? 8 : 0;
+    for (std::uint32_t y = 0; y < rgb.height; ++y) {
+        const std::uint8_t* t = tone.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
+        const std::uint8_t* f = family.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
+        std::uint8_t* row = out.Row(y) + out.x0;
+        for (std::uint32_t x = 0; x < rgb.width; ++x) {
+            const int below = size ? OrderedThreshold(size, x, y) : level;
+            if (t[x] < below) row[x] = static_cast<std::uint8_t>(f[x] ? 2 : 1);
+        }
+    }
+}
 
 void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const DotRows& out) {
     const bool diffused = kind == Dither::FloydSteinberg || kind == Dither::Atkinson;

@@ -3,7 +3,7 @@
 # builds the tool, then converts the receipt logo into raster bands and draws
 # a picture of exactly the dots those bands hold; then a photo-like picture
 # fitted to 80 mm paper and dithered, and a two-colour stamp split into a
-# black and a red plane.
+# black and a red plane, then framed as a job that prints both inks.
 # Usage: scripts/demo.sh [PICTURE]   (default testdata/receipt-logo-1bit.bmp;
 # any PNG, JPEG, GIF or BMP)
 set -euo pipefail
@@ -17,15 +17,17 @@ out="$root/build/demo"
 tool="$root/build/dev/bin/tolvaric"
 
 cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$(nproc)" --target tolvaric_cli
+cmake --build --preset dev -j "${TOLVARIC_JOBS:-$(nproc)}" --target tolvaric_cli
 mkdir -p "$out"
 name=$(basename "$image"); name=${name%.*}
 
 echo
 "$tool" info "$image"
 echo
+# Any picture: a BMP the conversions take goes as it stands, any other is
+# fitted to 80 mm paper first (the note on standard error says so).
 "$tool" raster "$image" --rows 24 -o "$out/$name.bands" --preview "$out/$name.png" --show-bands
-"$tool" raster "$image" --rows 24 --hex -o "$out/$name.hex"
+"$tool" raster "$image" --rows 24 --hex -o "$out/$name.hex" 2>/dev/null
 
 # A photo-like picture (made by tools/make-testdata.cpp): fitted to 80 mm
 # paper at 203 dpi, lightened for print, Floyd-Steinberg dots.
@@ -35,6 +37,9 @@ photo=testdata/photo-scene-24bit.bmp
 # Two inks: black and red planes that never overlap, black first.
 stamp=testdata/stamp-two-colour-24bit.bmp
 "$tool" raster "$stamp" --two-colour DC141E --paper 80mm --rows 24 -o "$out/stamp.bands" --preview "$out/stamp.png"
+# The same stamp as a job that prints both inks, and what a printer prints from it.
+"$tool" raster "$stamp" --two-colour DC141E --paper 80mm --frame graphics -o "$out/stamp.job"
+"$tool" render "$out/stamp.job" -o "$out/stamp-job.png" --ink DC141E
 
 cat <<MSG
 
@@ -47,6 +52,8 @@ A photo-like picture fitted to 80 mm paper and dithered:
   $out/photo-scene.bmp (prepared), $out/photo-scene.bands, $out/photo-scene.png
 A two-colour stamp, black plane then red plane:
   $out/stamp.bands, $out/stamp.png (both inks)
+The stamp as a print job of both inks, and what it prints:
+  $out/stamp.job, $out/stamp-job.png
 
 More: $tool --help
 MSG

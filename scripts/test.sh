@@ -96,6 +96,14 @@ stage_package() {
     -o "$stage/c/pkg-config-example"
   "$stage/c/pkg-config-example" "$logo" "$stage/c/bands-pkg-config.bin"
   cmp "$stage/c/bands-pkg-config.bin" "$expected"
+  # A picture program with the picture library's own pkg-config file: the
+  # bands the installed tool makes of the same picture.
+  # shellcheck disable=SC2046
+  gcc -std=c99 -pedantic -Wall -Wextra -Werror examples/c/picture.c $(pkg-config --cflags --libs tolvaric_image) \
+    -o "$stage/c/picture-example"
+  "$stage/c/picture-example" "$root/testdata/pictures/rgb-8.png" "$stage/c/picture-bands.bin"
+  tolvaric raster "$root/testdata/pictures/rgb-8.png" -o "$stage/c/picture-tool.bin" 2>/dev/null
+  cmp "$stage/c/picture-bands.bin" "$stage/c/picture-tool.bin"
   cmake -S examples/find-package -B "$stage/cxx" -G Ninja >/dev/null
   cmake --build "$stage/cxx"
   "$stage/cxx/tolvaric_consumer" "$logo"
@@ -103,7 +111,7 @@ stage_package() {
   /usr/bin/python3 -m venv --system-site-packages "$stage/venv"
   # From a copy: the build writes its work folders beside the sources.
   cp -r python "$stage/python-src"
-  "$stage/venv/bin/pip" install --quiet --no-index "$stage/python-src"
+  "$stage/venv/bin/pip" install --quiet --no-index --no-build-isolation "$stage/python-src"
   (cd "$stage" && PYTHONDONTWRITEBYTECODE=1 "$stage/venv/bin/python" -m pytest -q -p no:cacheprovider "$root/python/tests")
 
   mkdir -p "$stage/csharp"

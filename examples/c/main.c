@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: %s\n", argv[1], tolvaric_result_text(result));
         return 1;
     }
+    if (tolvaric_bands_count(bands) == 0) {
+        /* The conversions give no bands, with success, for depths other than 1, 4 and 8. */
+        fprintf(stderr, "%s: no bands: a %ld-bit image; prepare it first (tolvaric_image.h, or 'tolvaric prepare')\n",
+                argv[1], tolvaric_bitmap_bit_count(bitmap));
+        return 1;
+    }
     if (argc == 3 && !(out = fopen(argv[2], "wb"))) {
         fprintf(stderr, "%s: cannot write\n", argv[2]);
         return 1;

@@ -5,10 +5,42 @@
 // C's long is as wide as a pointer on every target the library is built for
 // (LP64 Linux, 32-bit Windows), so it travels as IntPtr; size_t as UIntPtr.
 using System;
+using System.IO;
 using System.Runtime.InteropServices;
+using Microsoft.Win32.SafeHandles;
 
 namespace Tolvaric
 {
+    // Every handle the libraries give is one of these: freed once, by the
+    // runtime if not by Dispose, and never used after.
+    public sealed class BitmapHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public BitmapHandle() : base(true) {}
+        protected override bool ReleaseHandle() { Native.tolvaric_bitmap_free(handle); return true; }
+    }
+
+    public sealed class BandsHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public BandsHandle() : base(true) {}
+        protected override bool ReleaseHandle() { Native.tolvaric_bands_free(handle); return true; }
+    }
+
+    public sealed class ImageHandle : SafeHandleZeroOrMinusOneIsInvalid
+    {
+        public ImageHandle() : base(true) {}
+        protected override bool ReleaseHandle() { NativeImage.tolvaric_image_free(handle); return true; }
+    }
+
+    static class Handles
+    {
+        // A creation that gives no handle ran out of memory.
+        public static T Created<T>(T h, string what) where T : SafeHandle
+        {
+            if (h == null || h.IsInvalid) throw new OutOfMemoryException("no memory for " + what);
+            return h;
+        }
+    }
+
     public static class Native
     {
         const string Library = "tolvaric";  // libtolvaric.so, tolvaric.dll
@@ -16,29 +48,29 @@ namespace Tolvaric
 
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(IntPtr result);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_version();
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern BitmapHandle tolvaric_bitmap_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bitmap_free(IntPtr bitmap);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_load_file(IntPtr bitmap, byte[] pathUtf8, out IntPtr extended);
+        public static extern IntPtr tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out IntPtr extended);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_load_memory(IntPtr bitmap, byte[] data, UIntPtr length, out IntPtr extended);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(IntPtr bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(IntPtr bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(IntPtr bitmap);
+        public static extern IntPtr tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out IntPtr extended);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(BitmapHandle bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(BitmapHandle bitmap);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(BitmapHandle bitmap);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_stretch(IntPtr bitmap, IntPtr width, IntPtr height, int smooth);
+        public static extern IntPtr tolvaric_bitmap_stretch(BitmapHandle bitmap, IntPtr width, IntPtr height, int smooth);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_raster(IntPtr bitmap, IntPtr rowsPerBand, IntPtr color, IntPtr bands);
+        public static extern IntPtr tolvaric_bitmap_raster(BitmapHandle bitmap, IntPtr rowsPerBand, IntPtr color, BandsHandle bands);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_column(IntPtr bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
-                                                           int fullLastBand, IntPtr color, IntPtr bands);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bands_new();
+        public static extern IntPtr tolvaric_bitmap_column(BitmapHandle bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
+                                                           int fullLastBand, IntPtr color, BandsHandle bands);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern BandsHandle tolvaric_bands_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bands_free(IntPtr bands);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(IntPtr bands);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(BandsHandle bands);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bands_at(IntPtr bands, UIntPtr index, out UIntPtr length);
+        public static extern IntPtr tolvaric_bands_at(BandsHandle bands, UIntPtr index, out UIntPtr length);
 
-        public const int FrameRaster = 0, FrameColumn = 1;
+        public const int FrameRaster = 0, FrameColumn = 1, FrameGraphics = 2;
 
         // tolvaric_frame_options, field for field.
         [StructLayout(LayoutKind.Sequential)]
@@ -56,78 +88,12 @@ namespace Tolvaric
 
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern UIntPtr tolvaric_frame_job(IntPtr bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
+        public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
                                                         out IntPtr result, out IntPtr reason);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink, byte[] buffer,
+                                                             UIntPtr capacity, out IntPtr result, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
-
-        // The picture library (libtolvaric_image.so, tolvaric_image.dll).
-        const string ImageLibrary = "tolvaric_image";
-
-        // tolvaric_image_options, field for field (C's unsigned long as UIntPtr).
-        [StructLayout(LayoutKind.Sequential)]
-        public struct ImageOptions
-        {
-            public UIntPtr background;
-            public int rotate;
-            public IntPtr width, paperWidth;
-            public int align;
-            public double brightness, contrast, gamma;
-            public int dither, threshold, serpentine, twoColour;
-            public UIntPtr ink, pixelCap;
-            public IntPtr dpi;
-        }
-
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref ImageOptions options);
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_new();
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern void tolvaric_image_free(IntPtr image);
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_image_job_memory(IntPtr image, byte[] data, UIntPtr length, ref ImageOptions options,
-                                                              ref FrameOptions frame, out IntPtr reason);
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)]
-        public static extern UIntPtr tolvaric_image_job(IntPtr image, byte[] buffer, UIntPtr capacity);
-        [DllImport(ImageLibrary, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
-    }
-
-    // A picture (PNG, JPEG, GIF or BMP) straight to a print job.
-    public static class Picture
-    {
-        // Fitted to `width` dots (0: as it is, or shrunk to `paperWidth`),
-        // Floyd-Steinberg dots unless `dither` says otherwise (0 threshold to
-        // 5 Atkinson, as tolvaric_image.h numbers them), framed as
-        // Bitmap.Frame frames. A refusal throws TolvaricException, its Code
-        // the picture library's code.
-        public static byte[] Job(byte[] picture, int preset, long width = 0, long paperWidth = 0, int dither = 4,
-                                 long rowsPerBand = 24, long bytesPerColumn = 3, long maxBandBytes = 0)
-        {
-            var o = new Native.ImageOptions();
-            Native.tolvaric_image_options_init(ref o);
-            o.width = new IntPtr(width);
-            o.paperWidth = new IntPtr(paperWidth);
-            o.dither = dither;
-            var f = new Native.FrameOptions();
-            Native.tolvaric_frame_defaults(ref f);
-            f.preset = preset;
-            f.rowsPerBand = new IntPtr(rowsPerBand);
-            f.bytesPerColumn = new IntPtr(bytesPerColumn);
-            f.maxBandBytes = new IntPtr(maxBandBytes);
-            IntPtr image = Native.tolvaric_image_new();
-            if (image == IntPtr.Zero) throw new OutOfMemoryException();
-            try {
-                IntPtr reason;
-                IntPtr code = Native.tolvaric_image_job_memory(image, picture, new UIntPtr((uint)picture.Length), ref o, ref f,
-                                                               out reason);
-                if (code != IntPtr.Zero) {
-                    string why = Marshal.PtrToStringAnsi(Native.tolvaric_image_error_text(code));
-                    if (reason != IntPtr.Zero) why += ": " + Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
-                    throw new TolvaricException((long)code, why);
-                }
-                var job = new byte[(int)(ulong)Native.tolvaric_image_job(image, null, UIntPtr.Zero)];
-                Native.tolvaric_image_job(image, job, new UIntPtr((uint)job.Length));
-                return job;
-            } finally {
-                Native.tolvaric_image_free(image);
-            }
-        }
     }
 
     public class TolvaricException : Exception
@@ -154,15 +120,41 @@ namespace Tolvaric
     // conversion reuses. One thread at a time.
     public sealed class Bitmap : IDisposable
     {
-        IntPtr bitmap = Native.tolvaric_bitmap_new();
-        IntPtr bands = Native.tolvaric_bands_new();
+        readonly BitmapHandle bitmap = Handles.Created(Native.tolvaric_bitmap_new(), "a bitmap");
+        readonly BandsHandle bands = Handles.Created(Native.tolvaric_bands_new(), "bands");
 
+        // A BMP file; any other picture: Picture.Prepare(path).
         public static Bitmap Load(string path)
         {
+            if (path == null) throw new ArgumentNullException("path");
+            if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
             var b = new Bitmap();
             IntPtr extended;
             byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
-            Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
+            try {
+                Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
+            } catch {
+                b.Dispose();
+                throw;
+            }
+            return b;
+        }
+
+        // From Picture.Prepare: the prepared BMP file bytes; null otherwise.
+        public byte[] Prepared { get; internal set; }
+
+        // The bytes of a BMP file.
+        public static Bitmap FromBytes(byte[] data)
+        {
+            if (data == null) throw new ArgumentNullException("data");
+            var b = new Bitmap();
+            IntPtr extended;
+            try {
+                Check(Native.tolvaric_bitmap_load_memory(b.bitmap, data, new UIntPtr((uint)data.Length), out extended), extended);
+            } catch {
+                b.Dispose();
+                throw;
+            }
             return b;
         }
 
@@ -190,12 +182,14 @@ namespace Tolvaric
         }
 
         // A whole print job: each band behind a header whose size fields come
-        // from that band, by the raster or column preset (their bytes are in
-        // tolvaric.h); bands that fit maxBandBytes with their header (0: no
-        // limit); prefix and suffix bytes before and after.
+        // from that band, by the raster, column or graphics preset (their
+        // bytes are in tolvaric.h); bands that fit maxBandBytes with their
+        // header (0: no limit); prefix and suffix bytes before and after.
+        // An ink (a palette colour value) makes a two-ink job, its plane
+        // printed in the second ink on the same paper: FrameGraphics only.
         public byte[] Frame(int preset, long rowsPerBand = 24, long bytesPerColumn = 3, long columnCount = 0,
                             bool singleDensity = false, long color = -1, long maxBandBytes = 0,
-                            byte[] prefix = null, byte[] suffix = null)
+                            byte[] prefix = null, byte[] suffix = null, long ink = -1)
         {
             var o = new Native.FrameOptions();
             Native.tolvaric_frame_defaults(ref o);
@@ -215,11 +209,12 @@ namespace Tolvaric
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
                 IntPtr result, reason;
-                UIntPtr size = Native.tolvaric_frame_job(bitmap, ref o, null, UIntPtr.Zero, out result, out reason);
+                var inkValue = new IntPtr(ink);
+                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
                 if (result != IntPtr.Zero)
                     throw new TolvaricException((long)result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
-                Native.tolvaric_frame_job(bitmap, ref o, job, size, out result, out reason);
+                Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
                 Check(result, IntPtr.Zero);
                 return job;
             } finally {
@@ -231,6 +226,11 @@ namespace Tolvaric
         byte[][] Bands()
         {
             var all = new byte[(int)(ulong)Native.tolvaric_bands_count(bands)][];
+            long depth = BitCount;
+            if (all.Length == 0 && depth != 1 && depth != 4 && depth != 8)
+                // The conversions succeed with nothing for other depths.
+                throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions give "
+                                                 + "bands for 1-, 4- and 8-bit images only");
             for (int i = 0; i < all.Length; ++i) {
                 UIntPtr length;
                 IntPtr at = Native.tolvaric_bands_at(bands, new UIntPtr((uint)i), out length);
@@ -247,12 +247,8 @@ namespace Tolvaric
 
         public void Dispose()
         {
-            Native.tolvaric_bands_free(bands);
-            Native.tolvaric_bitmap_free(bitmap);
-            bands = bitmap = IntPtr.Zero;
-            GC.SuppressFinalize(this);
+            bands.Dispose();
+            bitmap.Dispose();
         }
-
-        ~Bitmap() { Dispose(); }
     }
 }

@@ -99,9 +99,11 @@ TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_stretch(tolvaric_bitmap* bitmap,
 /* Replace what `out` held with the bands of the held image. TOLVARIC_E_ILLEGAL
    for a band size below 1, when no image is held, and for a picture that
    claims far more than its data: bands past 16 bytes for each byte of bit
-   data plus 64 MiB (each band counted 16 bytes more) are not made. A depth
-   that the chosen conversion does not take gives TOLVARIC_SUCCESS and no
-   band. After a failure `out` holds no band. */
+   data plus 64 MiB (each band counted 16 bytes more) are not made. The
+   conversions take 1-, 4- and 8-bit images only: any other depth (a 24-bit
+   BMP, say) gives TOLVARIC_SUCCESS and no band, so check
+   tolvaric_bands_count, and prepare such a picture first (tolvaric_image.h).
+   After a failure `out` holds no band. */
 TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_raster(tolvaric_bitmap* bitmap, long rows_per_band, long color,
                                                        tolvaric_bands* out);
 TOLVARIC_API long TOLVARIC_CALL tolvaric_bitmap_column(tolvaric_bitmap* bitmap, long bytes_per_column,
@@ -131,18 +133,27 @@ TOLVARIC_API const unsigned char* TOLVARIC_CALL tolvaric_bands_at(const tolvaric
      height: 8 or 24 dots); per band 1B 2A m nL nH, the band, 0A (m 21 for
      24-dot bands, 01 for 8-dot ones, 20 and 00 at single density, which
      prints each column two dots wide; n columns); 1B 32 at the end.
+   - TOLVARIC_FRAME_GRAPHICS: per band, each plane stored (the black one
+     first) as 1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH and its rows
+     ((x + 7) / 8 bytes a row; c 31 black, 32 the ink; x dots across, y rows;
+     p = 10 + the plane's bytes, at most 65535), then 1D 28 4C 02 00 30 32,
+     which prints both planes on the same paper. Bands take no more rows
+     than p holds, and with max_band_bytes count every store with the print.
    job_prefix comes first and job_suffix last (for example 1B 40 to
    initialise, and a feed and a cut). With max_band_bytes not 0, no band
    with its header is larger: raster bands take the most rows that fit, at
    most rows_per_band; column bands are 24 dots high when bytes_per_column
    is 3 and they fit, else 8. Column bands are always whole, the last one
-   too. A band of more than 65535 rows, bytes a row or columns is refused. */
+   too. A band of more than 65535 rows, bytes a row or columns is refused.
+   Two inks print only with TOLVARIC_FRAME_GRAPHICS (tolvaric_frame_job_inks):
+   the other presets cannot choose an ink and refuse them. */
 #define TOLVARIC_FRAME_RASTER 0
 #define TOLVARIC_FRAME_COLUMN 1
+#define TOLVARIC_FRAME_GRAPHICS 2
 
 typedef struct tolvaric_frame_options {
-    int preset;                /* TOLVARIC_FRAME_RASTER or TOLVARIC_FRAME_COLUMN */
-    long rows_per_band;        /* raster: the most rows a band */
+    int preset;                /* TOLVARIC_FRAME_RASTER, _COLUMN or _GRAPHICS */
+    long rows_per_band;        /* raster and graphics: the most rows a band */
     long bytes_per_column;     /* column: 3 (24-dot bands) or 1 (8-dot bands) */
     long column_count;         /* column: columns a band, 0 for the width */
     int single_density;        /* column: non-zero for single density */
@@ -170,6 +181,7 @@ typedef struct tolvaric_frame_options {
 #define TOLVARIC_FRAME_JOB_TOO_LARGE 14L      /* past 2 GiB */
 #define TOLVARIC_FRAME_BAD_ARGUMENT 15L       /* a null object or pointer, or an unknown preset */
 #define TOLVARIC_FRAME_NO_MEMORY 16L          /* memory ran out (the result is TOLVARIC_E_FAILURE) */
+#define TOLVARIC_FRAME_TWO_INKS 17L           /* an ink plane needs TOLVARIC_FRAME_GRAPHICS */
 
 /* The defaults: raster, 24 rows a band, 3 bytes a column, the image's
    width, double density, every dark dot, no limit, no prefix or suffix. */
@@ -181,6 +193,13 @@ TOLVARIC_API void TOLVARIC_CALL tolvaric_frame_defaults(tolvaric_frame_options* 
    `reason` is not null) gets a TOLVARIC_FRAME_ code. */
 TOLVARIC_API size_t TOLVARIC_CALL tolvaric_frame_job(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options,
                                                      void* buffer, size_t capacity, long* result, long* reason);
+/* The same for a two-ink picture: the black plane as options->color gives
+   it (-1: every dark dot that is not the ink) and the plane of the colour
+   value `ink` in the second ink; `ink` -1 is tolvaric_frame_job. Presets
+   other than TOLVARIC_FRAME_GRAPHICS refuse an ink (TOLVARIC_FRAME_TWO_INKS). */
+TOLVARIC_API size_t TOLVARIC_CALL tolvaric_frame_job_inks(tolvaric_bitmap* bitmap,
+                                                          const tolvaric_frame_options* options, long ink,
+                                                          void* buffer, size_t capacity, long* result, long* reason);
 /* What a TOLVARIC_FRAME_ code means; static, never null. */
 TOLVARIC_API const char* TOLVARIC_CALL tolvaric_frame_reason_text(long reason);
 

@@ -40,13 +40,28 @@ extern "C" {
 #define TOLVARIC_IMAGE_DITHER_BAYER8 3
 #define TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG 4
 #define TOLVARIC_IMAGE_DITHER_ATKINSON 5
+/* The default: Otsu when at least 90% of the pixels lie within 6 grey levels of the picture's 4 most frequent ones, else Floyd-Steinberg. */
+#define TOLVARIC_IMAGE_DITHER_AUTO 6
+
+/* Pixel layouts of tolvaric_image_prepare_pixels: bytes a pixel, 8 bits a channel. */
+#define TOLVARIC_IMAGE_PIXELS_GREY 1
+#define TOLVARIC_IMAGE_PIXELS_RGB 3
+#define TOLVARIC_IMAGE_PIXELS_RGBA 4
+
+/* two_colour: how a picture splits into two inks. By family (the default
+   for any non-zero value but _NEAREST): each pixel the ink's or black's, its
+   lightness dithered towards that ink alone, so a flat colour near the ink
+   prints solid and a grey only black. Nearest: each pixel to the nearest of
+   white, black and the ink, the error spread over the three. */
+#define TOLVARIC_IMAGE_TWO_COLOUR_FAMILY 1
+#define TOLVARIC_IMAGE_TWO_COLOUR_NEAREST 2
 
 #define TOLVARIC_IMAGE_ALIGN_LEFT 0
 #define TOLVARIC_IMAGE_ALIGN_CENTRE 1
 #define TOLVARIC_IMAGE_ALIGN_RIGHT 2
 
 /* The steps, in the order they run; tolvaric_image_options_init sets the
-   defaults (no change but Floyd-Steinberg dots). Colours are 0xRRGGBB. */
+   defaults (no change but the auto dots). Colours are 0xRRGGBB. */
 typedef struct tolvaric_image_options {
     unsigned long background; /* transparency is laid over this (0xFFFFFF) */
     int rotate;               /* clockwise degrees: 0, 90, 180, 270 */
@@ -59,7 +74,7 @@ typedef struct tolvaric_image_options {
     int dither;               /* TOLVARIC_IMAGE_DITHER_* */
     int threshold;            /* for the threshold: grey below this is black, 0 to 256 (128) */
     int serpentine;           /* non-zero: error diffusion alternates its direction */
-    int two_colour;           /* non-zero: white, black and `ink` */
+    int two_colour;           /* non-zero: white, black and `ink`: TOLVARIC_IMAGE_TWO_COLOUR_FAMILY (1) or _NEAREST */
     unsigned long ink;        /* the second ink (0xFF0000), neither white nor black */
     unsigned long pixel_cap;  /* pixels allowed before and after fitting (100000000) */
     long dpi;                 /* written into the BMP (203) */
@@ -80,6 +95,21 @@ TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_memory(tolvaric_ima
                                                                            const tolvaric_image_options* options);
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_file(tolvaric_image* image, const char* path_utf8,
                                                                          const tolvaric_image_options* options);
+/* Decoded pixels: `channels` a TOLVARIC_IMAGE_PIXELS_* layout, rows top
+   first and `stride` bytes apart, `length` the bytes at `pixels` (at least
+   stride x (height - 1) + width x channels; nothing past them is read). */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const void* pixels,
+                                                                          size_t length, int channels,
+                                                                          unsigned long width, unsigned long height,
+                                                                          size_t stride,
+                                                                          const tolvaric_image_options* options);
+
+/* What the last prepare on `image` tells beside its code, "" when nothing:
+   for TOLVARIC_IMAGE_E_BAD_OPTION the field out of range and the values it
+   takes ("gamma: from 0.1 to 10"); for TOLVARIC_IMAGE_E_TOO_LARGE the
+   pixels and the cap; after success with the auto dots, which were chosen
+   and why. Valid until the next call on `image`; never NULL. */
+TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_detail(const tolvaric_image* image);
 
 /* The held BMP file bytes, copied into `buffer` when `capacity` is enough;
    returns the size needed (0 when nothing is held or `image` is NULL). */
@@ -92,7 +122,10 @@ TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image*
    the dots straight into bands; a PNG and an unturned JPEG are never held
    whole; a JPEG that shrinks 2 times or more is decoded at 1/2, 1/4 or 1/8
    of its size, as preparing decodes it). With two inks and frame->color -1
-   the job holds both planes, black first. `options` NULL takes the
+   the job holds both planes, which only TOLVARIC_FRAME_GRAPHICS prints
+   (the other presets refuse it, TOLVARIC_FRAME_TWO_INKS); a colour picks
+   one plane. tolvaric_image_detail says more after a refusal, or which
+   dots auto chose. `options` NULL takes the
    defaults, `frame` NULL those of tolvaric_frame_defaults. *reason (when
    `reason` is not NULL) gets TOLVARIC_FRAME_OK, or with
    TOLVARIC_IMAGE_E_FRAME the TOLVARIC_FRAME_ code of the refusal. On
@@ -112,7 +145,7 @@ TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_set_threads(tolvaric_image*
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_job(const tolvaric_image* image, void* buffer,
                                                            size_t capacity);
 
-/* Printable dots of a 58 or 80 mm roll at 180 or 203 dpi; 0 otherwise. */
+/* Printable dots of a 58, 80 or 112 mm roll at 180 or 203 dpi; 0 otherwise. */
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);
 
 /* Static text, never NULL. */

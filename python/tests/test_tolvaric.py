@@ -137,6 +137,18 @@ def test_framed_jobs_are_the_tools(image, kwargs, args):
     assert job == tool_bands(command, data(image), "--frame", command, *args)
 
 
+def test_two_ink_jobs_print_as_graphics():
+    bitmap = tolvaric.Bitmap.load(data("two-colour-8bit.bmp"))
+    job = bitmap.frame(preset=tolvaric.FRAME_GRAPHICS, ink=(255, 0, 0), max_band_bytes=4096, prefix=b"\x1b\x40",
+                       suffix=bytes.fromhex("1b6403 1d5601"))
+    with open(data("expected/two-colour-8bit.frame-graphics.bin"), "rb") as pinned:
+        assert job == pinned.read()
+    for preset in (tolvaric.FRAME_RASTER, tolvaric.FRAME_COLUMN):
+        with pytest.raises(tolvaric.TolvaricError, match="graphics preset") as refused:
+            bitmap.frame(preset=preset, ink=(255, 0, 0))
+        assert refused.value.code == tolvaric.E_ILLEGAL
+
+
 def test_frame_refusals_say_why():
     bitmap = tolvaric.Bitmap.load(data("receipt-logo-1bit.bmp"))
     with pytest.raises(tolvaric.TolvaricError) as refused:
@@ -147,20 +159,158 @@ def test_frame_refusals_say_why():
         bitmap.frame(max_band_bytes=50)
 
 
+def tool_prepared(tmp_path, picture, *args):
+    """The BMP `tolvaric prepare` writes for this picture and these options."""
+    if not TOOL:
+        pytest.skip("no tolvaric tool: set TOLVARIC_TOOL")
+    out = tmp_path / "tool.bmp"
+    subprocess.run([TOOL, "prepare", picture, "-o", str(out), *args], check=True, stderr=subprocess.DEVNULL)
+    return out.read_bytes()
+
+
+def pillow():
+    return pytest.importorskip("PIL.Image")
+
+
+def as_path(name):
+    return data(name)
+
+
+def as_pathlike(name):
+    import pathlib
+    return pathlib.Path(data(name))
+
+
+def as_bytes(name):
+    with open(data(name), "rb") as f:
+        return f.read()
+
+
+def as_pillow(name):
+    return pillow().open(data(name))
+
+
+def as_buffer(name):
+    # Any object with the buffer protocol and a shape, as a NumPy array is.
+    image = pillow().open(data(name))
+    channels = {"L": 1, "RGB": 3, "RGBA": 4}[image.mode]
+    shape = (image.size[1], image.size[0], channels) if channels > 1 else (image.size[1], image.size[0])
+    return memoryview(bytearray(image.tobytes())).cast("B", shape)
+
+
+# Each kind of source gives the tool's BMP for the same picture and options.
+@pytest.mark.parametrize("source", [as_path, as_pathlike, as_bytes, as_pillow, as_buffer])
 @pytest.mark.parametrize("picture, kwargs, args", [
-    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}, ["--width", "40", "--dither", "atkinson"]),
-    ("pictures/rgba-8.png", {"paper_width": 64, "align": "right", "preset": tolvaric.FRAME_COLUMN,
-                             "max_band_bytes": 4096},
-     ["--paper", "64", "--align", "right"]),
-    ("photo-scene-24bit.bmp", {"ink": (255, 0, 0), "rotate": 90, "max_band_bytes": 4096, "prefix": b"\x1b\x40"},
-     ["--two-colour", "FF0000", "--rotate", "90", "--job-prefix", "1B 40"]),
+    ("pictures/rgb-8.png", {}, []),
+    ("pictures/grey-8.png", {"paper": "58mm", "dither": "atkinson", "gamma": 1.4},
+     ["--paper", "58mm", "--dither", "atkinson", "--gamma", "1.4"]),
+    ("pictures/rgba-8.png", {"paper": "none", "dither": "threshold:100", "background": "FFCC00"},
+     ["--paper", "none", "--dither", "threshold:100", "--background", "FFCC00"]),
+    ("pictures/rgb-8.png", {"two_colour": (255, 0, 0), "width": 40, "align": "left"},
+     ["--two-colour", "FF0000", "--width", "40", "--align", "left"]),
 ])
-def test_picture_jobs_are_the_tools(picture, kwargs, args):
-    job = tolvaric.picture_job(data(picture), **kwargs)
-    command = "column" if kwargs.get("preset") == tolvaric.FRAME_COLUMN else "raster"
-    assert job == tool_bands(command, data(picture), "--frame", command, *args)
+def test_prepared_pictures_are_the_tools(tmp_path, source, picture, kwargs, args):
+    bitmap = tolvaric.prepare(source(picture), **kwargs)
+    assert bitmap.prepared == tool_prepared(tmp_path, data(picture), *args)
+    assert bitmap.raster(rows=24)
+
+
+def test_prepare_refusals_name_the_argument(tmp_path):
+    picture = data("pictures/rgb-8.png")
+    cases = [
+        ({"gamma": 0}, ValueError, "gamma must be from 0.1 to 10"),
+        ({"paper": "80"}, ValueError, "80mm or 80dots?"),
+        ({"rotate": 45}, ValueError, "rotate must be 0, 90, 180 or 270"),
+        ({"two_colour": "red"}, ValueError, "two_colour must be six hex digits"),
+        ({"two_colour": "000000"}, ValueError, "two_colour must be a colour other than white and black"),
+        ({"dither": "blue-noise"}, ValueError, "dither must be one of"),
+        ({"pixel_cap": -1}, OverflowError, "pixel_cap"),
+        ({"width": 2 ** 70}, OverflowError, "width"),
+    ]
+    for kwargs, kind, words in cases:
+        with pytest.raises(kind, match=words.replace("?", r"\?")):
+            tolvaric.prepare(picture, **kwargs)
+    with pytest.raises(tolvaric.PictureError) as capped:
+        tolvaric.prepare(picture, pixel_cap=90)
+    assert "91 pixels, more than the pixel_cap 90" in str(capped.value) and capped.value.code == 4
+    with pytest.raises(tolvaric.PictureError, match=r"not a picture \(PNG, JPEG, GIF or BMP\)"):
+        tolvaric.prepare(b"shopping: milk, bread")
+    with pytest.raises(TypeError):
+        tolvaric.prepare(3.5)
+    with pytest.raises(FileNotFoundError):
+        tolvaric.prepare(tmp_path / "none.png")
+
+
+def test_twenty_four_bits_say_prepare_first():
+    bitmap = tolvaric.Bitmap.load(data("photo-scene-24bit.bmp"))
+    for convert in (bitmap.raster, bitmap.column):
+        with pytest.raises(tolvaric.TolvaricError, match="24-bit: prepare it first"):
+            convert()
+    assert tolvaric.prepare(data("photo-scene-24bit.bmp")).raster()
+
+
+def test_integers_are_checked_before_they_reach_c():
+    bitmap = tolvaric.Bitmap.load(data("receipt-logo-1bit.bmp"))
+    cases = [
+        (lambda: bitmap.raster(rows=2 ** 64 + 24), OverflowError, "rows"),
+        (lambda: bitmap.raster(color=(256, 0, 0)), ValueError, "red"),
+        (lambda: bitmap.raster(color=(0, -1, 0)), ValueError, "green"),
+        (lambda: bitmap.raster(color=0x1000000), ValueError, "color"),
+        (lambda: bitmap.column(bytes_per_column=2 ** 63), OverflowError, "bytes_per_column"),
+        (lambda: bitmap.stretch(-2 ** 80, 10), OverflowError, "width"),
+        (lambda: bitmap.frame(max_band_bytes=2 ** 64), OverflowError, "max_band_bytes"),
+        (lambda: bitmap.raster(rows="24"), TypeError, "rows"),
+        (lambda: tolvaric.dots_to_map(2 ** 64, 2, 203), OverflowError, "dots"),
+        (lambda: tolvaric.Font().set((2 ** 64, 0, 0, 0, 0, 0), (0,) * 6), OverflowError, r"first\[0\]"),
+        (lambda: tolvaric.Font().set((1, 2), (0,) * 6), ValueError, "six numbers"),
+    ]
+    for call, kind, name in cases:
+        with pytest.raises(kind, match=name):
+            call()
+
+
+def test_paths_open_as_the_system_names_them(tmp_path):
+    with pytest.raises(ValueError, match="null"):
+        tolvaric.Bitmap.load(data("receipt-logo-1bit.bmp") + "\0.txt")
+    with pytest.raises(ValueError, match="null"):
+        tolvaric.prepare(data("pictures/rgb-8.png") + "\0.txt")
+    if os.name != "nt":
+        # Not UTF-8, as a file system may hold it.
+        name = os.fsencode(str(tmp_path)) + b"/logo-\xff.bmp"
+        shutil.copy(data("core-header-1bit.bmp"), name)
+        assert tolvaric.Bitmap.load(name).width == tolvaric.Bitmap.load(data("core-header-1bit.bmp")).width
+
+
+def test_every_handle_closes():
+    with tolvaric.Font() as font:
+        font.set((1,) * 6, (2,) * 6)
+    with pytest.raises(ValueError, match="closed"):
+        font.get()
+    font.close()  # twice is fine
+    with tolvaric.Bitmap.load(data("core-header-1bit.bmp")) as bitmap:
+        assert bitmap.width
+    with pytest.raises(ValueError, match="closed"):
+        bitmap.raster()
+
+
+@pytest.mark.parametrize("picture, kwargs", [
+    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}),
+    ("pictures/rgba-8.png", {"paper": 64, "align": "right", "preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 4096}),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "rotate": 90, "preset": tolvaric.FRAME_GRAPHICS,
+                               "prefix": b"\x1b\x40", "threads": True}),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "color": (255, 0, 0), "rows": 7}),
+])
+def test_picture_jobs_are_prepared_and_framed(picture, kwargs):
+    framing = {k: kwargs.pop(k) for k in ("preset", "rows", "max_band_bytes", "prefix", "color") if k in kwargs}
+    threads = kwargs.pop("threads", False)
+    job = tolvaric.picture_job(data(picture), threads=threads, **framing, **kwargs)
+    bitmap = tolvaric.prepare(data(picture), **kwargs)
+    ink = None
+    if "two_colour" in kwargs and "color" not in framing:
+        ink = (255, 0, 0)
+    assert job == bitmap.frame(ink=ink, **framing)
     with open(data(picture), "rb") as f:
-        assert tolvaric.picture_job(f.read(), **kwargs) == job
+        assert tolvaric.picture_job(f.read(), **framing, **kwargs) == job
 
 
 def test_picture_job_refusals_say_why():
@@ -169,4 +319,4 @@ def test_picture_job_refusals_say_why():
     assert refused.value.code == 1
     with pytest.raises(tolvaric.PictureError, match="no room") as refused:
         tolvaric.picture_job(data("pictures/rgb-8.png"), max_band_bytes=8)
-    assert refused.value.code == 8 and refused.value.reason == 9
+    assert refused.value.code == 8

@@ -436,33 +436,48 @@ static void TestWaits(void) {
 
 /* A job into a buffer of exactly its size (the size asked first), compared
    with the pinned file; a buffer one byte short is left as it was. */
-static void ExpectJob(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, const char* pinned) {
+static size_t FrameInto(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long ink, void* buffer,
+                        size_t capacity, long* result, long* reason) {
+    return ink == -1 ? tolvaric_frame_job(bitmap, options, buffer, capacity, result, reason)
+                     : tolvaric_frame_job_inks(bitmap, options, ink, buffer, capacity, result, reason);
+}
+
+static void ExpectJobInks(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long ink,
+                          const char* pinned) {
     size_t expectedLength = 0, size;
     unsigned char* expected = ReadAll(Path(TOLVARIC_TESTDATA_DIR, pinned), &expectedLength);
     unsigned char* job;
     long result = -1, reason = -1;
-    size = tolvaric_frame_job(bitmap, options, NULL, 0, &result, &reason);
+    size = FrameInto(bitmap, options, ink, NULL, 0, &result, &reason);
     CHECK(result == TOLVARIC_SUCCESS && reason == TOLVARIC_FRAME_OK);
     CHECK(expected != NULL && size == expectedLength);
     job = (unsigned char*)malloc(size + 1);
     memset(job, 0xA5, size + 1);
-    CHECK(tolvaric_frame_job(bitmap, options, job, size - 1, NULL, NULL) == size);
+    CHECK(FrameInto(bitmap, options, ink, job, size - 1, NULL, NULL) == size);
     CHECK(job[0] == 0xA5 && job[size - 1] == 0xA5);
-    CHECK(tolvaric_frame_job(bitmap, options, job, size, &result, &reason) == size);
+    CHECK(FrameInto(bitmap, options, ink, job, size, &result, &reason) == size);
     CHECK(result == TOLVARIC_SUCCESS && job[size] == 0xA5);
     CHECK(expected && memcmp(job, expected, size) == 0);
     free(job);
     free(expected);
 }
 
+static void ExpectJob(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, const char* pinned) {
+    ExpectJobInks(bitmap, options, -1, pinned);
+}
+
 /* A refusal: nothing written, 0 returned, and why. */
-static void ExpectRefused(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long why) {
+static void ExpectRefusedInks(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long ink, long why) {
     unsigned char untouched[4] = {0xA5, 0xA5, 0xA5, 0xA5};
     long result = -1, reason = -1;
-    CHECK(tolvaric_frame_job(bitmap, options, untouched, sizeof untouched, &result, &reason) == 0);
+    CHECK(FrameInto(bitmap, options, ink, untouched, sizeof untouched, &result, &reason) == 0);
     CHECK(result == TOLVARIC_E_ILLEGAL && reason == why);
     CHECK(untouched[0] == 0xA5);
     CHECK(strlen(tolvaric_frame_reason_text(reason)) > 0);
+}
+
+static void ExpectRefused(tolvaric_bitmap* bitmap, const tolvaric_frame_options* options, long why) {
+    ExpectRefusedInks(bitmap, options, -1, why);
 }
 
 static void TestFrame(void) {
@@ -497,6 +512,15 @@ static void TestFrame(void) {
     o.job_suffix = suffix;
     o.job_suffix_length = sizeof suffix;
     ExpectJob(two, &o, "expected/two-colour-8bit.frame-raster-red.bin");
+    /* Both planes on the same paper; raster and column cannot choose an ink. */
+    o.color = -1;
+    o.preset = TOLVARIC_FRAME_GRAPHICS;
+    ExpectJobInks(two, &o, 0x0000FF, "expected/two-colour-8bit.frame-graphics.bin");
+    o.preset = TOLVARIC_FRAME_RASTER;
+    ExpectRefusedInks(two, &o, 0x0000FF, TOLVARIC_FRAME_TWO_INKS);
+    o.preset = TOLVARIC_FRAME_COLUMN;
+    ExpectRefusedInks(two, &o, 0x0000FF, TOLVARIC_FRAME_TWO_INKS);
+    CHECK(strstr(tolvaric_frame_reason_text(TOLVARIC_FRAME_TWO_INKS), "graphics") != NULL);
 
     tolvaric_frame_defaults(&o);
     o.preset = TOLVARIC_FRAME_COLUMN;

@@ -20,26 +20,12 @@ using testing_support::Rgba;
 
 std::string Bytes(const CString& s) { return std::string(s.GetString(), static_cast<size_t>(s.GetLength())); }
 
-// Prepare, load and frame; with two inks and colour -1 both planes, black first.
-std::string Reference(const std::vector<std::uint8_t>& bmp, const Options& o, const FrameOptions& f) {
+// Prepare, load and frame.
+std::string Reference(const std::vector<std::uint8_t>& bmp, const FrameOptions& f) {
     CPtrTransBitmap bitmap;
     image_test::Load(bmp, bitmap);
     CString job;
-    if (!o.twoColour || f.color != -1) {
-        EXPECT_EQ(tolvaric::FrameJob(bitmap, f, job), FrameStatus::Ok);
-        return Bytes(job);
-    }
-    CStringArray all;
-    tolvaric::FramePlan plan;
-    EXPECT_EQ(tolvaric::PlanFrame(bitmap.GetWidth(), bitmap.GetHeight(), f, plan), FrameStatus::Ok);
-    for (long colour : {0L, ColourValue(o.ink)}) {
-        FrameOptions one = f;
-        one.color = colour;
-        CStringArray bands;
-        EXPECT_EQ(tolvaric::FrameJob(bitmap, one, job, &bands), FrameStatus::Ok);
-        for (int b = 0; b < bands.GetSize(); ++b) all.Add(bands[b]);
-    }
-    EXPECT_EQ(tolvaric::FrameBands(all, f, plan, job), FrameStatus::Ok);
+    EXPECT_EQ(tolvaric::FrameJob(bitmap, f, job), FrameStatus::Ok);
     return Bytes(job);
 }
 
@@ -55,7 +41,7 @@ Picture Sample(std::uint32_t w, std::uint32_t h) {
 }
 
 std::vector<FrameOptions> Presets() {
-    std::vector<FrameOptions> presets(4);
+    std::vector<FrameOptions> presets(6);
     presets[1].rowsPerBand = 7;  // bands that do not divide the strips' usual height
     presets[1].maxBandBytes = 100;
     presets[1].jobPrefix = CString("\x1b@", 2);
@@ -64,11 +50,23 @@ std::vector<FrameOptions> Presets() {
     presets[3].preset = FramePreset::Column;
     presets[3].bytesPerColumn = 1;
     presets[3].columnCount = 70;
+    presets[4].preset = FramePreset::Graphics;
+    presets[5].preset = FramePreset::Graphics;
+    presets[5].maxBandBytes = 300;
     return presets;
 }
 
-const Dither kDithers[] = {Dither::Threshold, Dither::Otsu,           Dither::Bayer4,
-                           Dither::Bayer8,    Dither::FloydSteinberg, Dither::Atkinson};
+// The frame for a picture: with two inks both planes under graphics, one
+// plane (black or the ink, by turns) under the others.
+FrameOptions FrameFor(FrameOptions f, const Options& o, size_t p) {
+    if (!o.twoColour) return f;
+    if (f.preset == FramePreset::Graphics) f.ink = ColourValue(o.ink);
+    else f.color = p % 2 ? ColourValue(o.ink) : 0;
+    return f;
+}
+
+const Dither kDithers[] = {Dither::Threshold,      Dither::Otsu,     Dither::Bayer4, Dither::Bayer8,
+                           Dither::FloydSteinberg, Dither::Atkinson, Dither::Auto};
 
 void ExpectSame(const Picture& picture, const Options& o, const FrameOptions& f, const std::string& what) {
     std::vector<std::uint8_t> bmp;
@@ -77,7 +75,7 @@ void ExpectSame(const Picture& picture, const Options& o, const FrameOptions& f,
     JobReport report;
     ASSERT_EQ(PrepareJob(picture, o, f, job, &report), Error::None)
         << what << ": " << tolvaric::FrameStatusText(report.frame) << " " << report.conversionResult;
-    EXPECT_EQ(Bytes(job), Reference(bmp, o, f)) << what;
+    EXPECT_EQ(Bytes(job), Reference(bmp, f)) << what;
 }
 
 // Every preset, dither, rotation and both ink settings, on odd sizes and on
@@ -112,7 +110,8 @@ TEST(ImageJob, StreamedJobEqualsPrepareLoadAndFrame) {
                         if (fit.name[0] == 's') o.width = turned * 2 / 3, o.paperWidth = turned + 5;
                         if (fit.name[0] == 'e') o.width = turned * 3 + 1;
                         if (fit.name[0] == 'h') o.width = turned / 2;
-                        FrameOptions f = presets[p];
+                        o.split = rotate == 90 ? TwoColourSplit::Nearest : TwoColourSplit::Family;
+                        FrameOptions f = FrameFor(presets[p], o, p);
                         if (f.columnCount && f.columnCount < o.width) f.columnCount = 0;
                         ExpectSame(*fit.picture, o, f,
                                    std::string(fit.name) + " rotate " + std::to_string(rotate) + " dither " +
@@ -140,16 +139,12 @@ TEST(ImageJob, TallPicturesCrossStrips) {
                     o.twoColour = two;
                     o.width = width;
                     o.serpentine = width != 0;
-                    FrameOptions f = presets[p];
+                    const FrameOptions f = FrameFor(presets[p], o, p);
                     tolvaric::platform::UseVectorLevel(level);
                     const std::string what = std::string(tolvaric::platform::VectorLevelName(level)) + " dither " + std::to_string(static_cast<int>(dither)) +
                                              (two ? " two inks" : "") + " width " + std::to_string(width) +
                                              " preset " + std::to_string(p);
                     ExpectSame(tall, o, f, what);
-                    if (two) {
-                        f.color = ColourValue(o.ink);
-                        ExpectSame(tall, o, f, what + " ink plane");
-                    }
                 }
 }
 
@@ -177,7 +172,7 @@ TEST(ImageJob, PictureFilesEqualPreparedOnes) {
             CString fromMemory, fromFile;
             ASSERT_EQ(PrepareJobMemory(bytes.data(), bytes.size(), o, f, fromMemory), Error::None) << name;
             ASSERT_EQ(PrepareJobFile(path.c_str(), o, f, fromFile), Error::None) << name;
-            const std::string expected = Reference(bmp, o, f);
+            const std::string expected = Reference(bmp, f);
             EXPECT_EQ(Bytes(fromMemory), expected) << name << " rotate " << rotate << " width " << width;
             EXPECT_EQ(Bytes(fromFile), expected) << name << " rotate " << rotate << " width " << width;
         }

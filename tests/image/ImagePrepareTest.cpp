@@ -338,6 +338,139 @@ TEST(ImagePrepare, TwoInksGiveDisjointPlanesAndPrintBlackOnOneInk) {
     }
 }
 
+// The split by ink family, on the pictures it is for, with every dither.
+struct Planes {
+    std::vector<std::string> black, ink;
+    double Share(const std::vector<std::string>& plane, size_t x0, size_t x1, size_t y0 = 0, size_t y1 = ~size_t{0}) const {
+        double dots = 0, all = 0;
+        for (size_t y = y0; y < plane.size() && y < y1; ++y)
+            for (size_t x = x0; x < x1; ++x, ++all) dots += plane[y][x] == '#';
+        return all ? dots / all : 0;
+    }
+    size_t Count(const std::vector<std::string>& plane) const {
+        size_t n = 0;
+        for (const std::string& row : plane)
+            for (char c : row) n += c == '#';
+        return n;
+    }
+};
+
+Planes Split(const Picture& p, Rgb ink, Dither d, bool serpentine = false) {
+    Options o = With(d);
+    o.twoColour = true;
+    o.ink = ink;
+    o.serpentine = serpentine;
+    const std::vector<uint8_t> bmp = Prepared(p, o);
+    Planes planes{Dots(bmp, 0), Dots(bmp, ColourValue(ink))};
+    for (size_t y = 0; y < planes.black.size(); ++y)
+        for (size_t x = 0; x < planes.black[y].size(); ++x)
+            EXPECT_FALSE(planes.black[y][x] == '#' && planes.ink[y][x] == '#') << "both planes at " << x << "," << y;
+    return planes;
+}
+
+struct DitherCase {
+    Dither dither;
+    bool serpentine;
+    double tolerance;  // of a ramp's tone, a band
+};
+
+const DitherCase kFamilyDithers[] = {
+    {Dither::FloydSteinberg, false, 0.02}, {Dither::FloydSteinberg, true, 0.02}, {Dither::Atkinson, false, 0.06},
+    {Dither::Bayer4, false, 0.02},         {Dither::Bayer8, false, 0.02},        {Dither::Threshold, false, 0.5},
+    {Dither::Otsu, false, 0.5},
+};
+
+TEST(FamilySplit, FlatColourNearTheInkPrintsSolidInk) {
+    // A ring drawn in a red a little off the ink, on white.
+    const Picture ring = Make(96, 96, [](uint32_t x, uint32_t y) {
+        const double r = std::hypot(x - 47.5, y - 47.5);
+        return r > 30 && r < 44 ? Rgba{220, 20, 30, 255} : kWhite;
+    });
+    size_t inRing = 0;
+    for (uint32_t y = 0; y < 96; ++y)
+        for (uint32_t x = 0; x < 96; ++x) inRing += ring.rgba[(y * 96 + x) * 4 + 1] == 20;
+    for (const DitherCase& c : kFamilyDithers) {
+        SCOPED_TRACE(static_cast<int>(c.dither));
+        const Planes planes = Split(ring, {255, 0, 0}, c.dither, c.serpentine);
+        EXPECT_EQ(planes.Count(planes.black), 0u);
+        const double share = static_cast<double>(planes.Count(planes.ink)) / static_cast<double>(inRing);
+        EXPECT_GE(share, 0.99);
+        EXPECT_LE(share, 1.0);
+        std::printf("ring (220, 20, 30), ink FF0000, %s%s: %.4f of the ring in ink, 0 black\n", DitherName(c.dither),
+                    c.serpentine ? " serpentine" : "", share);
+    }
+}
+
+// Ramps keep their tone band by band: grey as the one-ink dither keeps
+// it, with black dots only; white to the ink with ink dots only, its last
+// sixteenth before the ink solid.
+TEST(FamilySplit, RampsKeepTheirToneInTheirOwnInk) {
+    const uint32_t w = 512, h = 64, band = 32;
+    const Picture grey = Grey(w, h, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x / 2); });
+    for (const Rgb ink : {Rgb{255, 0, 0}, Rgb{220, 20, 30}, Rgb{0, 0, 255}}) {
+        const Picture tint = Make(w, h, [ink](uint32_t x, uint32_t) {
+            const double t = (x / 2) / 255.0;  // 0 ink, 1 white
+            auto mix = [t](int c) { return static_cast<uint8_t>(std::lround(c + t * (255 - c))); };
+            return Rgba{mix(ink.r), mix(ink.g), mix(ink.b), 255};
+        });
+        for (const DitherCase& c : kFamilyDithers) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.dither)) + " ink " + std::to_string(ColourValue(ink)));
+            Options one = With(c.dither);
+            one.serpentine = c.serpentine;
+            const std::vector<std::string> oneInk = Dots(Prepared(grey, one));
+            const Planes g = Split(grey, ink, c.dither, c.serpentine);
+            const Planes t = Split(tint, ink, c.dither, c.serpentine);
+            EXPECT_EQ(g.Count(g.ink), 0u) << "ink dots in grey";
+            EXPECT_EQ(t.Count(t.black), 0u) << "black dots in a tint of the ink";
+            double greyError = 0, tintError = 0;
+            for (uint32_t x0 = 0; x0 < w; x0 += band) {
+                const bool middle = x0 >= w * 3 / 10 && x0 + band <= w * 7 / 10;  // where Atkinson holds tone
+                if (c.dither == Dither::Atkinson && !middle) continue;
+                const double gErr = std::fabs(g.Share(g.black, x0, x0 + band) - BlackShare(oneInk, x0, x0 + band));
+                double level = 0;  // the ink's share the band should print
+                for (uint32_t x = x0; x < x0 + band; ++x) {
+                    const double tone = x / 2;  // the tint's lightness from the ink (0) to white (255)
+                    level += (1 - std::max(0.0, (tone - 16) * 255 / 239) / 255) / band;
+                }
+                const double tErr = std::fabs(t.Share(t.ink, x0, x0 + band) - level);
+                greyError = std::max(greyError, gErr);
+                tintError = std::max(tintError, tErr);
+            }
+            if (c.tolerance < 0.5) {
+                EXPECT_LE(greyError, c.tolerance);
+                EXPECT_LE(tintError, c.tolerance + 0.01);  // the tint's lightness rounds to whole levels
+            }
+            std::printf("ramps, ink %02X%02X%02X, %s%s: grey tone error %.4f (against one ink), tint %.4f\n", ink.r, ink.g,
+                        ink.b, DitherName(c.dither), c.serpentine ? " serpentine" : "", greyError, tintError);
+        }
+    }
+}
+
+TEST(FamilySplit, GreyTextGetsNoInkAndPhotosBothPlanesApart) {
+    // Antialiased strokes: black cores with grey edges of every level.
+    const Picture text = Grey(64, 16, [](uint32_t x, uint32_t y) {
+        const int d = std::abs(static_cast<int>(x % 16) - 8) + static_cast<int>(y % 2);
+        return static_cast<uint8_t>(d < 3 ? 0 : d > 6 ? 255 : (d - 2) * 60);
+    });
+    for (const DitherCase& c : kFamilyDithers) {
+        const Planes planes = Split(text, {255, 0, 0}, c.dither, c.serpentine);
+        EXPECT_EQ(planes.Count(planes.ink), 0u) << static_cast<int>(c.dither);
+        EXPECT_GT(planes.Count(planes.black), 0u);
+    }
+    // A photo: both inks used, never on the same dot (Split checks).
+    Picture photo;
+    const std::string bytes = ReadBytes(testing_support::TestDataPath("photo-scene-24bit.bmp"));
+    ASSERT_EQ(Decode(bytes.data(), bytes.size(), photo), Error::None);
+    for (const DitherCase& c : kFamilyDithers) {
+        const Planes planes = Split(photo, {255, 0, 0}, c.dither, c.serpentine);
+        const bool shaded = c.dither != Dither::Threshold && c.dither != Dither::Otsu;  // no dark red to threshold
+        if (shaded) {
+            EXPECT_GT(planes.Count(planes.ink), 0u) << static_cast<int>(c.dither);
+        }
+        EXPECT_GT(planes.Count(planes.black), 0u) << static_cast<int>(c.dither);
+    }
+}
+
 // The two-ink dithers pinned on a small colour ramp: K black, R red, . white.
 TEST(ImagePrepare, TwoInkDithersPinned) {
     const Picture ramp = Make(12, 4, [](uint32_t x, uint32_t y) {
@@ -370,6 +503,7 @@ TEST(ImagePrepare, TwoInkDithersPinned) {
         Options o = With(c.dither);
         o.serpentine = c.serpentine;
         o.twoColour = true;
+        o.split = TwoColourSplit::Nearest;
         const auto rows = plan(Prepared(ramp, o));
         EXPECT_EQ(rows, c.rows) << static_cast<int>(c.dither) << (c.serpentine ? " serpentine" : "");
     }
@@ -480,6 +614,140 @@ TEST(ImagePrepare, ThresholdOfTheShippedPictures) {
         ASSERT_TRUE(testing_support::ReadFileBytes(expectedPath, expected)) << expectedPath;
         EXPECT_TRUE(expected == actual) << "differs from " << expectedPath;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImagePrepare, PaperWidthsOfEveryRoll) {
+    EXPECT_EQ(PaperWidth(112, 203), 832);
+    EXPECT_EQ(PaperWidth(112, 180), 736);
+    EXPECT_EQ(PaperWidth(100, 203), 0);
+}
+
+// A refusal names the field and the values it takes.
+TEST(ImagePrepare, BadOptionsNameTheFieldAndItsRange) {
+    struct Case {
+        void (*set)(Options&);
+        const char* option;
+        const char* range;
+    };
+    const Case cases[] = {
+        {[](Options& o) { o.gamma = 0; }, "gamma", "from 0.1 to 10"},
+        {[](Options& o) { o.gamma = std::nan(""); }, "gamma", "from 0.1 to 10"},
+        {[](Options& o) { o.rotate = 45; }, "rotate", "0, 90, 180 or 270"},
+        {[](Options& o) { o.paperWidth = 70000; }, "paperWidth", "0 (none) or from 1 to 65535 dots"},
+        {[](Options& o) { o.paperWidth = 100, o.width = 200; }, "width", "no wider than the paper"},
+        {[](Options& o) { o.threshold = 257; }, "threshold", "from 0 to 256"},
+        {[](Options& o) { o.pixelCap = 0; }, "pixelCap", "at least 1"},
+        {[](Options& o) { o.twoColour = true, o.ink = {0, 0, 0}; }, "ink", "other than white and black"},
+    };
+    const Picture p = Grey(4, 4, [](uint32_t, uint32_t) { return 0; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        Options o;
+        c.set(o);
+        Detail detail;
+        std::vector<uint8_t> bmp;
+        EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::BadOption);
+        ASSERT_NE(detail.option, nullptr);
+        EXPECT_STREQ(detail.option, c.option);
+        EXPECT_NE(std::string(detail.range).find(c.range), std::string::npos) << detail.range;
+        EXPECT_EQ(CheckOptions(o), Error::BadOption);
+    }
+    EXPECT_EQ(CheckOptions(Options()), Error::None);
+}
+
+// A narrow, tall picture padded to wide paper passes the cap only once
+// padded: refused, with the padded pixels, before the rows are allocated.
+TEST(ImagePrepare, PaddingPastTheCapIsRefusedWithItsPixels) {
+    const Picture p = Grey(1, 2000, [](uint32_t, uint32_t) { return 0; });
+    Options o = With(Dither::Threshold);
+    o.paperWidth = 576;
+    o.pixelCap = 100000;
+    Detail detail;
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::TooLarge);
+    EXPECT_EQ(detail.pixels, 576u * 2000u);
+    EXPECT_EQ(detail.cap, 100000u);
+    o.pixelCap = 576u * 2000u;
+    EXPECT_EQ(Prepare(p, o, bmp, &detail), Error::None);
+}
+
+// Auto gives exactly Otsu's dots to pictures of few tones and exactly
+// Floyd-Steinberg's to pictures of many.
+TEST(ImagePrepare, AutoDitherFollowsTheTonesOfThePicture) {
+    auto hash = [](uint32_t x, uint32_t y) { return (x * 2654435761u) ^ (y * 40503u) ^ (x * y * 97u); };
+    struct Case {
+        const char* label;
+        Picture picture;
+        Dither expected;
+    };
+    const Case cases[] = {
+        {"logo: a solid ring with soft edges", Make(120, 120,
+                                                   [](uint32_t x, uint32_t y) {
+                                                       const double r = std::hypot(x - 60.0, y - 60.0);
+                                                       const uint8_t v = r > 30 && r < 45 ? 20 : std::abs(r - 30) < 1 || std::abs(r - 45) < 1 ? 128 : 250;
+                                                       return Rgba{v, v, v, 255};
+                                                   }),
+         Dither::Otsu},
+        {"text: strokes on paper", Grey(200, 40, [](uint32_t x, uint32_t y) { return (x % 9 < 2 && y % 20 < 14) || (y % 20 == 6 && x % 30 < 20) ? 0 : 255; }), Dither::Otsu},
+        {"barcode", Grey(300, 60, [](uint32_t x, uint32_t) { return (x * 7 / 5) % 3 == 0 ? 10 : 245; }), Dither::Otsu},
+        {"flat colours", Make(90, 30, [](uint32_t x, uint32_t) {
+             return x < 30 ? Rgba{200, 30, 30, 255} : x < 60 ? Rgba{30, 30, 200, 255} : Rgba{255, 255, 255, 255};
+         }), Dither::Otsu},
+        {"gradient", Grey(256, 20, [](uint32_t x, uint32_t) { return static_cast<uint8_t>(x); }), Dither::FloydSteinberg},
+        {"noise", Grey(100, 100, [&](uint32_t x, uint32_t y) { return static_cast<uint8_t>(hash(x, y) >> 7); }),
+         Dither::FloydSteinberg},
+        {"photo-like: shading and texture", Grey(160, 120, [&](uint32_t x, uint32_t y) {
+             return static_cast<uint8_t>(40 + x * 120 / 160 + y * 60 / 120 + (hash(x, y) >> 9) % 24);
+         }), Dither::FloydSteinberg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Detail detail;
+        std::vector<uint8_t> automatic;
+        ASSERT_EQ(Prepare(c.picture, Options(), automatic, &detail), Error::None);
+        EXPECT_EQ(detail.chosen, c.expected) << detail.fewTones;
+        EXPECT_TRUE(automatic == Prepared(c.picture, With(c.expected)));
+    }
+}
+
+// Pixels the caller holds give the BMP of the same picture, in every
+// layout and with padded rows; a buffer shorter than its rows is refused.
+TEST(ImagePrepare, PixelsInEveryLayoutGiveTheSamePicture) {
+    const Picture p = Make(13, 7, [](uint32_t x, uint32_t y) {
+        return Rgba{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 31), static_cast<uint8_t>(x * y), static_cast<uint8_t>(255 - x * 9)};
+    });
+    const Options o = With(Dither::FloydSteinberg);
+    const std::vector<uint8_t> expected = Prepared(p, o);
+    std::vector<uint8_t> rgba(p.rgba);
+    std::vector<uint8_t> bmp;
+    EXPECT_EQ(PreparePixels(rgba.data(), rgba.size(), 4, 13, 7, 13 * 4, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == expected);
+
+    const Picture opaque = Make(13, 7, [](uint32_t x, uint32_t y) {
+        return Rgba{static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 31), static_cast<uint8_t>(x * y), 255};
+    });
+    const size_t stride = 13 * 3 + 5;  // padded rows
+    std::vector<uint8_t> rgb(stride * 6 + 13 * 3, 0xEE);
+    for (uint32_t y = 0; y < 7; ++y)
+        for (uint32_t x = 0; x < 13; ++x)
+            for (int c = 0; c < 3; ++c) rgb[y * stride + x * 3 + c] = opaque.rgba[(y * 13 + x) * 4 + c];
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 3, 13, 7, stride, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == Prepared(opaque, o));
+
+    const Picture grey = Grey(13, 7, [](uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 17 + y * 5); });
+    std::vector<uint8_t> levels;
+    for (size_t i = 0; i < grey.rgba.size(); i += 4) levels.push_back(grey.rgba[i]);
+    EXPECT_EQ(PreparePixels(levels.data(), levels.size(), 1, 13, 7, 13, o, bmp), Error::None);
+    EXPECT_TRUE(bmp == Prepared(grey, o));
+
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size() - 1, 3, 13, 7, stride, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 3, 13, 7, 13 * 3 - 1, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), rgb.size(), 2, 13, 7, stride, o, bmp), Error::BadOption);
+    EXPECT_EQ(PreparePixels(rgb.data(), ~size_t{0}, 3, 13, 0xFFFFFFFFu, ~size_t{0} / 2, o, bmp), Error::BadOption);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ inline void ExerciseStream(const uint8_t* data, size_t size, const ExerciseOptio
             TOLVARIC_FX_CHECK(o, c.data >= data + c.offset && c.data <= data + c.offset + c.length);
             TOLVARIC_FX_CHECK(o, bytes == static_cast<uint64_t>(data + c.offset + c.length - c.data));
         }
+        if (c.kind == tool::CommandKind::GraphicsStore) {
+            const uint64_t bytes = (static_cast<uint64_t>(c.across) + 7) / 8 * static_cast<uint64_t>(c.down);
+            TOLVARIC_FX_CHECK(o, c.data >= data + c.offset && c.data <= data + c.offset + c.length);
+            TOLVARIC_FX_CHECK(o, bytes == static_cast<uint64_t>(data + c.offset + c.length - c.data));
+        }
         lastUnknown = unknown;
         at += c.length;
     }
@@ -54,7 +59,7 @@ inline void ExerciseStream(const uint8_t* data, size_t size, const ExerciseOptio
     TOLVARIC_FX_CHECK(o, p.width == options.width && p.height >= 0);
     TOLVARIC_FX_CHECK(o, p.height <= options.maxDots / options.width);
     TOLVARIC_FX_CHECK(o, p.pixels.size() == static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-    for (uint8_t v : p.pixels) TOLVARIC_FX_CHECK(o, v <= 2);
+    for (uint8_t v : p.pixels) TOLVARIC_FX_CHECK(o, v <= 3);
     TOLVARIC_FX_CHECK(o, r.skipped.size() == (r.skippedRuns < tool::kMaxListed ? r.skippedRuns : tool::kMaxListed));
     if (!r.paperEnded) TOLVARIC_FX_CHECK(o, r.skippedRuns == runs && r.skippedBytes == skippedBytes);
 }

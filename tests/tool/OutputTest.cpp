@@ -216,6 +216,7 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
     const std::string dir = box.Fresh("whole");
     const std::string out = dir + "/bands.bin", png = dir + "/bands.png";
     fs::create_directory(dir + "/folder");
+    fs::create_directory(dir + "/folder.png");
     WriteFile(out, "old bands");
     WriteFile(png, "old picture");
     const bool havePng = std::string(TOLVARIC_TOOL_HAS_PNG) == "1";
@@ -228,7 +229,7 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
         // The template fails only once the bands exist, after the image loaded.
         {"late template", "-o " + Quote(out) + " --band-prefix '{length:8}' --preview " + Quote(png), 2},
         {"preview into a missing folder", "-o " + Quote(out) + " --preview " + Quote(dir + "/no-such-dir/p.png"), 5},
-        {"preview naming a folder", "-o " + Quote(out) + " --preview " + Quote(dir + "/folder"), 5},
+        {"preview naming a folder", "-o " + Quote(out) + " --preview " + Quote(dir + "/folder.png"), 5},
         {"bands naming a folder", "-o " + Quote(dir + "/folder") + " --preview " + Quote(png), 5},
         {"bands into a missing folder", "--preview " + Quote(png) + " -o " + Quote(dir + "/no-such-dir/b"), 5},
     };
@@ -238,7 +239,7 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
         EXPECT_EQ(run.status, havePng ? c.status : 6) << run.err;
         EXPECT_EQ(Contents(out), "old bands");
         EXPECT_EQ(Contents(png), "old picture");
-        EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder"}), std::vector<std::string>{});
+        EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder", "folder.png"}), std::vector<std::string>{});
     }
 
     // A run that succeeds replaces them.
@@ -248,7 +249,7 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
     if (havePng) {
         EXPECT_EQ(Contents(png).compare(1, 3, "PNG"), 0);
     }
-    EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder"}), std::vector<std::string>{});
+    EXPECT_EQ(Others(dir, {"bands.bin", "bands.png", "folder", "folder.png"}), std::vector<std::string>{});
 }
 
 mode_t ModeOf(const std::string& path) {

@@ -52,6 +52,10 @@ std::string Describe(const std::string& stream) {
             out += "raster(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
             break;
         case CommandKind::Cut: out += "cut(" + std::to_string(c.value) + " " + std::to_string(c.down) + ")"; break;
+        case CommandKind::GraphicsStore:
+            out += "store(" + std::to_string(c.value) + " " + std::to_string(c.across) + "x" + std::to_string(c.down) + ")";
+            break;
+        case CommandKind::GraphicsPrint: out += "print"; break;
         case CommandKind::Unknown: out += "unknown"; break;
         case CommandKind::Truncated: out += "truncated(needs " + std::to_string(c.needed) + ")"; break;
         }
@@ -85,6 +89,15 @@ TEST(PrintStream, ReadsEachCommandAndSkipsTheRest) {
         {"1b 2a 21 02", "truncated(needs 5)@0+4"},
         {"1b 33", "truncated(needs 3)@0+2"},
         {"1d 56 41", "truncated(needs 4)@0+3"},
+        // Graphics: a plane stored (p = 10 + its bytes), the buffer printed.
+        {"1d 28 4c 0c 00 30 70 30 01 01 31 0a 00 01 00 ff c0 1d 28 4c 02 00 30 32", "store(49 10x1)@0+17 print@17+7"},
+        {"1d 28 4c 0b 00 30 70 30 01 01 32 03 00 01 00 e0", "store(50 3x1)@0+16"},
+        {"1d 28 4c 0d 00 30 70 30 01 01 31 09 00 01 00 ff 80 00", "unknown@0+18"},  // p not the plane's size
+        {"1d 28 4c 0b 00 30 70 30 01 01 33 03 00 01 00 e0", "unknown@0+16"},        // no plane 33
+        {"1d 28 4c 02 00 30 45 0a", "unknown@0+7 lf@7+1"},                          // another function
+        {"1d 28 4c 0c 00 30 70 30", "truncated(needs 17)@0+8"},
+        {"1d 28 4c 02 00 30", "truncated(needs 7)@0+6"},
+        {"1d 28", "truncated(needs 5)@0+2"},
     };
     for (const Case& c : cases) EXPECT_EQ(Describe(FromHex(c.stream)), c.want) << c.stream;
 }
@@ -99,7 +112,7 @@ std::vector<std::string> Paper(const std::string& hex, long width, Rendered* res
     std::vector<std::string> rows;
     for (long y = 0; y < r.picture.height; ++y) {
         std::string row;
-        for (long x = 0; x < width; ++x) row += ".-#"[r.picture.pixels[static_cast<size_t>(y * width + x)]];
+        for (long x = 0; x < width; ++x) row += ".-#*"[r.picture.pixels[static_cast<size_t>(y * width + x)]];
         rows.push_back(row);
     }
     if (result) *result = std::move(r);
@@ -136,6 +149,34 @@ TEST(PrintStream, ColumnImagesFillALineAndTheLineFeedMovesBySpacing) {
     EXPECT_EQ(std::count(tall.begin(), tall.end(), "#"), 2);
     EXPECT_EQ(tall[0], "#");
     EXPECT_EQ(tall[23], "#");
+}
+
+// Stored planes print over each other where the print command stands (the
+// ink, '*', over black), the paper moving by the taller; planes stored
+// and never printed are listed.
+TEST(PrintStream, GraphicsPlanesPrintTogether) {
+    const std::string black = "1d 28 4c 0c 00 30 70 30 01 01 31 08 00 02 00 81 00 ";
+    const std::string ink = "1d 28 4c 0d 00 30 70 30 01 01 32 06 00 03 00 18 fc 04 ";
+    const std::string print = "1d 28 4c 02 00 30 32 ";
+    Rendered r;
+    EXPECT_EQ(Paper("1d 76 30 00 01 00 01 00 80 " + black + ink + print + "1d 76 30 00 01 00 01 00 01", 8, &r),
+              (Rows{"#.......", "#..**..#", "******..", ".....*..", ".......#"}));
+    EXPECT_EQ(r.images, 3);
+    EXPECT_TRUE(r.unprinted.empty());
+    // Black alone; a print with nothing stored prints nothing.
+    EXPECT_EQ(Paper(black + print + print, 8), (Rows{"#......#", "........"}));
+    // Stored and never printed: the stream ends, or initialises first.
+    Paper(black + ink, 8, &r);
+    ASSERT_EQ(r.unprinted.size(), 2u);
+    EXPECT_EQ(r.unprinted[0].plane, 0x31u);
+    EXPECT_EQ(r.unprinted[1].plane, 0x32u);
+    EXPECT_EQ(r.unprinted[1].offset, 17u);
+    EXPECT_TRUE(Paper(ink + "1b 40 " + print, 8, &r).empty());
+    ASSERT_EQ(r.unprinted.size(), 1u);
+    EXPECT_EQ(r.unprinted[0].offset, 0u);
+    // A stored plane wider than the paper is clipped, not drawn past it.
+    Paper(ink + print, 4, &r);
+    EXPECT_EQ(r.clippedDots, 4);
 }
 
 TEST(PrintStream, FeedsCutsAndSpacingReset) {

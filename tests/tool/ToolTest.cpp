@@ -224,7 +224,6 @@ TEST(Tool, RefusedImagesNameFileReasonAndCodes) {
     Put32(headerPastBlock, 2, static_cast<uint32_t>(headerPastBlock.size()));
 
     const std::pair<std::string, std::string> images[] = {
-        {Fixture("wrong-magic.bmp", wrongMagic), "does not start with \"BM\""},
         {Fixture("compressed.bmp", compressed), "compressed bitmaps are not taken (compression 1)"},
         {Fixture("offset-in-header.bmp", offsetInHeader), "bit-data offset 14 lies inside"},
         {Fixture("odd-header.bmp", oddHeader), "header size 13 is no known header form"},
@@ -237,6 +236,13 @@ TEST(Tool, RefusedImagesNameFileReasonAndCodes) {
             ExpectRefusal({command, std::string(command) + " " + Quote(path) + " --" + (command[0] == 'i' ? "" : "hex"),
                            4, {path, why, badFormat}});
     }
+    // No picture at all is told in the same words by every command.
+    const std::string notBmp = Fixture("wrong-magic.bmp", wrongMagic);
+    const std::string text = Fixture("notes.png", "shopping: milk, bread\n");
+    for (const std::string& path : {notBmp, text})
+        for (const char* command : {"info", "raster --hex", "column --hex", "prepare -o x.bmp"})
+            ExpectRefusal({command, std::string(command) + " " + Quote(path), 4,
+                           {path + ": refused: not a picture (PNG, JPEG, GIF or BMP)"}});
 }
 
 TEST(Tool, MissingInputsAreNotRefusedData) {
@@ -267,16 +273,16 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         size_t bands;
     };
     const Case cases[] = {
-        {"24-bit BMP", "raster --hex " + Quote(deep), "is a 24-bit BMP; prepared with the defaults", 1},
-        {"top-down BMP", "column --hex " + Quote(topDown), "stored top row first; prepared with the defaults", 1},
-        {"PNG", "raster --hex --rows 4 " + Data("pictures/rgba-8.png"), "is not a BMP that the conversions take", 2},
+        {"24-bit BMP", "raster --hex " + Quote(deep), "is a 24-bit BMP; prepared: fitted to 80 mm paper, 576 dots", 1},
+        {"top-down BMP", "column --hex " + Quote(topDown), "stored top row first; prepared: fitted to 80 mm paper", 1},
+        {"PNG", "raster --hex --rows 4 " + Data("pictures/rgba-8.png"), "is a PNG; prepared: fitted to 80 mm paper", 2},
         {"JPEG with options", "raster --hex --rows 4 --dither bayer4 --width 26 " + Data("pictures/grey.jpg"), "", 4},
         {"two inks: black, then the ink", "raster --hex --rows 50 --two-colour FF0000 " + Data("stamp-two-colour-24bit.bmp"),
-         "", 4},
-        {"one plane of two", "raster --hex --rows 50 --two-colour FF0000 --color FF0000 " + Data("stamp-two-colour-24bit.bmp"),
-         "", 2},
-        {"a palette BMP with an option", "column --hex --bytes-per-column 1 --rotate 90 " + Data("core-header-1bit.bmp"),
-         "", 13},
+         "stamp-two-colour-24bit.bmp: fitted to 80 mm paper", 4},
+        {"one plane of two", "raster --hex --rows 50 --two-colour FF0000 --color FF0000 --paper 80mm --dither otsu " +
+         Data("stamp-two-colour-24bit.bmp"), "", 2},
+        {"a palette BMP with an option", "column --hex --bytes-per-column 1 --rotate 90 --paper none " + Data("core-header-1bit.bmp"),
+         "otsu dots, chosen by --dither auto", 13},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -287,12 +293,12 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         else EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
     }
     // Both planes count against --max-output: 3648 band bytes each.
-    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 " +
+    ExpectRefusal({"two planes over the cap", "raster --hex --two-colour FF0000 --max-output 10000 --paper none --dither otsu " +
                                                  Data("stamp-two-colour-24bit.bmp"),
                    4, {"more than --max-output 10000"}});
-    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson " + Data("stamp-two-colour-24bit.bmp")).status, 0);
+    EXPECT_EQ(Tool("raster --hex --max-output 10000 --dither atkinson --paper none " + Data("stamp-two-colour-24bit.bmp")).status, 0);
     // The two planes of a two-ink picture share no dot.
-    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --two-colour FF0000 " +
+    const std::vector<std::string> both = SplitLines(Tool("raster --hex --rows 96 --paper none --two-colour FF0000 " +
                                                           Data("stamp-two-colour-24bit.bmp")).out);
     ASSERT_EQ(both.size(), 2u);
     ASSERT_EQ(both[0].size(), both[1].size());
@@ -300,17 +306,26 @@ TEST(Tool, AnyPictureIsPreparedFirst) {
         const int black = std::stoi(both[0].substr(i, 2), nullptr, 16), red = std::stoi(both[1].substr(i, 2), nullptr, 16);
         ASSERT_EQ(black & red, 0) << "byte " << i / 2;
     }
-    // Framed, both planes make one job, black first, each band behind a header of its own.
-    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --two-colour FF0000 " +
+    // Framed, both planes of a band are stored, then printed together: a
+    // piece a band, black plane first, then the ink's, then the print.
+    const std::vector<std::string> bands = SplitLines(Tool("raster --hex --rows 50 --paper none --two-colour FF0000 " +
                                                            Data("stamp-two-colour-24bit.bmp")).out);
-    const ToolRun framed = Tool("raster --hex --rows 50 --frame raster --two-colour FF0000 " +
+    const ToolRun framed = Tool("raster --hex --rows 50 --paper none --frame graphics --two-colour FF0000 " +
                                 Data("stamp-two-colour-24bit.bmp"));
     ASSERT_EQ(framed.status, 0) << framed.err;
     const std::vector<std::string> pieces = SplitLines(framed.out);
-    ASSERT_EQ(pieces.size(), bands.size());
+    ASSERT_EQ(bands.size(), 4u);
+    ASSERT_EQ(pieces.size(), 2u);
     for (size_t i = 0; i < pieces.size(); ++i) {
-        EXPECT_EQ(pieces[i].substr(0, 8), "1D763000") << "band " << i;
-        EXPECT_EQ(pieces[i].substr(16), bands[i]) << "band " << i;
+        const std::string& black = bands[i];
+        const std::string& ink = bands[i + 2];
+        const size_t size = black.size() / 2 + 10;
+        char p[5];
+        std::snprintf(p, sizeof p, "%02X%02X", static_cast<unsigned>(size & 0xFF), static_cast<unsigned>(size >> 8));
+        const std::string xy = std::string("3001") + (i == 0 ? "32" : "2E") + "00";  // 304 dots (whole bytes), 50 or 46 rows
+        EXPECT_EQ(pieces[i], "1D284C" + std::string(p) + "307030010131" + xy + black + "1D284C" + p + "307030010132" +
+                                 xy + ink + "1D284C02003032")
+            << "band " << i;
     }
 }
 
@@ -335,15 +350,18 @@ TEST(Tool, PrepareWritesTheBmpAndRefusesWhatItCannotRead) {
         {"not a picture", "prepare -o " + Quote(out) + " " + Quote(text), 4, {"not a picture"}},
         {"cut", "raster --hex " + Quote(cut), 4, {"truncated or corrupt"}},
         {"missing", "prepare -o " + Quote(out) + " " + Quote(Temp("none.png")), 3, {"cannot be opened"}},
-        {"over the cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + Data("pictures/rgb-8.png"), 4, {"more pixels"}},
-        {"dither", "prepare --dither blue-noise " + Data("pictures/rgb-8.png"), 2, {"--dither must be threshold[:LEVEL]"}},
-        {"level", "raster --hex --dither threshold:300 " + Data("pictures/rgb-8.png"), 2, {"between 0 and 256"}},
+        {"over the cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + Data("pictures/rgb-8.png"), 4,
+         {"the picture has 91 pixels, more than --pixel-cap 90 allows"}},
+        {"dither", "prepare --dither blue-noise " + Data("pictures/rgb-8.png"), 2, {"--dither must be auto, threshold[:LEVEL]"}},
+        {"level", "raster --hex --dither threshold:300 " + Data("pictures/rgb-8.png"), 2,
+         {"--dither threshold:LEVEL must be from 0 to 256, not '300'"}},
         {"rotate", "prepare --rotate 45 " + Data("pictures/rgb-8.png"), 2, {"--rotate must be 0, 90, 180 or 270"}},
         {"paper", "prepare --paper 80mm --dpi 300 " + Data("pictures/rgb-8.png"), 2, {"needs --dpi 180 or 203"}},
         {"width over paper", "prepare --paper 58mm --width 400 " + Data("pictures/rgb-8.png"), 2, {"wider than the paper"}},
         {"ink", "prepare --two-colour 000000 " + Data("pictures/rgb-8.png"), 2, {"other than white and black"}},
         {"serpentine", "prepare --serpentine --dither bayer8 " + Data("pictures/rgb-8.png"), 2, {"--serpentine goes with"}},
-        {"gamma", "prepare --gamma 0 " + Data("pictures/rgb-8.png"), 2, {"--gamma must be a number"}},
+        {"gamma", "prepare --gamma 0 " + Data("pictures/rgb-8.png"), 2, {"--gamma must be from 0.1 to 10, not '0'"}},
+        {"gamma text", "prepare --gamma light " + Data("pictures/rgb-8.png"), 2, {"--gamma must be a number, not 'light'"}},
         {"no input", "prepare -o " + Quote(out), 2, {"no input PICTURE"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
@@ -358,7 +376,7 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"unknown option", "raster --hex --fast " + logo, 2, {"unknown option '--fast'", "tolvaric raster --help"}},
         {"option of the other kind", "raster --hex --columns 600 " + logo, 2, {"unknown option '--columns'"}},
         {"missing value", "column --hex " + logo + " --bytes-per-column", 2, {"--bytes-per-column needs a value"}},
-        {"no input", "info", 2, {"no input FILE.bmp"}},
+        {"no input", "info", 2, {"no input PICTURE"}},
         {"two inputs", "info " + logo + " " + logo, 2, {"unexpected argument"}},
         {"rows 0", "raster --hex --rows 0 " + logo, 2, {"--rows must lie between 1 and"}},
         {"rows not a number", "raster --hex --rows 2x " + logo, 2, {"--rows must be a whole number"}},
@@ -403,6 +421,92 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"pause without to", "raster --band-pause 5 -o - " + logo, 2, {"--band-pause goes with --to"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+// Each refusal says what to do instead.
+TEST(Tool, MessagesSayWhatToDo) {
+    const std::string logo = Data("receipt-logo-1bit.bmp");
+    const std::string png = Data("pictures/rgb-8.png");
+    const std::string out = Temp("said.bmp");
+    // 1 x 200000 dots: within the cap as it is, past it once padded to 576 dots.
+    const std::string narrow =
+        Quote(Fixture("narrow.bmp", BmpBuilder(1, 200000, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build()));
+    const RefusalCase cases[] = {
+        {"ink colour", "prepare --two-colour red " + png, 2, {"--two-colour must be six hex digits RRGGBB, not 'red'"}},
+        {"background colour", "prepare --background zz " + png, 2, {"--background must be six hex digits"}},
+        {"pixel cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + png, 4,
+         {"refused: the picture has", "pixels, more than --pixel-cap 90 allows", "give a larger --pixel-cap"}},
+        {"too large once padded", "prepare -o " + Quote(out) + " " + narrow, 4,
+         {"the picture has 115200000 pixels, more than --pixel-cap 100000000", "padded to the paper"}},
+        {"bare paper number", "prepare --paper 80 " + png, 2, {"--paper 80 has no unit: 80mm or 80dots?"}},
+        {"paper word", "prepare --paper wide " + png, 2, {"--paper must be 58mm, 80mm, 112mm, a width such as 576dots, or none"}},
+        {"paper dots", "prepare --paper 70000dots " + png, 2, {"--paper must be 0 (none) or from 1 to 65535 dots, not '70000dots'"}},
+        {"width over paper", "prepare --paper 58mm --width 400 " + png, 2, {"--width must be", "not '400' (the paper is 384 dots)"}},
+        {"output ending", "prepare -o " + Quote(Temp("out.jpg")) + " " + png, 2, {"end it in .bmp (to print) or .png"}},
+        {"preview ending", "raster --hex --preview " + Quote(Temp("out.jpg")) + " " + logo, 2,
+         {"a preview is a PNG; give a name that ends in .png"}},
+        {"address without scheme", "raster --frame raster --to 127.0.0.1:9100 " + logo, 5,
+         {"no such device", "for a network printer give --to tcp://HOST:PORT"}},
+        {"existing file not writable", "raster -o /proc/version " + logo, 5,
+         {"/proc/version: cannot write: the file exists but cannot be written"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+    // Bands without --frame are no job: render lists their bytes, then says so.
+    const ToolRun raw = Tool("render " + Quote(Fixture("raw.bands", std::string(64, '\x55'))) + " -o " + Quote(Temp("r.png")));
+    EXPECT_EQ(raw.status, 4);
+    EXPECT_NE(raw.err.find("raw bands carry no headers; make a whole job with 'tolvaric raster --frame raster'"),
+              std::string::npos) << raw.err;
+    for (const char* version : {"--version", "version"}) {
+        const ToolRun run = Tool(version);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "tolvaric 1.0.0\n");
+    }
+}
+
+// A picture is fitted to 80 mm paper unless told otherwise, and the note says so.
+TEST(Tool, PreparedPicturesFitThePaperByDefault) {
+    struct Case {
+        std::string args;
+        const char* size;  // in prepare's line
+    };
+    const std::string photo = Data("pictures/rgb-baseline.jpg");
+    const std::string out = Temp("fitted.bmp");
+    const Case cases[] = {
+        {"", "576 x"},
+        {" --paper 112mm", "832 x"},
+        {" --paper 112mm --dpi 180", "736 x"},
+        {" --paper 300dots", "304 x"},  // whole bytes
+        {" --width 40", "40 x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tool("prepare " + photo + " -o " + Quote(out) + c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.size), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("fitted to 80 mm paper") != std::string::npos, c.args.empty()) << run.err;
+    }
+    const ToolRun none = Tool("info " + photo);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("form: JPEG\nwidth: "), std::string::npos) << none.out;
+    const std::string width = none.out.substr(none.out.find("width: ") + 7);
+    const ToolRun kept = Tool("prepare " + photo + " -o " + Quote(out) + " --paper none");
+    EXPECT_NE(kept.err.find(" " + std::to_string((std::stol(width) + 7) / 8 * 8) + " x"), std::string::npos) << kept.err;
+
+    // A whole job of any picture, without options, is 576 dots wide: 72 bytes a row.
+    const ToolRun job = Tool("raster --frame raster --hex " + photo);
+    ASSERT_EQ(job.status, 0) << job.err;
+    EXPECT_EQ(job.out.substr(0, 12), "1D7630004800");
+
+    // -o by its name: a PNG of the dots, or the BMP; the same picture as info tells.
+    const std::string picture = Temp("fitted.png");
+    ASSERT_EQ(Tool("prepare " + photo + " --paper none -o " + Quote(picture)).status, 0);
+    const ToolRun pictureInfo = Tool("info " + Quote(picture));
+    EXPECT_NE(pictureInfo.out.find("form: PNG\nwidth: " + std::to_string((std::stol(width) + 7) / 8 * 8)),
+              std::string::npos) << pictureInfo.out;
+    EXPECT_NE(pictureInfo.out.find("colours: grey"), std::string::npos) << pictureInfo.out;
+    // Standard input is a picture source too.
+    const ToolRun piped = Tool("info -", ReadBytes(kData + "/pictures/rgb-8.png"));
+    EXPECT_NE(piped.out.find("file: standard input\nform: PNG"), std::string::npos) << piped.out << piped.err;
 }
 
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {
@@ -626,6 +730,118 @@ const RenderCase kRenders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tool, Render, testing::ValuesIn(kRenders),
                          [](const testing::TestParamInfo<RenderCase>& param) { return std::string(param.param.label); });
+
+// A picture of greys, tints of red and flat colours, `w` x `h`, as an
+// 8-bit BMP that two-colour preparation splits.
+std::string MixedPicture(int w, int h) {
+    std::vector<testing_support::Rgb> palette;
+    for (int i = 0; i < 256; ++i) {
+        const auto v = static_cast<uint8_t>(i < 128 ? 2 * i : 2 * (i - 128));
+        palette.push_back(i < 128 ? testing_support::Rgb{v, v, v} : testing_support::Rgb{220, v, static_cast<uint8_t>(v / 2 + 30)});
+    }
+    BmpBuilder b(w, h, 8);
+    b.Palette(palette);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.Pixel(x, y, static_cast<unsigned>((x * 7 + y * 3 + (x * y) / 17) % 256));
+    return b.Build();
+}
+
+struct GraphicsRenderCase {
+    const char* label;
+    std::string args;  // a raster conversion framed as graphics
+    long width;        // the prepared picture's, in dots
+    const char* ink;   // for render --ink
+    int bands;         // at least this many
+};
+
+class GraphicsRender : public PictureTest<GraphicsRenderCase> {};
+
+// render of a graphics job draws the same picture as the preview of the
+// same run, pixel for pixel and byte for byte of the PNG: both inks where
+// the bands put them, over several bands of odd sizes.
+TEST_P(GraphicsRender, EqualsThePreview) {
+    const GraphicsRenderCase& c = GetParam();
+    const std::string job = Temp(std::string("graphics-") + c.label + ".job");
+    const std::string preview = Temp(std::string("graphics-") + c.label + "-preview.png");
+    const std::string drawn = Temp(std::string("graphics-") + c.label + "-drawn.png");
+    const ToolRun framed = Tool(c.args + " --frame graphics -o " + Quote(job) + " --preview " + Quote(preview));
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    const ToolRun render = Tool("render " + Quote(job) + " -o " + Quote(drawn) + " --width " + std::to_string(c.width) +
+                                " --ink " + c.ink);
+    ASSERT_EQ(render.status, 0) << render.err;
+    EXPECT_NE(render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << render.err;
+    EXPECT_EQ(render.err.find("not printed"), std::string::npos) << render.err;
+    const size_t images = std::stoul(render.err.substr(render.err.find(": ") + 2));
+    EXPECT_GE(images, static_cast<size_t>(c.bands)) << render.err;
+
+    Picture want, got;
+    ASSERT_TRUE(ReadPng(preview, want));
+    ASSERT_TRUE(ReadPng(drawn, got));
+    ASSERT_EQ(got.width, want.width);
+    ASSERT_EQ(got.height, want.height);
+    EXPECT_TRUE(got.rgb == want.rgb) << "the rendered job differs from the preview";
+    EXPECT_TRUE(ReadBytes(drawn) == ReadBytes(preview));
+}
+
+const GraphicsRenderCase kGraphicsRenders[] = {
+    {"stamp", "raster --two-colour DC141E --paper 80mm " + Data("stamp-two-colour-24bit.bmp"), 576, "DC141E", 4},
+    {"stampReadmeInk", "raster --two-colour FF0000 --paper 80mm --rows 255 " + Data("stamp-two-colour-24bit.bmp"), 576,
+     "FF0000", 1},
+    // 203 x 77: 26 bytes a row; (600 - 7 - 30) / 52 = 10 rows a band, the last 7.
+    {"oddSizesSmallBuffer", "raster --two-colour FF0000 --paper none --max-band-bytes 600 " + Quote(Fixture("mixed-203x77.bmp", MixedPicture(203, 77))),
+     208, "FF0000", 8},
+    {"oddSizesAtkinson",
+     "raster --two-colour 1E14DC --paper none --dither atkinson --rows 5 " + Quote(Fixture("mixed-13x41.bmp", MixedPicture(13, 41))),
+     16, "1E14DC", 9},
+    {"oneInk", "raster --rows 7 " + Data("receipt-logo-1bit.bmp"), 576, "FF0000", 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tool, GraphicsRender, testing::ValuesIn(kGraphicsRenders),
+                         [](const testing::TestParamInfo<GraphicsRenderCase>& param) { return std::string(param.param.label); });
+
+TEST(Tool, TwoInksFrameOnlyAsGraphics) {
+    const std::string stamp = Data("stamp-two-colour-24bit.bmp");
+    const RefusalCase cases[] = {
+        {"raster", "raster --frame raster -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
+         {"two inks cannot be framed with --frame raster", "--frame graphics", "--color"}},
+        {"column", "column --frame column -o - --paper none --dither floyd-steinberg --two-colour DC141E " + stamp, 4,
+         {"two inks cannot be framed with --frame column", "--frame graphics"}},
+        {"graphics on column", "column --frame graphics -o - " + stamp, 2, {"--frame graphics frames raster bands"}},
+        {"unknown preset", "raster --frame pictures -o - " + stamp, 2, {"raster or graphics"}},
+        {"split alone", "raster --split nearest --hex " + stamp, 2, {"--split goes with --two-colour"}},
+        {"unknown split", "raster --split best --two-colour FF0000 --hex " + stamp, 2, {"family or nearest"}},
+    };
+    for (const RefusalCase& c : cases) ExpectRefusal(c);
+    // One plane of a two-ink picture frames under any preset, as before.
+    EXPECT_EQ(Tool("raster --frame raster -o - --two-colour DC141E --color DC141E " + stamp).status, 0);
+    EXPECT_EQ(Tool("column --frame column -o - --two-colour DC141E --color 000000 " + stamp).status, 0);
+}
+
+// The README's two-colour example: a ring drawn in (220, 20, 30) printed
+// with the ink FF0000 comes out solid ink, and the text solid black.
+TEST(Tool, TwoColourStampPrintsASolidRing) {
+    const std::string stamp = Data("stamp-two-colour-24bit.bmp");
+    for (const char* split : {"", " --split nearest"}) {
+        const std::vector<std::string> planes =
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --dither floyd-steinberg --two-colour FF0000" +
+                               std::string(split) + " " + stamp).out);
+        const std::vector<std::string> exact =
+            SplitHexLines(Tool("raster --hex --rows 96 --paper none --two-colour DC141E --dither threshold " + stamp).out);
+        ASSERT_EQ(planes.size(), 2u);
+        ASSERT_EQ(exact.size(), 2u);
+        size_t same = 0, all = 0;
+        for (int p = 0; p < 2; ++p)
+            for (size_t i = 0; i < exact[p].size(); ++i)
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    all += Bit(exact[p], i, bit);
+                    same += Bit(exact[p], i, bit) && Bit(planes[p], i, bit);
+                }
+        // The family split keeps every dot in its own ink; the nearest split
+        // speckles them (kept as an option, and shown to differ).
+        if (*split == '\0') EXPECT_GE(static_cast<double>(same) / static_cast<double>(all), 0.99);
+        else EXPECT_LT(static_cast<double>(same) / static_cast<double>(all), 0.99);
+    }
+}
 
 TEST(Tool, RenderListsTheBytesItSkips) {
     if (std::string(TOLVARIC_TOOL_HAS_PNG) != "1") GTEST_SKIP() << "built without libpng";

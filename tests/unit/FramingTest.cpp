@@ -258,6 +258,10 @@ TEST(Framing, ShippedImagesPinned) {
     red.jobSuffix = FromHex("1b 64 03 1d 56 01");
     FrameOptions single = Column(3, 1000);  // 24-dot bands do not fit: 8-dot ones
     single.density = ColumnDensity::Single;
+    FrameOptions graphics = red;
+    graphics.preset = FramePreset::Graphics;
+    graphics.color = -1;
+    graphics.ink = 0x0000FF;
     struct Case {
         const char* image;
         const char* expected;
@@ -267,6 +271,7 @@ TEST(Framing, ShippedImagesPinned) {
         {"receipt-logo-8bit.bmp", "receipt-logo-8bit.frame-column.bin", Column(3, 4096)},
         {"receipt-logo-4bit.bmp", "receipt-logo-4bit.frame-column8-single.bin", single},
         {"two-colour-8bit.bmp", "two-colour-8bit.frame-raster-red.bin", red},
+        {"two-colour-8bit.bmp", "two-colour-8bit.frame-graphics.bin", graphics},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -283,9 +288,187 @@ TEST(Framing, ShippedImagesPinned) {
         std::string pinned;
         ASSERT_TRUE(testing_support::ReadFileBytes(path, pinned)) << "missing " << path;
         EXPECT_TRUE(pinned == Bytes(job)) << "differs from the pinned file";
+        if (c.options.preset == FramePreset::Graphics) continue;  // read back in GraphicsFraming
         FramedJob read;
         EXPECT_TRUE(ReadFramedJob(pinned, c.options, read));
     }
+}
+
+// Graphics jobs, read back by their own fields: per band, one store a plane
+// (1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH, data), then one print.
+struct StoredPlane {
+    int plane;  // 0x31 or 0x32
+    long width, rows;
+    std::string data;
+};
+struct GraphicsBand {
+    std::vector<StoredPlane> planes;
+};
+
+bool ReadGraphicsJob(const std::string& job, std::vector<GraphicsBand>& out) {
+    out.clear();
+    auto byte = [&job](size_t i) { return static_cast<long>(static_cast<unsigned char>(job[i])); };
+    size_t at = 0;
+    GraphicsBand band;
+    while (at < job.size()) {
+        if (job.size() - at < 7 || job.compare(at, 3, "\x1D\x28\x4C") != 0) return false;
+        const long p = byte(at + 3) | byte(at + 4) << 8;
+        if (job.size() - at - 5 < static_cast<size_t>(p)) return false;
+        if (p == 2 && job.compare(at + 5, 2, "\x30\x32") == 0) {
+            if (band.planes.empty()) return false;
+            out.push_back(band);
+            band = GraphicsBand();
+            at += 7;
+            continue;
+        }
+        if (p < 10 || job.compare(at + 5, 5, std::string("\x30\x70\x30\x01\x01", 5)) != 0) return false;
+        StoredPlane plane;
+        plane.plane = static_cast<int>(byte(at + 10));
+        plane.width = byte(at + 11) | byte(at + 12) << 8;
+        plane.rows = byte(at + 13) | byte(at + 14) << 8;
+        if (p != 10 + (plane.width + 7) / 8 * plane.rows) return false;
+        plane.data = job.substr(at + 15, static_cast<size_t>(p - 10));
+        band.planes.push_back(plane);
+        at += 5 + static_cast<size_t>(p);
+    }
+    return band.planes.empty() && !out.empty();
+}
+
+FrameOptions Graphics(long rows, long maxBandBytes = 0, long ink = -1) {
+    FrameOptions o;
+    o.preset = FramePreset::Graphics;
+    o.rowsPerBand = rows;
+    o.maxBandBytes = maxBandBytes;
+    o.ink = ink;
+    return o;
+}
+
+// An 8-bit picture of white, black and red: black where (x + y) % 3 == 0,
+// red where (x + y) % 3 == 1.
+std::string TwoInks(int width, int height) {
+    BmpBuilder b(width, height, 8);
+    b.Palette({kWhite, kBlack, testing_support::kRed});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) b.Pixel(x, y, static_cast<unsigned>((x + y) % 3 == 0 ? 1 : (x + y) % 3 == 1 ? 2 : 0));
+    return b.Build();
+}
+
+constexpr long kRedValue = 0x0000FF;
+
+TEST(GraphicsFraming, SmallJobsByHand) {
+    // One ink: only the black plane, then the print.
+    Held one(Diagonal(10, 3));
+    CString job;
+    ASSERT_EQ(FrameJob(one, Graphics(2), job), FrameStatus::Ok);
+    EXPECT_EQ(Hex(Bytes(job)), "1d 28 4c 0e 00 30 70 30 01 01 31 0a 00 02 00 92 40 24 80 1d 28 4c 02 00 30 32 "
+                               "1d 28 4c 0c 00 30 70 30 01 01 31 0a 00 01 00 49 00 1d 28 4c 02 00 30 32");
+    // Two inks: black plane, ink plane, print, band by band. The red dots
+    // are dark too, and stay out of the black plane.
+    Held two(TwoInks(5, 2));
+    FrameOptions o = Graphics(24, 0, kRedValue);
+    o.jobPrefix = FromHex("1b 40");
+    o.jobSuffix = FromHex("1d 56 01");
+    CStringArray bands;
+    ASSERT_EQ(FrameJob(two, o, job, &bands), FrameStatus::Ok);
+    EXPECT_EQ(Hex(Bytes(job)), "1b 40 "
+                               "1d 28 4c 0c 00 30 70 30 01 01 31 05 00 02 00 90 20 "
+                               "1d 28 4c 0c 00 30 70 30 01 01 32 05 00 02 00 48 90 "
+                               "1d 28 4c 02 00 30 32 1d 56 01");
+    EXPECT_EQ(bands.GetSize(), 2);
+}
+
+// Band heights from the buffer, counting every store and the print; bands
+// split where the store's 16-bit length would overflow; the planes of a
+// band always the same rows; the data the conversion's own.
+TEST(GraphicsFraming, BandsFitBufferAndField) {
+    struct Case {
+        int width, height;
+        FrameOptions options;
+        std::vector<long> rows;
+    } cases[] = {
+        {576, 100, Graphics(255, 4096, kRedValue), {28, 28, 28, 16}},  // (4096 - 7 - 30) / 144
+        {576, 100, Graphics(255, 4096), {56, 44}},                     // (4096 - 7 - 15) / 72
+        {577, 30, Graphics(24, 4096, kRedValue), {24, 6}},
+        {9, 1, Graphics(24, 0, kRedValue), {1}},
+        {3, 5, Graphics(2, 7 + 30 + 2, kRedValue), {1, 1, 1, 1, 1}},   // room for one row exactly
+        {65535, 17, Graphics(255, 0, kRedValue), {7, 7, 3}},           // 10 + 7 x 8192 <= 65535 < 10 + 8 x 8192
+        {65535, 9, Graphics(255, 0), {7, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const bool twoInks = c.options.ink != -1;
+        Held image(twoInks ? TwoInks(c.width, c.height) : Diagonal(c.width, c.height));
+        CString job;
+        CStringArray bands;
+        ASSERT_EQ(FrameJob(image, c.options, job, &bands), FrameStatus::Ok);
+        std::vector<GraphicsBand> read;
+        ASSERT_TRUE(ReadGraphicsJob(Bytes(job), read));
+        ASSERT_EQ(read.size(), c.rows.size());
+        const size_t planes = twoInks ? 2 : 1;
+        ASSERT_EQ(static_cast<size_t>(bands.GetSize()), planes * read.size());
+        FramePlan plan;
+        ASSERT_EQ(PlanFrame(c.width, c.height, c.options, plan), FrameStatus::Ok);
+        long data = 0;
+        for (int b = 0; b < bands.GetSize(); ++b) data += bands[b].GetLength();
+        EXPECT_EQ(job.GetLength(), data + static_cast<long>(read.size()) * plan.headerBytes + plan.jobBytes);
+        for (size_t b = 0; b < read.size(); ++b) {
+            SCOPED_TRACE("band " + std::to_string(b));
+            ASSERT_EQ(read[b].planes.size(), planes);
+            size_t bandBytes = 7;
+            for (size_t p = 0; p < planes; ++p) {
+                const StoredPlane& s = read[b].planes[p];
+                EXPECT_EQ(s.plane, p == 0 ? 0x31 : 0x32);
+                EXPECT_EQ(s.width, c.width);
+                EXPECT_EQ(s.rows, c.rows[b]);
+                EXPECT_LE(10 + s.data.size(), 65535u);
+                EXPECT_EQ(s.data, Bytes(bands[static_cast<int>(p * read.size() + b)]));
+                bandBytes += 15 + s.data.size();
+            }
+            if (c.options.maxBandBytes) {
+                EXPECT_LE(static_cast<long>(bandBytes), c.options.maxBandBytes);
+            }
+            if (planes == 2) {
+                for (size_t i = 0; i < read[b].planes[0].data.size(); ++i)
+                    EXPECT_EQ(read[b].planes[0].data[i] & read[b].planes[1].data[i], 0) << "planes overlap";
+            }
+        }
+    }
+}
+
+TEST(GraphicsFraming, TwoInksOnlyUnderGraphics) {
+    Held two(TwoInks(20, 10));
+    FrameOptions raster = Raster(24);
+    raster.ink = kRedValue;
+    FrameOptions column = Column(3);
+    column.ink = kRedValue;
+    CString job("old");
+    FramePlan plan;
+    for (const FrameOptions& o : {raster, column}) {
+        EXPECT_EQ(PlanFrame(20, 10, o, plan), FrameStatus::TwoInksNeedGraphics);
+        EXPECT_EQ(FrameJob(two, o, job), FrameStatus::TwoInksNeedGraphics);
+        EXPECT_TRUE(job.IsEmpty());
+    }
+    EXPECT_NE(std::string(FrameStatusText(FrameStatus::TwoInksNeedGraphics)).find("graphics"), std::string::npos);
+    // Ink bands handed to raster framing are refused too, never appended.
+    ASSERT_EQ(PlanFrame(20, 10, Raster(24), plan), FrameStatus::Ok);
+    CStringArray black, ink;
+    black.Add(CString('\x55', 30));
+    ink.Add(CString('\x22', 30));
+    EXPECT_EQ(FrameBands(black, ink, Raster(24), plan, job), FrameStatus::TwoInksNeedGraphics);
+    // One plane of it frames under any preset, as before.
+    FrameOptions red = Raster(24);
+    red.color = kRedValue;
+    EXPECT_EQ(FrameJob(two, red, job), FrameStatus::Ok);
+
+    // Graphics refusals: planes of other heights, too wide for x, no room.
+    FrameOptions g = Graphics(24, 0, kRedValue);
+    ASSERT_EQ(PlanFrame(20, 10, g, plan), FrameStatus::Ok);
+    CStringArray shorter;
+    shorter.Add(CString('\x22', 27));
+    EXPECT_EQ(FrameBands(black, shorter, g, plan, job), FrameStatus::BandMismatch);
+    EXPECT_EQ(PlanFrame(65536, 1, g, plan), FrameStatus::TooWide);
+    EXPECT_EQ(PlanFrame(20, 10, Graphics(24, 7 + 30 + 5, kRedValue), plan), FrameStatus::BufferTooSmall);
+    EXPECT_EQ(PlanFrame(20, 10, Graphics(0), plan), FrameStatus::BadRowsPerBand);
 }
 
 }  // namespace

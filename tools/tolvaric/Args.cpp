@@ -98,12 +98,12 @@ unsigned long long ParseByteCount(const Args& args, const std::string& text, con
     return value * unit;
 }
 
-long ParseColour(const Args& args, const std::string& text) {
+long ParseColour(const Args& args, const std::string& text, const char* option) {
     std::string hex = text;
     if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
     bool ok = hex.size() == 6;
     for (char c : hex) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
-    if (!ok) args.Usage("--color must be six hex digits RRGGBB, not '" + text + "'");
+    if (!ok) args.Usage(std::string(option) + " must be six hex digits RRGGBB, not '" + text + "'");
     const unsigned long rgb = std::strtoul(hex.c_str(), nullptr, 16);
     const unsigned long red = (rgb >> 16) & 0xFF, green = (rgb >> 8) & 0xFF, blue = rgb & 0xFF;
     return static_cast<long>(red | (green << 8) | (blue << 16));

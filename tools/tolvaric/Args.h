@@ -45,7 +45,7 @@ void ParseSize(const Args& args, const std::string& text, const char* what, long
 // from 1 to 2^62.
 unsigned long long ParseByteCount(const Args& args, const std::string& text, const char* what);
 // "RRGGBB" (an optional leading '#') as the colour value red + 256 green + 65536 blue.
-long ParseColour(const Args& args, const std::string& text);
+long ParseColour(const Args& args, const std::string& text, const char* option = "--color");
 
 // A value by its name, for options such as --mode.
 struct Named {

@@ -12,6 +12,7 @@
 #include "Args.h"
 #include "BandFormat.h"
 #include "Bitmap.h"
+#include "Source.h"
 #include "Console.h"
 #include "Failure.h"
 #include "Output.h"
@@ -62,10 +63,13 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
              s.suffixGiven = true;
              s.suffixText = v;
          }},
-        {"--preview", "PNG", "also draw the dots the bands hold into the picture PNG",
+        {"--preview", "FILE.png", "also draw the dots the bands hold into the picture FILE.png",
          [](S& s, const Args& args, const std::string& v) {
              s.preview = v;
              if (s.preview.empty() || s.preview == "-") args.Usage("--preview needs a file name");
+             const size_t n = v.size();
+             if (n < 4 || (v.compare(n - 4, 4, ".png") != 0 && v.compare(n - 4, 4, ".PNG") != 0))
+                 args.Usage("--preview " + v + ": a preview is a PNG; give a name that ends in .png");
          }},
         {"--show-bands", "", "in the preview, tint the paper of every second band",
          [](S& s, const Args&, const std::string&) { s.showBands = true; }},
@@ -74,7 +78,7 @@ std::vector<Option<ConvertSettings>> SharedOptions() {
          "a preview counts a byte a dot",
          [](S& s, const Args& args, const std::string& v) { s.maxOutput = ParseByteCount(args, v, "--max-output"); }},
         {"--frame", "PRESET",
-         "write a whole print job: each band behind a header that\ngives its size, in bands that fit the printer's buffer;\nPRESET is the command's own, raster or column (see below)",
+         "write a whole print job: each band behind a header that\ngives its size, in bands that fit the printer's buffer;\nPRESET is the command's own, raster or column, or on raster\ngraphics, which prints both inks of a two-colour picture\n(see below)",
          [](S& s, const Args&, const std::string& v) { s.frame = v; }},
         {"--max-band-bytes", "N",
          "with --frame: the most bytes of one band with its header\n(default 4096; 0 for no limit)",
@@ -106,6 +110,12 @@ const char kFrameHelp[] =
     "  column  1B 33 n (line spacing n = band height, 8 or 24 dots), then each band:\n"
     "          1B 2A m nL nH, the band, 0A (m 21 for 24-dot bands, 01 for 8-dot ones,\n"
     "          20 and 00 with --single-density; n columns), then 1B 32\n"
+    "  graphics each band: every plane stored, black first, then printed once:\n"
+    "          1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH, the plane's rows\n"
+    "          (c 31 black, 32 the ink; x dots across, y rows; p = 10 + its bytes),\n"
+    "          then 1D 28 4C 02 00 30 32, so both inks land on the same paper\n"
+    "Two inks print only with --frame graphics: raster and column cannot choose\n"
+    "an ink. Without --frame, a two-colour picture gives two band sets, black first.\n"
     "--job-prefix comes first and --job-suffix last. 'tolvaric render' draws a job.\n"
     "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
     "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
@@ -114,8 +124,10 @@ const char kPictureNotes[] =
     "\n"
     "A 1-, 4- or 8-bit BMP converts as it stands. Any other picture (PNG, JPEG, GIF, a BMP\n"
     "of another form), or any picture with one of the options from --background on, is\n"
-    "prepared first as 'tolvaric prepare' does (without them: Floyd-Steinberg dots, no\n"
-    "fitting). A two-colour picture gives both planes, black first, then the ink.\n";
+    "prepared first as 'tolvaric prepare' does: fitted to 80 mm paper (576 dots at 203\n"
+    "dpi) unless --paper or --width says otherwise, dots chosen by the picture (auto),\n"
+    "and a note on standard error says so. A two-colour picture gives both planes, black\n"
+    "first, then the ink. PICTURE - reads standard input.\n";
 
 const char kTemplateHelp[] =
     "A template TPL is hex bytes with optional spaces and placeholders {NAME:BITS},\n"
@@ -132,11 +144,13 @@ void CheckSettings(ConvertSettings& s, const Args& args) {
     if (s.output == "-" && !s.hex && s.to.empty() && StdoutIsTerminal())
         args.Usage("raw band bytes are not written to a terminal: give -o FILE, or --hex");
     const bool framing = !s.frame.empty();
-    if (framing && s.frame != "raster" && s.frame != "column")
-        args.Usage("--frame takes raster (for raster bands) or column (for column bands), not '" + s.frame + "'");
-    if (framing && s.frame != args.Command())
-        args.Usage("--frame " + s.frame + " frames " + s.frame + " bands; the " + args.Command() +
-                   " command takes --frame " + args.Command());
+    if (framing && s.frame != "raster" && s.frame != "column" && s.frame != "graphics")
+        args.Usage("--frame takes raster or graphics (for raster bands) or column (for column bands), not '" +
+                   s.frame + "'");
+    const std::string bands = s.frame == "graphics" ? "raster" : s.frame;
+    if (framing && bands != args.Command())
+        args.Usage("--frame " + s.frame + " frames " + bands + " bands; the " + args.Command() + " command takes --frame " +
+                   args.Command() + (args.Command() == "raster" ? " or graphics" : ""));
     if (!framing && s.maxBandBytes >= 0) args.Usage("--max-band-bytes goes with --frame");
     if (!framing && s.singleDensity) args.Usage("--single-density goes with --frame column");
     if (framing && (s.prefixGiven || s.suffixGiven))
@@ -229,6 +243,10 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     using tolvaric::FrameStatus;
     const std::string why = tolvaric::FrameStatusText(status);
     switch (status) {
+    case FrameStatus::TwoInksNeedGraphics:
+        Fail(kExitRefused, s.input + ": two inks cannot be framed with --frame " + s.frame + ": the " + s.frame +
+                               " preset cannot choose an ink, so the ink plane would print in black below the other; "
+                               "print both inks with 'tolvaric raster --frame graphics', or one plane with --color");
     case FrameStatus::TooWide:
     case FrameStatus::NoDots:
     case FrameStatus::JobTooLarge:
@@ -242,33 +260,203 @@ std::string WhyNoBands(Bitmap& bitmap, const ConvertSettings& s) {
     }
 }
 
-// Writes or sends what was made (raw or in hex), with the previews, and says so.
-int Deliver(const BandKind& kind, const ConvertSettings& s, const Args& args, std::string out,
-            const std::vector<size_t>& pieces, int written, const BandShape& first, size_t planeCount, bool framing,
-            std::vector<PendingFile> previews) {
+// The job's framing: the preset --frame names, and for a two-ink picture
+// its ink plane, which only the graphics preset takes.
+tolvaric::FrameOptions FrameOptionsOf(const BandKind& kind, const ConvertSettings& s, const std::vector<long>& planes) {
+    tolvaric::FrameOptions frame;
+    frame.preset = s.frame == "graphics" ? tolvaric::FramePreset::Graphics : kind.preset;
+    frame.rowsPerBand = s.rows;
+    frame.bytesPerColumn = s.bytesPerColumn;
+    frame.columnCount = s.columns;
+    frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+    frame.color = planes[0];
+    frame.ink = planes.size() == 2 ? planes[1] : -1;
+    frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
+    frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
+    frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+    return frame;
+}
+
+// "(both inks on the same paper; 72 bytes a row, ..., framed as graphics)".
+std::string WrittenAs(const BandKind& kind, const ConvertSettings& s, const BandShape& first, size_t planes) {
+    const bool framing = !s.frame.empty();
+    std::string what = "(";
+    if (planes == 2) what += framing ? "both inks on the same paper; " : "black, then the ink; ";
+    what += kind.layout(s, first);
+    if (framing) what += s.frame == "graphics" ? ", framed as graphics" : ", framed";
+    return what + ")";
+}
+
+// The stages of a conversion, in their order; Convert runs them.
+
+// The planes a picture gives: a prepared two-ink picture both, black
+// first, unless one is asked for.
+std::vector<long> PlanesOf(const ConvertSettings& s, bool prepared) {
+    if (prepared && s.picture.image.twoColour && !s.colourGiven)
+        return {0, tolvaric::image::ColourValue(s.picture.image.ink)};
+    return {s.colour};
+}
+
+// source: the BMP as it stands or the picture prepared, and its planes.
+std::vector<long> SourceStage(ConvertSettings& s, Args& args, const Input& input, Bitmap& bitmap) {
+    return PlanesOf(s, LoadForConversion(input, s.picture, args.Command(), bitmap));
+}
+
+// scale: --stretch.
+void ScaleStage(const ConvertSettings& s, const Args& args, Bitmap& bitmap) {
+    if (!s.stretch) return;
+    if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
+        args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
+                   " makes an image of more than 256 MiB");
+    long result = OPOS_SUCCESS;
+    try {
+        result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
+    } catch (const std::bad_alloc&) {
+        Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                               std::to_string(s.stretchHeight) + ": not enough memory for the scaled image");
+    }
+    if (result != OPOS_SUCCESS)
+        Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
+                               std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));
+}
+
+struct Plan {
+    bool framing = false;
+    tolvaric::FrameOptions frame;
+    tolvaric::FramePlan plan;
+};
+
+// plan: the band size (framing chooses it from the buffer) and the sizes
+// of the outputs, all before converting.
+Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitmap& bitmap,
+               const std::vector<long>& planes, size_t wrapping) {
+    const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    if (kind.check) kind.check(s, args, width);
+    Plan p;
+    p.framing = !s.frame.empty();
+    if (p.framing) {
+        tolvaric::FrameOptions& frame = p.frame;
+        frame = FrameOptionsOf(kind, s, planes);
+        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
+        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
+        kind.applyPlan(s, p.plan);
+    }
+    CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes.size());
+    return p;
+}
+
+// convert: the bands of every plane, refused with the reason when there are none.
+std::vector<CStringArray> ConvertStage(const BandKind& kind, const ConvertSettings& s, const Args& args,
+                                       Bitmap& bitmap, const std::vector<long>& planes) {
+    std::vector<CStringArray> planeBands(planes.size());
+    long result = OPOS_SUCCESS;
+    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p)
+        result = kind.convert(bitmap, s, planes[p], planeBands[p]);
+    if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
+    if (planeBands[0].GetSize() == 0)
+        Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
+                               ResultName(result) + " and no bands)");
+    if (bitmap.GetWidth() < 1)
+        Fail(kExitRefused, s.input + ": no dots: the image is " + std::to_string(bitmap.GetWidth()) +
+                               " pixels wide (" + kind.operation + " gave " + ResultName(result) + " and empty bands)");
+    if (s.colourGiven && !bitmap.HasPlaneColour(s.colour))
+        std::fprintf(stderr, "tolvaric %s: note: no palette entry of %s has the colour %s; every band is blank\n",
+                     args.Command().c_str(), s.input.c_str(), ColourText(s.colour).c_str());
+    return planeBands;
+}
+
+struct Wrapped {
+    std::string out;
+    std::vector<size_t> pieces;  // where each piece of the output ends: sent, or shown in hex, whole
+    int bands = 0;               // bands of every plane
+};
+
+// wrap: a framed job, or the bands behind their templates between the job
+// prefix and suffix; in hex when asked.
+Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& args, Plan& p,
+                  const std::vector<CStringArray>& planeBands, const BandTemplate& prefix, const BandTemplate& suffix,
+                  long width, long height) {
+    Wrapped w;
+    if (p.framing) {
+        // Only the graphics preset takes an ink plane: both planes of a band
+        // are stored, then printed together.
+        w.bands = planeBands[0].GetSize() * static_cast<int>(planeBands.size());
+        CString job;
+        const tolvaric::FrameStatus framed = tolvaric::FrameBands(
+            planeBands[0], planeBands.size() == 2 ? planeBands[1] : CStringArray(), p.frame, p.plan, job);
+        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, p.frame.maxBandBytes);
+        w.out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
+        w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+    } else {
+        if (!s.jobPrefix.empty()) {
+            w.out += s.jobPrefix;
+            w.pieces.push_back(w.out.size());
+        }
+        for (const CStringArray& plane : planeBands)
+            for (int b = 0; b < plane.GetSize(); ++b, ++w.bands) {
+                const CString& band = plane[b];
+                const BandShape shape = kind.shape(s, width, height, b);
+                BandNumbers n;
+                n.length = static_cast<unsigned long>(band.GetLength());
+                n.rows = static_cast<unsigned long>(shape.rows);
+                n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
+                n.columns = static_cast<unsigned long>(shape.columns);
+                n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
+                prefix.AppendTo(w.out, n, w.bands);
+                w.out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
+                suffix.AppendTo(w.out, n, w.bands);
+                w.pieces.push_back(w.out.size());
+            }
+        if (!s.jobSuffix.empty()) {
+            w.out += s.jobSuffix;
+            w.pieces.push_back(w.out.size());
+        }
+    }
     if (s.hex) {
         std::string lines;
-        for (size_t i = 0, start = 0; i < pieces.size(); start = pieces[i++])
-            lines += Hex(out.substr(start, pieces[i] - start)) + "\n";
-        out = std::move(lines);
+        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
+            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
+        w.out = std::move(lines);
     }
+    return w;
+}
 
+// deliver: the outputs written whole (the bands and the preview), or the
+// job sent, and what went where on standard error.
+void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& args, Wrapped& w,
+                  const std::vector<CStringArray>& planeBands, const std::vector<long>& planes, long width,
+                  long height) {
+    const BandShape first = kind.shape(s, width, height, 0);
     std::vector<PendingFile> files;
-    const size_t jobBytes = out.size();
-    if (s.to.empty()) files.push_back({s.output, std::move(out)});
-    for (PendingFile& preview : previews) files.push_back(std::move(preview));
+    const size_t jobBytes = w.out.size();
+    if (s.to.empty()) files.push_back({s.output, w.out});
+    if (!s.preview.empty()) {
+        DotPicture picture = kind.draw(planeBands[0], first, s.showBands);
+        if (s.colourGiven) SetInk(picture, s.colour);
+        if (planes.size() == 2) {
+            const bool raster = first.bytesPerRow != 0;
+            AddInk(picture, planeBands[1], raster ? first.bytesPerRow : first.columns, raster, planes[1]);
+        }
+        std::string png, error;
+        if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
+        files.push_back({s.preview, std::move(png)});
+    }
     WriteOutputs(files);
 
-    const std::string what = std::to_string(written) + " " + kind.name + " bands (" +
-                             (planeCount == 2 ? "black, then the ink; " : "") + kind.layout(s, first) +
-                             (framing ? ", framed" : "") + ")";
+    const std::string what =
+        std::to_string(w.bands) + " " + kind.name + " bands " + WrittenAs(kind, s, first, planes.size());
     if (!s.to.empty()) {
         Destination to;
         std::string error;
         if (!ParseDestination(s.to, to, error)) args.Usage(error);
-        const SendReport sent = Send(to, out, pieces, s.bandPause > 0 ? s.bandPause : 0,
+        const SendReport sent = Send(to, w.out, w.pieces, s.bandPause > 0 ? s.bandPause : 0,
                                      SystemSendPlatform(SendTimeouts()));
-        if (!sent.ok) Fail(kExitOutput, sent.message);
+        if (!sent.ok) {
+            // A HOST:PORT given as it stands names no device here.
+            const bool noDevice = !to.network && sent.message.find(SendFailureText(SendFailure::NoSuchDevice)) !=
+                                                     std::string::npos;
+            Fail(kExitOutput, sent.message + (noDevice ? "; for a network printer give --to tcp://HOST:PORT" : ""));
+        }
         std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
                      static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
                      s.preview.c_str());
@@ -276,13 +464,12 @@ int Deliver(const BandKind& kind, const ConvertSettings& s, const Args& args, st
         std::fprintf(stderr, "%s: %s written to %s: %zu bytes%s%s\n", s.input.c_str(), what.c_str(),
                      s.output.c_str(), jobBytes, s.preview.empty() ? "" : ", preview in ", s.preview.c_str());
     }
-    return kExitOk;
 }
 
-// The job made straight from the picture: refused as framing refuses, or
-// delivered as a framed conversion is.
-int WriteStreamed(const BandKind& kind, ConvertSettings& s, const Args& args, const Bitmap::Job& job,
-                  const tolvaric::FrameOptions& frame, size_t planeCount) {
+// The stages after a job made straight from the picture: the plan's
+// checks and refusals as for a converted one, then wrap and deliver.
+int Streamed(const BandKind& kind, ConvertSettings& s, const Args& args, const StreamedJob& job,
+             const tolvaric::FrameOptions& frame, const std::vector<long>& planes) {
     const long width = job.report.width, height = job.report.height;
     if (job.error == tolvaric::image::Error::FrameRefused) {
         if (kind.check && width > 0) kind.check(s, args, width);
@@ -290,21 +477,32 @@ int WriteStreamed(const BandKind& kind, ConvertSettings& s, const Args& args, co
             Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(job.report.conversionResult, 0));
         RefuseFrame(job.report.frame, s, args, width, frame.maxBandBytes);
     }
-    tolvaric::FramePlan plan;
-    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
+    if (kind.check) kind.check(s, args, width);
+    Plan p;
+    p.framing = true;
+    p.frame = frame;
+    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
     if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
-    kind.applyPlan(s, plan);
-    const OutputSize size = EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(plan.headerBytes),
-                                           planeCount);
+    kind.applyPlan(s, p.plan);
+    const OutputSize size = EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(p.plan.headerBytes),
+                                           planes.size());
     if (size.Total() > s.maxOutput)
         Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
                                std::to_string(size.bands) + " of bands), more than --max-output " +
                                std::to_string(s.maxOutput) + "; give a larger --max-output to make them");
-    const long perBand = plan.rowsPerBand > 0 ? plan.rowsPerBand : 1;
-    const int written = static_cast<int>(planeCount * static_cast<size_t>((height + perBand - 1) / perBand));
-    std::string out(job.bytes.GetString(), static_cast<size_t>(job.bytes.GetLength()));
-    const std::vector<size_t> pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
-    return Deliver(kind, s, args, std::move(out), pieces, written, kind.shape(s, width, height, 0), planeCount, true, {});
+    Wrapped w;
+    const long perBand = p.plan.rowsPerBand > 0 ? p.plan.rowsPerBand : 1;
+    w.bands = static_cast<int>(planes.size() * static_cast<size_t>((height + perBand - 1) / perBand));
+    w.out.assign(job.bytes.GetString(), static_cast<size_t>(job.bytes.GetLength()));
+    w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+    if (s.hex) {
+        std::string lines;
+        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
+            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
+        w.out = std::move(lines);
+    }
+    DeliverStage(kind, s, args, w, {}, planes, width, height);
+    return kExitOk;
 }
 
 int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
@@ -314,133 +512,25 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
-    // Framing chooses the band size before converting, from the buffer.
-    const bool framing = !s.frame.empty();
-    tolvaric::FrameOptions frame;
-    if (framing) {
-        frame.preset = kind.preset;
-        frame.rowsPerBand = s.rows;
-        frame.bytesPerColumn = s.bytesPerColumn;
-        frame.columnCount = s.columns;
-        frame.density = s.singleDensity ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        frame.color = s.colour;
-        frame.maxBandBytes = s.maxBandBytes >= 0 ? s.maxBandBytes : kDefaultMaxBandBytes;
-        frame.jobPrefix = CString(s.jobPrefix.data(), static_cast<int>(s.jobPrefix.size()));
-        frame.jobSuffix = CString(s.jobSuffix.data(), static_cast<int>(s.jobSuffix.size()));
+    const Input input = ReadInput(s.input);
+    // A framed picture that is prepared goes straight to its job, unless its
+    // bands are wanted for themselves (a preview) or scaled first.
+    if (!s.frame.empty() && !s.stretch && s.preview.empty()) {
+        const std::vector<long> planes = PlanesOf(s, true);
+        const tolvaric::FrameOptions frame = FrameOptionsOf(kind, s, planes);
+        StreamedJob job;
+        if (StreamForConversion(input, s.picture, args.Command(), frame, job))
+            return Streamed(kind, s, args, job, frame, planes);
     }
-    // A framed picture that needs preparing goes straight to its job, unless
-    // the bands are needed for themselves (a preview) or scaled after.
-    Bitmap::Job streamed;
-    streamed.frame = &frame;
-    streamed.options.bothPlanes = !s.colourGiven;
-    streamed.options.threads = true;  // large pictures take a second core
-    const bool stream = framing && !s.stretch && s.preview.empty();
-
     Bitmap bitmap;
-    const bool prepared = bitmap.LoadOrPrepare(s.input, s.picture, args.Command(), stream ? &streamed : nullptr);
-    // A two-ink picture gives both planes, black first, unless one is asked for.
-    std::vector<long> planes{s.colour};
-    if (prepared && s.picture.image.twoColour && !s.colourGiven)
-        planes = {0, tolvaric::image::ColourValue(s.picture.image.ink)};
-    if (streamed.made) return WriteStreamed(kind, s, args, streamed, frame, planes.size());
-
-    if (s.stretch) {
-        if (diag::ScaledBitDataBytes(s.stretchWidth, s.stretchHeight, bitmap.GetBitCount()) > kMaxScaledBytes)
-            args.Usage("--stretch " + std::to_string(s.stretchWidth) + "x" + std::to_string(s.stretchHeight) +
-                       " makes an image of more than 256 MiB");
-        long result = OPOS_SUCCESS;
-        try {
-            result = bitmap.StretchData(s.stretchWidth, s.stretchHeight, s.smooth ? 1 : 0);
-        } catch (const std::bad_alloc&) {
-            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
-                                   std::to_string(s.stretchHeight) + ": not enough memory for the scaled image");
-        }
-        if (result != OPOS_SUCCESS)
-            Fail(kExitRefused, s.input + ": cannot be scaled to " + std::to_string(s.stretchWidth) + "x" +
-                                   std::to_string(s.stretchHeight) + " " + DescribeOutcome(result, 0));
-    }
-
-    const long width = bitmap.GetWidth();
-    const long height = bitmap.GetHeight();
-    if (kind.check) kind.check(s, args, width);
-    tolvaric::FramePlan plan;
-    if (framing) {
-        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
-        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
-        kind.applyPlan(s, plan);
-    }
-    CheckOutputSize(kind, s, bitmap, framing ? static_cast<size_t>(plan.headerBytes) : prefix.Size() + suffix.Size(),
-                    planes.size());
-
-    std::vector<CStringArray> planeBands(planes.size());
-    long result = OPOS_SUCCESS;
-    for (size_t p = 0; p < planes.size() && result == OPOS_SUCCESS; ++p) result = kind.convert(bitmap, s, planes[p], planeBands[p]);
-    if (result != OPOS_SUCCESS) Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(result, 0));
-    const CStringArray& bands = planeBands[0];
-    if (bands.GetSize() == 0)
-        Fail(kExitRefused, s.input + ": no bands: " + WhyNoBands(bitmap, s) + " (" + kind.operation + " gave " +
-                               ResultName(result) + " and no bands)");
-    if (width < 1)
-        Fail(kExitRefused, s.input + ": no dots: the image is " + std::to_string(width) + " pixels wide (" +
-                               kind.operation + " gave " + ResultName(result) + " and empty bands)");
-
-    if (s.colourGiven && !bitmap.HasPlaneColour(s.colour))
-        std::fprintf(stderr, "tolvaric %s: note: no palette entry of %s has the colour %s; every band is blank\n",
-                     args.Command().c_str(), s.input.c_str(), ColourText(s.colour).c_str());
-
-    const BandShape first = kind.shape(s, width, height, 0);
-    std::string out;
-    std::vector<size_t> pieces;  // where each piece of the output ends: sent, or shown in hex, whole
-    int written = 0;             // bands of every plane, numbered on for the templates
-    if (framing) {
-        // Both planes of a two-ink picture make one job, black first, as they
-        // are written unframed.
-        CStringArray all;
-        for (const CStringArray& plane : planeBands)
-            for (int b = 0; b < plane.GetSize(); ++b) all.Add(plane[b]);
-        written = all.GetSize();
-        CString job;
-        const tolvaric::FrameStatus framed = tolvaric::FrameBands(all, frame, plan, job);
-        if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, frame.maxBandBytes);
-        out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
-        pieces = PieceEnds(out, s.jobPrefix.size(), s.jobSuffix.size());
-    }
-    if (!framing && !s.jobPrefix.empty()) {
-        out += s.jobPrefix;
-        pieces.push_back(out.size());
-    }
-    for (size_t p = 0; p < planeBands.size() && !framing; ++p)
-        for (int b = 0; b < planeBands[p].GetSize(); ++b, ++written) {
-        const CString& band = planeBands[p][b];
-        const BandShape shape = kind.shape(s, width, height, b);
-        BandNumbers n;
-        n.length = static_cast<unsigned long>(band.GetLength());
-        n.rows = static_cast<unsigned long>(shape.rows);
-        n.bytesPerRow = static_cast<unsigned long>(shape.bytesPerRow);
-        n.columns = static_cast<unsigned long>(shape.columns);
-        n.bytesPerColumn = static_cast<unsigned long>(shape.bytesPerColumn);
-        prefix.AppendTo(out, n, written);
-        out.append(band.GetString(), static_cast<size_t>(band.GetLength()));
-        suffix.AppendTo(out, n, written);
-        pieces.push_back(out.size());
-    }
-    if (!framing && !s.jobSuffix.empty()) {
-        out += s.jobSuffix;
-        pieces.push_back(out.size());
-    }
-    std::vector<PendingFile> previews;
-    if (!s.preview.empty()) {
-        DotPicture picture = kind.draw(bands, first, s.showBands);
-        if (s.colourGiven) SetInk(picture, s.colour);
-        if (planes.size() == 2) {
-            const bool raster = first.bytesPerRow != 0;
-            AddInk(picture, planeBands[1], raster ? first.bytesPerRow : first.columns, raster, planes[1]);
-        }
-        std::string png, error;
-        if (!EncodePng(picture, png, error)) Fail(kExitOutput, s.preview + ": cannot draw the preview: " + error);
-        previews.push_back({s.preview, std::move(png)});
-    }
-    return Deliver(kind, s, args, std::move(out), pieces, written, first, planes.size(), framing, std::move(previews));
+    const std::vector<long> planes = SourceStage(s, args, input, bitmap);
+    ScaleStage(s, args, bitmap);
+    Plan plan = PlanStage(kind, s, args, bitmap, planes, prefix.Size() + suffix.Size());
+    const std::vector<CStringArray> bands = ConvertStage(kind, s, args, bitmap, planes);
+    const long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    Wrapped wrapped = WrapStage(kind, s, args, plan, bands, prefix, suffix, width, height);
+    DeliverStage(kind, s, args, wrapped, bands, planes, width, height);
+    return kExitOk;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ void ShowHelp(const std::vector<const tool::Command*>& commands) {
         name.resize(15, ' ');
         text += name + c->summary + "\n";
     }
-    text += "\n'tolvaric COMMAND --help' tells more about each.\n\n" + tool::ExitStatusHelp({});
+    text += "\n'tolvaric COMMAND --help' tells more about each; 'tolvaric --version' the version.\n\n" +
+            tool::ExitStatusHelp({});
     std::fputs(text.c_str(), stdout);
 }
 
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
         return tool::kExitUsage;
     }
     const std::string name = argv[1];
+    if (name == "--version" || name == "version") {
+        std::printf("tolvaric %s\n", TOLVARIC_VERSION);
+        return tool::kExitOk;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         ShowHelp(commands);
         return tool::kExitOk;

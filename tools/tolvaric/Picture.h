@@ -1,9 +1,9 @@
-// Any picture into a BMP the conversions print: the preparation options that
-// prepare, raster and column share, and the preparation through the picture
-// library.
+// The preparation options that prepare, raster and column share: read from
+// the command line, checked once by the picture library.
 #ifndef TOLVARIC_TOOL_PICTURE_H
 #define TOLVARIC_TOOL_PICTURE_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,13 @@ namespace tool {
 
 struct PictureSettings {
     tolvaric::image::Options image;
-    bool given = false;  // some preparation option was on the command line
+    bool given = false;         // some preparation option was on the command line
+    bool paperGiven = false;    // --paper
+    bool widthGiven = false;    // --width
+    bool defaultPaper = false;  // no --paper or --width: 80 mm at --dpi
     long paperMillimetres = 0;
-    std::string ditherName = "floyd-steinberg";
+    std::map<std::string, std::string> texts;  // each option as given, for its refusal
+    bool splitGiven = false;
 };
 
 // One preparation option, over the settings of any command that holds a
@@ -42,15 +46,18 @@ void AddPictureOptions(std::vector<Option<Settings>>& options) {
                            p.alias});
 }
 
-// After the last argument: what depends on several options.
+// After the last argument: the paper by default, then the library's check
+// of every option, refused as a usage error naming the option.
 void FinishPicture(const Args& args, PictureSettings& picture);
 
-// The failure of preparing `path`, with the library's words and the exit
-// status of its kind.
-[[noreturn]] void FailPicture(const std::string& path, tolvaric::image::Error error);
+// The note of what a preparation chose for the user, or "" when the
+// options chose it all.
+std::string PreparationNote(const PictureSettings& picture, const tolvaric::image::Detail& detail);
 
-// The prepared BMP file bytes of the picture at `path`.
-std::vector<std::uint8_t> PreparePicture(const std::string& path, const PictureSettings& picture);
+// The failure of preparing `name`, with the library's words and detail,
+// and the exit status of its kind.
+[[noreturn]] void FailPicture(const std::string& name, tolvaric::image::Error error,
+                              const tolvaric::image::Detail& detail);
 
 }  // namespace tool
 

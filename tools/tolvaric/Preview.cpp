@@ -58,6 +58,7 @@ void SetEntry(DotPicture& picture, int entry, long colour) {
 }  // namespace
 
 void SetInk(DotPicture& picture, long colour) { SetEntry(picture, 2, colour); }
+void SetSecondInk(DotPicture& picture, long colour) { SetEntry(picture, 3, colour); }
 
 void AddInk(DotPicture& picture, const CStringArray& bands, long perLine, bool raster, long colour) {
     SetEntry(picture, 3, colour);

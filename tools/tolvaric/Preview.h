@@ -29,6 +29,8 @@ DotPicture DrawColumns(const CStringArray& bands, long columns, bool showBands);
 
 // "RRGGBB" colour value (red in bits 0 to 7) as the dot colour.
 void SetInk(DotPicture& picture, long colour);
+// The same for the dots of the second ink.
+void SetSecondInk(DotPicture& picture, long colour);
 // The dots of a second plane's bands, laid over the picture in `colour`:
 // raster bands of `perLine` bytes a row, or column bands of `perLine` columns.
 void AddInk(DotPicture& picture, const CStringArray& bands, long perLine, bool raster, long colour);

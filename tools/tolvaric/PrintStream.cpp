@@ -12,6 +12,44 @@ bool ColumnMode(unsigned m) { return m == 0x00 || m == 0x01 || m == 0x20 || m ==
 bool CutMode(unsigned m) { return m == 0x00 || m == 0x01 || m == 0x30 || m == 0x31; }
 bool FeedCutMode(unsigned m) { return m == 0x41 || m == 0x42; }
 
+// The fixed bytes of a graphics store after pL pH, then the plane byte.
+const unsigned char kStoreRaster[] = {0x30, 0x70, 0x30, 0x01, 0x01};
+bool StorePlane(unsigned c) { return c == 0x31 || c == 0x32; }
+
+// The bytes of a store's fixed part that the stream holds match it.
+bool StoreStart(const unsigned char* p, size_t left) {
+    for (size_t i = 5; i < 10 && i < left; ++i)
+        if (p[i] != kStoreRaster[i - 5]) return false;
+    return left <= 10 || StorePlane(p[10]);
+}
+
+}  // namespace
+
+namespace {
+
+// 1D 28 4C: a raster plane stored, or the stored planes printed; other
+// functions of the command are not read.
+template <class Fits>
+bool RecogniseGraphics(const unsigned char* p, size_t left, StreamCommand& c, Fits fits) {
+    if (left < 3) return fits(CommandKind::GraphicsStore, 5);
+    if (p[2] != 0x4C) return false;
+    if (left < 5) return fits(CommandKind::GraphicsStore, 5);
+    const unsigned size = U16(p + 3);
+    if (size == 2) {
+        if ((left > 5 && p[5] != 0x30) || (left > 6 && p[6] != 0x32)) return false;
+        return fits(CommandKind::GraphicsPrint, 7);
+    }
+    if (size < 10 || !StoreStart(p, left)) return false;
+    if (left < 15) return fits(CommandKind::GraphicsStore, 5 + uint64_t{size});
+    c.value = p[10];
+    c.across = static_cast<long>(U16(p + 11));
+    c.down = static_cast<long>(U16(p + 13));
+    // The length must be the plane's: a store of another size is not read.
+    if (size != 10 + (static_cast<uint64_t>(c.across) + 7) / 8 * static_cast<uint64_t>(c.down)) return false;
+    c.data = p + 15;
+    return fits(CommandKind::GraphicsStore, 5 + uint64_t{size});
+}
+
 }  // namespace
 
 bool StreamReader::Recognise(size_t at, StreamCommand& c) const {
@@ -63,6 +101,7 @@ bool StreamReader::Recognise(size_t at, StreamCommand& c) const {
         if (left >= 4) c.down = p[3];
         return fits(CommandKind::Cut, 4);
     }
+    if (p[0] == 0x1D && p[1] == 0x28) return RecogniseGraphics(p, left, c, fits);
     if (p[0] == 0x1D && p[1] == 0x76) {
         if (left < 3) return fits(CommandKind::RasterImage, 8);
         if (p[2] != 0x30) return false;
@@ -102,8 +141,13 @@ std::vector<size_t> PieceEnds(const std::string& job, size_t head, size_t tail) 
     StreamReader reader(reinterpret_cast<const unsigned char*>(job.data()) + head, job.size() - head - tail);
     StreamCommand c;
     bool first = true;
+    bool storing = false;  // inside a graphics band: its stores and print go whole
     while (reader.Next(c)) {
-        if (c.kind != CommandKind::RasterImage && c.kind != CommandKind::ColumnImage) continue;
+        const bool graphics = c.kind == CommandKind::GraphicsStore || c.kind == CommandKind::GraphicsPrint;
+        if (c.kind != CommandKind::RasterImage && c.kind != CommandKind::ColumnImage && !graphics) continue;
+        const bool starts = !graphics || (c.kind == CommandKind::GraphicsStore && !storing);
+        storing = c.kind == CommandKind::GraphicsStore;
+        if (!starts) continue;
         if (!first && head + c.offset > (ends.empty() ? 0 : ends.back())) ends.push_back(head + c.offset);
         first = false;
     }
@@ -123,12 +167,12 @@ public:
         out_.picture.width = width;
     }
 
-    void Dot(int64_t x, int64_t y) {
+    void Dot(int64_t x, int64_t y, uint8_t index = 2) {
         if (x < 0 || x >= width_) {
             ++out_.clippedDots;
             return;
         }
-        if (Row(y)) Pixel(x, y) = 2;
+        if (Row(y)) Pixel(x, y) = index;
     }
     // A dashed line across, under no dot.
     void CutLine(int64_t y) {
@@ -162,6 +206,39 @@ private:
     Rendered& out_;
 };
 
+// The graphics buffer: the planes stored since the last print.
+class GraphicsBuffer {
+public:
+    void Store(const StreamCommand& c) { planes_[c.value - 0x31] = c; held_[c.value - 0x31] = true; }
+    // Draws the planes, the ink over black, at paper row y; their height.
+    int64_t Print(Paper& paper, int64_t y) {
+        int64_t tallest = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (!held_[k]) continue;
+            const StreamCommand& c = planes_[k];
+            const size_t perRow = (static_cast<size_t>(c.across) + 7) / 8;
+            for (long r = 0; r < c.down; ++r)
+                for (long x = 0; x < c.across; ++x)
+                    if ((c.data[static_cast<size_t>(r) * perRow + static_cast<size_t>(x) / 8] >> (7 - x % 8)) & 1)
+                        paper.Dot(x, y + r, static_cast<uint8_t>(2 + k));
+            if (c.down > tallest) tallest = c.down;
+            held_[k] = false;
+        }
+        return tallest;
+    }
+    bool Empty() const { return !held_[0] && !held_[1]; }
+    // What was stored and will not be printed.
+    void Drop(Rendered& out) {
+        for (int k = 0; k < 2; ++k)
+            if (held_[k]) out.unprinted.push_back({planes_[k].offset, static_cast<unsigned>(0x31 + k)});
+        held_[0] = held_[1] = false;
+    }
+
+private:
+    StreamCommand planes_[2];
+    bool held_[2] = {false, false};
+};
+
 void Skip(Rendered& out, const StreamCommand& c) {
     ++out.skippedRuns;
     out.skippedBytes += c.length;
@@ -182,6 +259,7 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
         paper.Reach(y);
     };
 
+    GraphicsBuffer stored;
     StreamReader reader(bytes, size);
     StreamCommand c;
     while (reader.Next(c) && !out.paperEnded) {
@@ -190,6 +268,13 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
         case CommandKind::Initialise:
             spacing = options.defaultSpacing;
             x = 0;
+            stored.Drop(out);  // initialising empties the buffer
+            break;
+        case CommandKind::GraphicsStore: stored.Store(c); break;
+        case CommandKind::GraphicsPrint:
+            if (stored.Empty()) break;
+            ++out.images;
+            feed(stored.Print(paper, y));
             break;
         case CommandKind::LineSpacing: spacing = c.value; break;
         case CommandKind::DefaultSpacing: spacing = options.defaultSpacing; break;
@@ -229,6 +314,7 @@ Rendered RenderStream(const unsigned char* bytes, size_t size, const RenderOptio
         case CommandKind::Truncated: Skip(out, c); break;
         }
     }
+    stored.Drop(out);
     return out;
 }
 

@@ -15,6 +15,12 @@
 //                               the paper moves by its height; m 00 to 03 or 30 to 33:
 //                               normal, double width, double height, both
 //   1D 56 m / 1D 56 m n         cut (m 00, 01, 30, 31) / feed n dots and cut (m 41, 42)
+//   1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH d...
+//                               store a raster plane of x dots by y rows in the
+//                               graphics buffer, c 31 black or 32 the second ink;
+//                               p = 10 + its (x + 7) / 8 x y bytes
+//   1D 28 4C 02 00 30 32        print the stored planes over each other at the
+//                               left edge; the paper moves by the tallest
 // A byte that begins none of these is skipped and reported; a command that
 // the stream ends inside is reported with the bytes it needs.
 #ifndef TOLVARIC_TOOL_PRINTSTREAM_H
@@ -38,6 +44,8 @@ enum class CommandKind {
     ColumnImage,
     RasterImage,
     Cut,
+    GraphicsStore,
+    GraphicsPrint,
     Unknown,    // a run of bytes that begin no command
     Truncated,  // a command that the stream ends inside: the rest of the stream
 };
@@ -46,9 +54,9 @@ struct StreamCommand {
     CommandKind kind = CommandKind::Unknown;
     size_t offset = 0;    // of its first byte
     size_t length = 0;    // its bytes, image data included
-    unsigned value = 0;   // spacing or feed n; the mode byte m of an image or a cut
-    long across = 0;      // raster: bytes a row; column: columns
-    long down = 0;        // raster: rows; column: bytes a column
+    unsigned value = 0;   // spacing or feed n; the mode byte m of an image or a cut; a store's plane c
+    long across = 0;      // raster: bytes a row; column: columns; store: dots a row
+    long down = 0;        // raster and store: rows; column: bytes a column
     const unsigned char* data = nullptr;  // image data, across x down bytes
     uint64_t needed = 0;  // Truncated: the bytes the command would take
 };
@@ -81,8 +89,16 @@ struct Skipped {
     uint64_t needed;  // not 0: a command the stream ends inside, needing this many bytes
 };
 
+// A plane stored in the graphics buffer and never printed: the stream ends,
+// or initialises the printer, before a print command.
+struct Unprinted {
+    size_t offset;  // of its store command
+    unsigned plane;  // 0x31 black, 0x32 the second ink
+};
+
 struct Rendered {
-    DotPicture picture;            // index 0 paper, 1 a cut line, 2 a dot
+    DotPicture picture;            // index 0 paper, 1 a cut line, 2 a dot, 3 a dot of the second ink
+    std::vector<Unprinted> unprinted;
     std::vector<Skipped> skipped;  // the first kMaxListed runs of bytes not understood
     size_t skippedRuns = 0;        // all of them
     size_t skippedBytes = 0;

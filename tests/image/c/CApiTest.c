@@ -154,11 +154,12 @@ int main(int argc, char** argv) {
 
     tolvaric_image_options_init(&options);
     CHECK(options.background == 0xFFFFFFul);
-    CHECK(options.dither == TOLVARIC_IMAGE_DITHER_FLOYD_STEINBERG);
+    CHECK(options.dither == TOLVARIC_IMAGE_DITHER_AUTO);
     CHECK(options.pixel_cap == 100000000ul);
     CHECK(options.gamma == 1.0);
     CHECK(tolvaric_image_paper_width(80, 203) == 576);
     CHECK(tolvaric_image_paper_width(58, 180) == 360);
+    CHECK(tolvaric_image_paper_width(112, 203) == 832);
     CHECK(strcmp(tolvaric_image_error_text(99), "unknown error") == 0);
     CHECK(strlen(tolvaric_image_error_text(TOLVARIC_IMAGE_E_TOO_LARGE)) > 0);
 
@@ -192,18 +193,54 @@ int main(int argc, char** argv) {
     CHECK(bmp[0] == 'B' && bmp[1] == 'M');
     CHECK(bmp[18] + 256 * bmp[19] == 384); /* padded to the paper */
     CHECK(bmp[28] == 8);                   /* two inks: 8 bits */
+    /* The nearest-colour split instead of the family one: the same frame,
+       other dots. */
+    options.two_colour = TOLVARIC_IMAGE_TWO_COLOUR_NEAREST;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
+    CHECK(tolvaric_image_bmp(image, NULL, 0) == size);
+    {
+        unsigned char* nearest = (unsigned char*)malloc(size);
+        CHECK(nearest != NULL && tolvaric_image_bmp(image, nearest, size) == size);
+        CHECK(nearest != NULL && memcmp(nearest, bmp, size) != 0);
+        free(nearest);
+    }
+    options.two_colour = TOLVARIC_IMAGE_TWO_COLOUR_FAMILY;
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
 
     /* A failure keeps what the object held. */
     options.rotate = 45;
     CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    CHECK(strcmp(tolvaric_image_detail(image), "rotate: 0, 90, 180 or 270") == 0);
     options.rotate = 0;
     options.ink = 0x1000000ul;
     CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+    CHECK(strncmp(tolvaric_image_detail(image), "ink: ", 5) == 0);
     options.ink = 0xFF0000ul;
     options.dither = 17;
     CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
     again = tolvaric_image_bmp(image, NULL, 0);
     CHECK(again == size);
+    CHECK(strcmp(tolvaric_image_detail(NULL), "") == 0);
+
+    /* Pixels the caller holds: a 2 x 2 grey picture in rows of 3 bytes. */
+    {
+        static const unsigned char grey[] = {0, 255, 0xEE, 255, 0};
+        options.two_colour = 0;
+        options.width = 0;
+        options.paper_width = 0;
+        options.dither = TOLVARIC_IMAGE_DITHER_AUTO;
+        CHECK(tolvaric_image_prepare_pixels(image, grey, sizeof grey, TOLVARIC_IMAGE_PIXELS_GREY, 2, 2, 3, &options) ==
+              TOLVARIC_IMAGE_OK);
+        CHECK(strncmp(tolvaric_image_detail(image), "auto chose otsu", 15) == 0);
+        CHECK(tolvaric_image_bmp(image, NULL, 0) == 62 + 2 * 4);
+        CHECK(tolvaric_image_prepare_pixels(image, grey, sizeof grey - 1, TOLVARIC_IMAGE_PIXELS_GREY, 2, 2, 3,
+                                            &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
+        options.pixel_cap = 3;
+        CHECK(tolvaric_image_prepare_pixels(image, grey, sizeof grey, TOLVARIC_IMAGE_PIXELS_GREY, 2, 2, 3, &options) ==
+              TOLVARIC_IMAGE_E_TOO_LARGE);
+        CHECK(strcmp(tolvaric_image_detail(image), "4 pixels, more than the pixel_cap 3") == 0);
+        options.pixel_cap = 100000000ul;
+    }
 
     /* From memory, the defaults: 1 bit. */
     file = fopen(path, "rb");

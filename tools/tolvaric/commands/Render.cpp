@@ -18,6 +18,7 @@ struct RenderSettings {
     std::string input;
     std::string output;
     RenderOptions paper;
+    long ink = 0x0000FF;  // the second ink's colour value: red
 };
 
 constexpr size_t kListedRuns = 50;
@@ -42,7 +43,7 @@ int Run(RenderSettings& s, Args& args) {
     else if (!ReadWholeFile(s.input, stream)) Fail(kExitNoFile, s.input + ": cannot be read");
     const std::string name = s.input == "-" ? "standard input" : s.input;
 
-    const Rendered r = RenderStream(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), s.paper);
+    Rendered r = RenderStream(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), s.paper);
     for (size_t i = 0; i < r.skipped.size() && i < kListedRuns; ++i) {
         const Skipped& k = r.skipped[i];
         const std::string what = k.needed ? "a command cut short (it needs " + std::to_string(k.needed) +
@@ -60,10 +61,24 @@ int Run(RenderSettings& s, Args& args) {
     if (r.paperEnded)
         std::fprintf(stderr, "tolvaric render: %s: note: the picture stops after %ld dots of paper, the most drawn\n",
                      name.c_str(), r.picture.height);
+    // Bands written without --frame have no commands around them.
+    const std::string hint = r.images == 0 && r.skippedBytes
+                                 ? "no image command: raw bands carry no headers; make a whole job with 'tolvaric "
+                                   "raster --frame raster' (or column --frame column)"
+                                 : "";
+    // Stored graphics print only when a print command follows them.
+    for (size_t i = 0; i < r.unprinted.size() && i < kListedRuns; ++i)
+        std::fprintf(stderr,
+                     "tolvaric render: %s: offset %zu: the %s plane stored there is not printed: no 1D 28 4C 02 00 30 "
+                     "32 follows it%s\n",
+                     name.c_str(), r.unprinted[i].offset, r.unprinted[i].plane == 0x32 ? "ink" : "black",
+                     r.paperEnded ? " before the paper ends" : "");
     if (r.picture.height == 0)
         Fail(kExitRefused, name + ": no paper would come out: no image, line feed or feed in " +
-                               std::to_string(stream.size()) + " bytes");
+                               std::to_string(stream.size()) + " bytes" + (hint.empty() ? "" : "; " + hint));
+    if (!hint.empty()) std::fprintf(stderr, "tolvaric render: %s: note: %s\n", name.c_str(), hint.c_str());
 
+    SetSecondInk(r.picture, s.ink);
     std::string png, error;
     if (!EncodePng(r.picture, png, error)) Fail(kExitOutput, s.output + ": cannot draw the picture: " + error);
     WriteOutputs({{s.output, std::move(png)}});
@@ -83,7 +98,7 @@ const Command& RenderCommand() {
     static const Command command = MakeCommand<S>({
         "render",
         "draw what a printer prints from a byte stream",
-        "tolvaric render STREAM -o PICTURE.png [--width DOTS] [--default-spacing DOTS]",
+        "tolvaric render STREAM -o PICTURE.png [--width DOTS] [--default-spacing DOTS] [--ink RRGGBB]",
         "Draws what a printer DOTS wide would print from STREAM (a file, or - for\n"
         "standard input) into PICTURE.png: raster and column images where they land on\n"
         "the paper, line feeds and feeds as blank paper, cuts as dashed lines. STREAM may\n"
@@ -97,7 +112,12 @@ const Command& RenderCommand() {
         "  1B 4A n, 1B 64 n         feed n dots, feed n lines\n"
         "  1B 40                    initialise\n"
         "  1D 56 m, 1D 56 m n       cut (m 0, 1, 30, 31), feed n dots and cut (m 41, 42)\n"
-        "Other bytes are skipped, and listed on standard error with their offsets.\n",
+        "  1D 28 4C pL pH 30 70 30 01 01 c xL xH yL yH\n"
+        "                           store a plane of x dots by y rows, c 31 black or\n"
+        "                           32 the second ink (drawn in --ink)\n"
+        "  1D 28 4C 02 00 30 32     print the stored planes over each other\n"
+        "Other bytes are skipped, and listed on standard error with their offsets, as\n"
+        "are stored planes that no print command follows.\n",
         {
             {"-o, --output", "PNG", "write the picture to PNG (needed)",
              [](S& s, const Args& args, const std::string& v) {
@@ -113,6 +133,8 @@ const Command& RenderCommand() {
              [](S& s, const Args& args, const std::string& v) {
                  s.paper.defaultSpacing = ParseLong(args, v, "--default-spacing", 0, 255);
              }},
+            {"--ink", "RRGGBB", "the colour of the second ink's dots (default FF0000),\nas --two-colour gave it",
+             [](S& s, const Args& args, const std::string& v) { s.ink = ParseColour(args, v); }},
         },
         [](S& s, const Args& args) {
             if (!s.input.empty()) args.Unknown();

@@ -169,7 +169,8 @@ bool OutputTarget::Stage(const std::string& path, const std::string& bytes, std:
             if (s.fd >= 0) return true;
             why = errno;
         }
-        error = Reason(why);
+        // The file is there: say so, not only why nothing could be made beside it.
+        error = exists ? "the file exists but cannot be written (" + Reason(why) + ")" : Reason(why);
         return false;
     }
 

@@ -115,7 +115,8 @@ bool OutputTarget::Stage(const std::string& path, const std::string& bytes, std:
             if (s.handle != INVALID_HANDLE_VALUE) return true;
             why = GetLastError();
         }
-        error = Reason(why);
+        // The file is there: say so, not only why nothing could be made beside it.
+        error = s.exists ? "the file exists but cannot be written (" + Reason(why) + ")" : Reason(why);
         return false;
     }
 

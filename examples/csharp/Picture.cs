@@ -1,0 +1,238 @@
+// Any picture made ready to print, through the picture library's C
+// interface (tolvaric_image.h): a file, its bytes, or pixels already decoded.
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+
+namespace Tolvaric
+{
+    public static class NativeImage
+    {
+        const string Library = "tolvaric_image";  // libtolvaric_image.so, tolvaric_image.dll
+        const CallingConvention Cdecl = CallingConvention.Cdecl;
+
+        // tolvaric_image_options, field for field (C's long and unsigned long
+        // as wide as a pointer, as in Native).
+        [StructLayout(LayoutKind.Sequential)]
+        public struct Options
+        {
+            public UIntPtr background;
+            public int rotate;
+            public IntPtr width, paperWidth;
+            public int align;
+            public double brightness, contrast, gamma;
+            public int dither, threshold, serpentine, twoColour;
+            public UIntPtr ink, pixelCap;
+            public IntPtr dpi;
+        }
+
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref Options options);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern ImageHandle tolvaric_image_new();
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_free(IntPtr image);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_image_prepare_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
+                                                                  UIntPtr width, UIntPtr height, UIntPtr stride, ref Options options);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_image_bmp(ImageHandle image, byte[] buffer, UIntPtr capacity);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_detail(ImageHandle image);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_paper_width(IntPtr millimetres, IntPtr dpi);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern IntPtr tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                              ref Native.FrameOptions frame, out IntPtr reason);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_image_job(ImageHandle image, byte[] buffer, UIntPtr capacity);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_set_threads(ImageHandle image, int threads);
+    }
+
+    // A picture the library cannot prepare: Code is the picture library's,
+    // Detail what it says beside it ("gamma: from 0.1 to 10").
+    public class PictureException : Exception
+    {
+        public readonly long Code;
+        public readonly string Detail;
+
+        public PictureException(long code, string detail, string what)
+            : base((what != null ? what + ": " : "") + Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_error_text(new IntPtr(code)))
+                   + (detail.Length > 0 ? "; " + detail : ""))
+        {
+            Code = code;
+            Detail = detail;
+        }
+    }
+
+    // The options by the tool's names. Paper: "58mm", "80mm" (the default
+    // unless Width is set), "112mm", "Ndots" or "none". Dither: "auto",
+    // "threshold[:LEVEL]", "otsu", "bayer4", "bayer8", "floyd-steinberg",
+    // "atkinson". Colours 0xRRGGBB.
+    public sealed class PictureOptions
+    {
+        public string Paper;
+        public long Width;
+        public long Dpi = 203;
+        public string Dither = "auto";
+        public long? TwoColour;
+        public long Background = 0xFFFFFF;
+        public int Rotate;
+        public string Align = "centre";
+        public double Brightness, Contrast = 1, Gamma = 1;
+        public bool Serpentine;
+        public long PixelCap = 100000000;
+    }
+
+    public enum PixelLayout { Grey = 1, Rgb = 3, Rgba = 4 }
+
+    public static class Picture
+    {
+        static readonly string[] Dithers = { "threshold", "otsu", "bayer4", "bayer8", "floyd-steinberg", "atkinson", "auto" };
+
+        // A picture file (PNG, JPEG, GIF or BMP), read whole here so that any name the system has opens.
+        public static Bitmap Prepare(string path, PictureOptions options = null)
+        {
+            if (path == null) throw new ArgumentNullException("path");
+            if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
+            return Run(options, path, (image, o) => {
+                byte[] data = File.ReadAllBytes(path);
+                return NativeImage.tolvaric_image_prepare_memory(image, data, new UIntPtr((uint)data.Length), ref o);
+            });
+        }
+
+        // The bytes of a picture file.
+        public static Bitmap Prepare(byte[] data, PictureOptions options = null)
+        {
+            if (data == null) throw new ArgumentNullException("data");
+            return Run(options, null, (image, o) =>
+                NativeImage.tolvaric_image_prepare_memory(image, data, new UIntPtr((uint)data.Length), ref o));
+        }
+
+        // Decoded pixels, 8 bits a channel, rows top first and `stride` bytes apart.
+        public static Bitmap Prepare(byte[] pixels, PixelLayout layout, int width, int height, int stride,
+                                     PictureOptions options = null)
+        {
+            if (pixels == null) throw new ArgumentNullException("pixels");
+            if (width < 1 || height < 1) throw new ArgumentOutOfRangeException("width", "width and height must be at least 1");
+            if (stride < width * (int)layout) throw new ArgumentOutOfRangeException("stride", "stride must hold a row");
+            return Run(options, null, (image, o) =>
+                NativeImage.tolvaric_image_prepare_pixels(image, pixels, new UIntPtr((uint)pixels.Length), (int)layout,
+                                                          new UIntPtr((uint)width), new UIntPtr((uint)height),
+                                                          new UIntPtr((uint)stride), ref o));
+        }
+
+        // A whole print job straight from the bytes of a picture file, in one
+        // pass: the bytes of Prepare(data, options).Frame(preset, ...). With
+        // TwoColour and no colour both planes go in the job, which only the
+        // graphics preset prints. Threads: a picture of more than 4 million
+        // pixels may take a second thread.
+        public static byte[] Job(byte[] data, int preset, PictureOptions options = null, long rowsPerBand = 24,
+                                 long bytesPerColumn = 3, long maxBandBytes = 0, bool threads = false)
+        {
+            if (data == null) throw new ArgumentNullException("data");
+            NativeImage.Options o = Convert(options ?? new PictureOptions());
+            var f = new Native.FrameOptions();
+            Native.tolvaric_frame_defaults(ref f);
+            f.preset = preset;
+            f.rowsPerBand = Long(rowsPerBand, "rowsPerBand");
+            f.bytesPerColumn = Long(bytesPerColumn, "bytesPerColumn");
+            f.maxBandBytes = Long(maxBandBytes, "maxBandBytes");
+            using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
+                NativeImage.tolvaric_image_set_threads(image, threads ? 1 : 0);
+                IntPtr reason;
+                long code = (long)NativeImage.tolvaric_image_job_memory(image, data, new UIntPtr((uint)data.Length), ref o, ref f,
+                                                                        out reason);
+                string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
+                if (reason != IntPtr.Zero) detail = Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
+                if (code != 0) throw new PictureException(code, detail, null);
+                var job = new byte[(int)(ulong)NativeImage.tolvaric_image_job(image, null, UIntPtr.Zero)];
+                NativeImage.tolvaric_image_job(image, job, new UIntPtr((uint)job.Length));
+                return job;
+            }
+        }
+
+        delegate IntPtr Step(ImageHandle image, NativeImage.Options options);
+
+        static Bitmap Run(PictureOptions options, string what, Step step)
+        {
+            NativeImage.Options o = Convert(options ?? new PictureOptions());
+            using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
+                long code = (long)step(image, o);
+                string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
+                if (code == 6 && detail.IndexOf(':') > 0)
+                    throw new ArgumentOutOfRangeException(detail.Substring(0, detail.IndexOf(':')),
+                                                          detail.Substring(0, detail.IndexOf(':')) + " must be" +
+                                                          detail.Substring(detail.IndexOf(':') + 1));
+                if (code != 0) throw new PictureException(code, detail, what);
+                UIntPtr size = NativeImage.tolvaric_image_bmp(image, null, UIntPtr.Zero);
+                var bmp = new byte[(int)(ulong)size];
+                NativeImage.tolvaric_image_bmp(image, bmp, size);
+                Bitmap bitmap = Bitmap.FromBytes(bmp);
+                bitmap.Prepared = bmp;
+                return bitmap;
+            }
+        }
+
+        static NativeImage.Options Convert(PictureOptions p)
+        {
+            var o = new NativeImage.Options();
+            NativeImage.tolvaric_image_options_init(ref o);
+            o.dpi = Long(p.Dpi, "Dpi");
+            o.rotate = p.Rotate;
+            o.width = Long(p.Width, "Width");
+            string paper = p.Paper ?? (p.Width != 0 ? "none" : "80mm");
+            if (paper == "58mm" || paper == "80mm" || paper == "112mm") {
+                o.paperWidth = NativeImage.tolvaric_image_paper_width(new IntPtr(long.Parse(paper.Substring(0, paper.Length - 2))), o.dpi);
+                if (o.paperWidth == IntPtr.Zero) throw new ArgumentException("Paper " + paper + " needs Dpi 180 or 203", "Paper");
+            } else if (paper.EndsWith("dots") && paper.Length > 4 && IsDigits(paper.Substring(0, paper.Length - 4))) {
+                o.paperWidth = Long(long.Parse(paper.Substring(0, paper.Length - 4)), "Paper");
+            } else if (IsDigits(paper)) {
+                throw new ArgumentException("Paper " + paper + " has no unit: " + paper + "mm or " + paper + "dots?", "Paper");
+            } else if (paper != "none") {
+                throw new ArgumentException("Paper must be 58mm, 80mm, 112mm, Ndots or none, not " + paper, "Paper");
+            }
+            string dither = p.Dither ?? "auto";
+            if (dither.StartsWith("threshold:")) {
+                o.threshold = int.Parse(dither.Substring(10));
+                dither = "threshold";
+            }
+            o.dither = Array.IndexOf(Dithers, dither);
+            if (o.dither < 0) throw new ArgumentException("Dither must be one of " + string.Join(", ", Dithers), "Dither");
+            o.align = p.Align == "left" ? 0 : p.Align == "centre" || p.Align == "center" ? 1 : p.Align == "right" ? 2 : -1;
+            if (o.align < 0) throw new ArgumentException("Align must be left, centre or right", "Align");
+            o.background = Colour(p.Background, "Background");
+            if (p.TwoColour.HasValue) {
+                o.twoColour = 1;
+                o.ink = Colour(p.TwoColour.Value, "TwoColour");
+            }
+            o.brightness = p.Brightness;
+            o.contrast = p.Contrast;
+            o.gamma = p.Gamma;
+            o.serpentine = p.Serpentine ? 1 : 0;
+            if (p.PixelCap < 1 || (IntPtr.Size == 4 && p.PixelCap > uint.MaxValue))
+                throw new ArgumentOutOfRangeException("PixelCap", "PixelCap must be from 1 to " + (IntPtr.Size == 4 ? uint.MaxValue : long.MaxValue));
+            o.pixelCap = new UIntPtr((ulong)p.PixelCap);
+            return o;
+        }
+
+        static bool IsDigits(string s)
+        {
+            if (s.Length == 0) return false;
+            foreach (char c in s) if (c < '0' || c > '9') return false;
+            return true;
+        }
+
+        // A C long is as wide as a pointer: checked, never cut.
+        static IntPtr Long(long value, string name)
+        {
+            if (IntPtr.Size == 4 && (value < int.MinValue || value > int.MaxValue))
+                throw new ArgumentOutOfRangeException(name, name + " must fit 32 bits");
+            return new IntPtr(value);
+        }
+
+        static UIntPtr Colour(long value, string name)
+        {
+            if (value < 0 || value > 0xFFFFFF) throw new ArgumentOutOfRangeException(name, name + " must be 0xRRGGBB");
+            return new UIntPtr((ulong)value);
+        }
+    }
+}
