@@ -30,7 +30,8 @@ const std::vector<std::pair<std::string, std::string>>& Pictures() {
 
 Options PaperOptions() {
     Options o;
-    o.paperWidth = 576;  // 80 mm: wider pictures shrink to it; Floyd-Steinberg dots
+    o.paperWidth = 576;  // 80 mm: wider pictures shrink to it
+    o.dither = Dither::FloydSteinberg;
     return o;
 }
 
