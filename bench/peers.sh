@@ -17,7 +17,7 @@ build/release/bin/tolvaric_make_testdata --bench "$pictures"
 ours=$(mktemp)
 peer=$(mktemp)
 trap 'rm -f "$ours" "$peer"' EXIT
-build/release/bin/tolvaric_road_bench --benchmark_filter='road:[01]$' --benchmark_repetitions="$runs" \
+build/release/bin/tolvaric_road_bench --benchmark_filter='road:[014]$' --benchmark_repetitions="$runs" \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours" 2>/dev/null
 
 if /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
@@ -35,7 +35,7 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         continue
     road = int(b["run_name"].split("road:")[1])
     entry = ours.setdefault(b["label"], {})
-    entry["road" if road == 1 else "decode"] = b["real_time"]
+    entry[{0: "decode", 1: "road", 4: "own"}[road]] = b["real_time"]
     if road == 1:
         entry["x_decode"] = b["x_decode"]
         entry["heap"] = b.get("peak_heap_MB", 0)
@@ -43,12 +43,12 @@ peers = {}
 for line in open(sys.argv[2]):
     p = json.loads(line)
     peers[p["picture"]] = p
-print("| picture | Tolvaric road ms | decoding alone ms | road / decoding | peak heap MB | Pillow road ms | Pillow decoding ms | times faster than Pillow |")
-print("|---|---|---|---|---|---|---|---|")
+print("| picture | Tolvaric road ms | decoding alone ms | road / decoding | the road's own decoding ms | peak heap MB | Pillow road ms | Pillow decoding ms | times faster than Pillow |")
+print("|---|---|---|---|---|---|---|---|---|")
 for name, o in ours.items():
     p = peers.get(name)
     pillow = f"| {p['road_ms']:.2f} | {p['decode_ms']:.2f} | {p['road_ms'] / o['road']:.2f} |" if p else "| - | - | - |"
-    print(f"| {name} | {o['road']:.2f} | {o['decode']:.2f} | {o['x_decode']:.2f} | {o['heap']:.2f} {pillow}")
+    print(f"| {name} | {o['road']:.2f} | {o['decode']:.2f} | {o['x_decode']:.2f} | {o.get('own', 0):.2f} | {o['heap']:.2f} {pillow}")
 PY
 
 # The memory bound: the tool makes the job of a 576 x 100000 receipt; its

@@ -57,8 +57,16 @@ public:
         fullW_ = width;
         fullH_ = height;
     }
-    // After the last row: the job.
+    // After the last row: the job; or, after a counting pass, nothing, and
+    // SecondPass() true: the rows are wanted again by a road forced to the
+    // dots chosen.
     bool Finish(CString& job);
+    bool SecondPass() const { return secondPass_; }
+    void Force(const Road& counted) {
+        forced_ = true;
+        dither_ = counted.dither_;
+        level_ = counted.level_;
+    }
 
 private:
     void Row(const std::uint8_t* rgb) override;  // a fitted row
@@ -97,6 +105,12 @@ private:
     std::uint8_t table_[256];
     bool toned_ = false;
     bool whole_ = false;  // Otsu, the auto dots and two inks hold the fitted picture
+    // Otsu and the auto dots on a large picture: a first pass only counts
+    // the grey levels, and a second makes the dots chosen from them.
+    bool counting_ = false, secondPass_ = false, forced_ = false;
+    std::uint64_t histogram_[256] = {};
+    image::Dither dither_ = image::Dither::FloydSteinberg;  // the dots made
+    int level_ = 128;                                      // the threshold's level
 
     std::uint32_t outWidth_ = 0, x0_ = 0;
     FramePlan plan_;
@@ -163,14 +177,22 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         offBits_ = le::ReadU32(strip_.file.data() + bmp::kOffOffBits);
         strip_.rows.x0 = x0_;
 
-        whole_ = o_.twoColour || o_.dither == image::Dither::Otsu || o_.dither == image::Dither::Auto;
+        if (!forced_) {
+            dither_ = o_.dither;
+            level_ = o_.threshold;
+        }
+        whole_ = o_.twoColour || (!forced_ && (dither_ == image::Dither::Otsu || dither_ == image::Dither::Auto));
+        // A grey plane past this is counted in a first pass rather than held.
+        constexpr std::uint64_t kHeldGrey = std::uint64_t{8} << 20;
+        counting_ = whole_ && !o_.twoColour && static_cast<std::uint64_t>(fit_.width) * fit_.height > kHeldGrey;
+        if (counting_) whole_ = false;
         if (o_.twoColour) {
             colours_.width = fit_.width;
             colours_.height = fit_.height;
             colours_.pixels.resize(static_cast<std::size_t>(fit_.width) * fit_.height * 3);
         } else {
             grey_.width = fit_.width;
-            grey_.height = whole_ ? fit_.height : stripRows_;
+            grey_.height = whole_ ? fit_.height : counting_ ? 1 : stripRows_;
             grey_.pixels.resize(static_cast<std::size_t>(fit_.width) * grey_.height);
         }
     });
@@ -228,6 +250,10 @@ void Road::Row(const std::uint8_t* rgb) {
 void Road::Toned(std::uint8_t* g) {
     if (toned_) ApplyTable(table_, g, fit_.width);
     ++done_;
+    if (counting_) {
+        for (std::uint32_t x = 0; x < fit_.width; ++x) ++histogram_[g[x]];
+        return;
+    }
     if (whole_) return;
     if (++filled_ == stripRows_) {
         Dither(filled_);
@@ -239,7 +265,7 @@ void Road::Toned(std::uint8_t* g) {
 void Road::Dither(std::uint32_t rows) {
     const std::uint32_t height = grey_.height;
     grey_.height = rows;
-    DitherStrip(grey_, o_.dither, o_.threshold);
+    DitherStrip(grey_, dither_, level_);
     grey_.height = height;
     Emit(rows);
 }
@@ -302,6 +328,18 @@ void Road::Emit(std::uint32_t rows) {
 bool Road::Finish(CString& job) {
     if (!Guard([&] {
             if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
+            if (counting_) {
+                const std::uint64_t count = static_cast<std::uint64_t>(fit_.width) * fit_.height;
+                if (dither_ == image::Dither::Auto) {
+                    const double share = FewTonesShareOf(histogram_, count);
+                    dither_ = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
+                    report_.detail.chosen = dither_;
+                    report_.detail.fewTones = share;
+                }
+                if (dither_ == image::Dither::Otsu) level_ = OtsuLevelOf(histogram_, count) + 1;
+                secondPass_ = true;
+                return;
+            }
             if (o_.twoColour) {
                 // The fitted picture whole, into one 8-bit plane cut into strips.
                 image::Dither dither = o_.dither;
@@ -354,9 +392,7 @@ bool Road::Finish(CString& job) {
 }
 
 // The turned road: the picture whole, composited and rotated, then its rows.
-Error Turned(const Picture& picture, const Options& o, Road& road, std::uint32_t fullWidth, std::uint32_t fullHeight) {
-    RgbImage rgb;
-    CompositeRotated(picture, o.background, o.rotate, rgb);
+Error Turned(const RgbImage& rgb, Road& road, std::uint32_t fullWidth, std::uint32_t fullHeight) {
     if (!road.Setup(rgb.width, rgb.height, fullWidth, fullHeight)) return road.error;
     road.RgbRows(rgb.pixels.data(), rgb.height);
     return road.error;
@@ -499,21 +535,39 @@ private:
     bool ended_ = false, failed_ = false;
 };
 
-Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options& o, const JobOptions& more,
-                    Road& road, CString& job) {
+// Runs `feed` (the rows, from Start on) into a road, and again into a
+// second one when the first only counted the grey levels.
+template <class Feed>
+Error Drive(const Options& o, const FrameOptions& f, JobReport& report, CString& job, Feed feed) {
+    Road road(o, f, report);
+    Error e = feed(road);
+    if (e != Error::None) return e;
+    if (!road.Finish(job)) return road.error;
+    if (!road.SecondPass()) return Error::None;
+    Road again(o, f, report);
+    again.Force(road);
+    e = feed(again);
+    if (e != Error::None) return e;
+    return again.Finish(job) ? Error::None : again.error;
+}
+
+Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options& o, const FrameOptions& f,
+                    const JobOptions& more, JobReport& report, CString& job) {
     const Sniffed s = Sniff(data, length);
     if (s.error != Error::None) return s.error;
     if (s.kind == Kind::Bmp) {
         Picture picture;
         const Error e = DecodeBmp(data, length, o.pixelCap, picture);
-        if (e == Error::TooLarge) road.TooLarge(0);
+        if (e == Error::TooLarge) report.detail.cap = o.pixelCap;
         if (e != Error::None) return e;
-        const Error t = Turned(picture, o, road, 0, 0);
-        if (t != Error::None) return t;
-        return road.Finish(job) ? Error::None : road.error;
+        RgbImage rgb;
+        CompositeRotated(picture, o.background, o.rotate, rgb);
+        Picture().rgba.swap(picture.rgba);
+        return Drive(o, f, report, job, [&](Road& road) { return Turned(rgb, road, 0, 0); });
     }
     if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) {
-        road.TooLarge(static_cast<std::uint64_t>(s.width) * s.height);
+        report.detail.pixels = static_cast<std::uint64_t>(s.width) * s.height;
+        report.detail.cap = o.pixelCap;
         return Error::TooLarge;
     }
     const bool swapsOrientation = s.orientation >= 5;
@@ -521,30 +575,32 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
     const int scale = s.kind == Kind::Jpeg ? DecodeScale(o, s.width, s.height, swapsOrientation != swapsRotation) : 1;
     const std::uint32_t w = swapsOrientation ? s.height : s.width, h = swapsOrientation ? s.width : s.height;
     if (o.rotate == 0 && s.orientation == 1) {
-        road.Full(w, h);
-        Error e;
-        if (more.threads && static_cast<std::uint64_t>(s.width) * s.height > kThreadedPixels) {
-            Pipeline pipeline(road);
-            e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, pipeline);
-            pipeline.Stop();
-            if (pipeline.outOfMemory) return Error::OutOfMemory;
-        } else {
-            e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, road);
-        }
-        if (road.error != Error::None) return road.error;
-        if (e != Error::None) return e;
-    } else {
-        Picture picture;
-        Collect collect(picture);
-        const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
-        if (collect.outOfMemory) return Error::OutOfMemory;
-        if (e != Error::None) return e;
-        if (picture.rgba.empty()) return Error::Corrupt;
-        if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
-        const Error t = Turned(picture, o, road, swapsRotation ? h : w, swapsRotation ? w : h);
-        if (t != Error::None) return t;
+        return Drive(o, f, report, job, [&](Road& road) {
+            road.Full(w, h);
+            Error e;
+            if (more.threads && static_cast<std::uint64_t>(s.width) * s.height > kThreadedPixels) {
+                Pipeline pipeline(road);
+                e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, pipeline);
+                pipeline.Stop();
+                if (pipeline.outOfMemory) return Error::OutOfMemory;
+            } else {
+                e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, road);
+            }
+            return road.error != Error::None ? road.error : e;
+        });
     }
-    return road.Finish(job) ? Error::None : road.error;
+    Picture picture;
+    Collect collect(picture);
+    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
+    if (collect.outOfMemory) return Error::OutOfMemory;
+    if (e != Error::None) return e;
+    if (picture.rgba.empty()) return Error::Corrupt;
+    if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
+    RgbImage rgb;
+    CompositeRotated(picture, o.background, o.rotate, rgb);
+    Picture().rgba.swap(picture.rgba);
+    return Drive(o, f, report, job,
+                 [&](Road& road) { return Turned(rgb, road, swapsRotation ? h : w, swapsRotation ? w : h); });
 }
 
 }  // namespace
@@ -557,18 +613,22 @@ Error PrepareJob(const Picture& picture, const Options& options, const FrameOpti
     if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
+    if (pixels > options.pixelCap) {
+        r.detail.pixels = pixels;
+        r.detail.cap = options.pixelCap;
+        return Error::TooLarge;
+    }
     return Guarded([&] {
-        Road road(options, frame, r);
-        if (pixels > options.pixelCap) return road.TooLarge(pixels), Error::TooLarge;
         if (options.rotate != 0) {
-            const Error t = Turned(picture, options, road, 0, 0);
-            if (t != Error::None) return t;
-        } else {
+            RgbImage rgb;
+            CompositeRotated(picture, options.background, options.rotate, rgb);
+            return Drive(options, frame, r, job, [&](Road& road) { return Turned(rgb, road, 0, 0); });
+        }
+        return Drive(options, frame, r, job, [&](Road& road) {
             if (!road.Setup(picture.width, picture.height, 0, 0)) return road.error;
             road.Rows(picture.rgba.data(), picture.height);
-            if (road.error != Error::None) return road.error;
-        }
-        return road.Finish(job) ? Error::None : road.error;
+            return road.error;
+        });
     });
 }
 
@@ -579,10 +639,8 @@ Error PrepareJobMemory(const void* data, std::size_t length, const Options& opti
     r = JobReport();
     if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     if (!data && length) return Error::BadOption;
-    return Guarded([&] {
-        Road road(options, frame, r);
-        return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, more, road, job);
-    });
+    return Guarded(
+        [&] { return JobFromMemory(static_cast<const std::uint8_t*>(data), length, options, frame, more, r, job); });
 }
 
 Error PrepareJobFile(const char* path, const Options& options, const FrameOptions& frame, CString& job,

@@ -93,6 +93,7 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
 
 // The grey level that Otsu's method picks: grey at or below it is black.
 int OtsuLevel(const Plane& grey);
+int OtsuLevelOf(const std::uint64_t histogram[256], std::uint64_t count);  // the same from the levels' counts
 
 // Dither::Auto's measure: the share of the `count` grey levels that lie
 // within kFewTonesReach of the picture's kFewTonesLevels most frequent
@@ -101,6 +102,7 @@ constexpr int kFewTonesLevels = 4;
 constexpr int kFewTonesReach = 6;
 constexpr double kFewTonesShare = 0.9;
 double FewTonesShare(const std::uint8_t* grey, std::size_t count);
+double FewTonesShareOf(const std::uint64_t histogram[256], std::uint64_t count);
 
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);

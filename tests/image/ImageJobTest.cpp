@@ -148,6 +148,32 @@ TEST(ImageJob, TallPicturesCrossStrips) {
                 }
 }
 
+// Otsu's level and the auto dots need every grey level first: a large
+// picture is counted in a first pass, not held, and gives the same job and
+// the same choice.
+TEST(ImageJob, LargePicturesCountTheirGreyFirst) {
+    const Picture fewTones = image_test::Grey(1024, 8300, [](std::uint32_t x, std::uint32_t y) {
+        return static_cast<std::uint8_t>((x / 64 + y / 512) % 3 == 0 ? 20 : 240);
+    });
+    const Picture smooth = image_test::Grey(1024, 8300, [](std::uint32_t x, std::uint32_t y) {
+        return static_cast<std::uint8_t>((x + y / 40) % 256);
+    });
+    for (const Picture* picture : {&fewTones, &smooth})
+        for (Dither dither : {Dither::Otsu, Dither::Auto}) {
+            Options o;
+            o.dither = dither;
+            FrameOptions f;
+            std::vector<std::uint8_t> bmp;
+            Detail detail;
+            ASSERT_EQ(Prepare(*picture, o, bmp, &detail), Error::None);
+            CString job;
+            JobReport report;
+            ASSERT_EQ(PrepareJob(*picture, o, f, job, &report), Error::None);
+            EXPECT_EQ(Bytes(job), Reference(bmp, f));
+            EXPECT_EQ(report.detail.chosen, detail.chosen);
+        }
+}
+
 // Every test picture file, through memory and through its path.
 TEST(ImageJob, PictureFilesEqualPreparedOnes) {
     // Each kind of row the decoders give: RGBA, RGB and grey, whole or row by row.
