@@ -39,8 +39,8 @@ Made RasterMono(const CString& info, const CString& bits, conv::BandSink& sink, 
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::Converts(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
-    // Black and white stops at the width: the fill of a row never prints.
-    return conv::AppendRasterBands(sink, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand, p.width)
+    // Stops at the width: the fill of a row never prints.
+    return conv::AppendRasterBands(sink, p, conv::DotClassifier::BlackAndWhite(p), rowsPerBand)
                ? Made::kDone : Made::kTooLarge;
 }
 
@@ -48,10 +48,9 @@ Made RasterColour(const CString& info, const CString& bits, conv::BandSink& sink
     const conv::Picture p = conv::ReadPicture(info, bits);
     if (!conv::HasColourPlanes(p.bitCount)) return Made::kDepthNotTaken;
     if (p.height < 1) return Made::kDone;
-    // A colour plane decides every dot of the last byte of a row, the ones
-    // past the width included, from what the row holds there.
-    const int64_t bytesPerRow = conv::RasterBytesPerRow(p.width);
-    return conv::AppendRasterBands(sink, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand, 8 * bytesPerRow)
+    // Stops at the width too: a row's padding selects palette entry 0,
+    // whose dots past the picture's edge nobody wants.
+    return conv::AppendRasterBands(sink, p, conv::DotClassifier::ColourPlane(p, color), rowsPerBand)
                ? Made::kDone : Made::kTooLarge;
 }
 

@@ -143,11 +143,9 @@ private:
 // appends nothing and returns false when its output would pass the bound
 // (BandShape.h).
 //
-// Raster: bands of `rowsPerBand` rows, (width + 7) / 8 bytes a row. For 4-
-// and 8-bit images the dots of positions below `pixelLimit` are classified
-// (and of none beyond the row stride); 1-bit images go by whole bytes.
-bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
-                       int64_t pixelLimit);
+// Raster: bands of `rowsPerBand` rows, (width + 7) / 8 bytes a row. Every
+// dot past the width is 0, whatever the row's padding holds.
+bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand);
 // Column: bands of 8 * bytesPerColumn rows laid out column by column,
 // `columns` columns each; dots of columns at or beyond it are dropped.
 bool AppendColumnBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t bytesPerColumn,

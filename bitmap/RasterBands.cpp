@@ -161,15 +161,16 @@ inline void CopyBytes(const unsigned char* in, unsigned char* out, size_t n) {
 }
 
 // 1-bit rows go by whole bytes: copied when the 1-bits print, inverted
-// when the 0-bits do. Inverted fill past the width would print, so the
-// byte of the last dot keeps only the dots within the width.
+// when the 0-bits do. Fill past the width, inverted or set in the file,
+// would print, so the byte of the last dot keeps only the dots within the
+// width.
 class Raster1 {
 public:
     Raster1(const DotClassifier& c, int64_t width, int64_t bytesPerRow, int64_t stride)
         : invert_(c.printed[0] != 0), blank_(!c.printed[0] && !c.printed[1]),
           bytes_(bytesPerRow < stride ? bytesPerRow : stride), k_(kernels::Active()) {
         // The byte of the last dot is a row's last byte when the stride reaches it.
-        if (invert_ && width % 8 != 0 && bytes_ == bytesPerRow) last_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
+        if (width % 8 != 0 && bytes_ == bytesPerRow) last_ = static_cast<unsigned char>(0xFF << (8 - width % 8));
     }
 
     bool Blank() const { return blank_; }
@@ -224,12 +225,11 @@ void Build(BandSink& sink, const Picture& p, int64_t rowsPerBand, int64_t bytesP
 
 }  // namespace
 
-bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand,
-                       int64_t pixelLimit) {
+bool AppendRasterBands(BandSink& sink, const Picture& p, const DotClassifier& c, int64_t rowsPerBand) {
     const BandTotals totals = RasterTotals(p.width, p.height, rowsPerBand);
     if (!WithinOutputBound(totals, p.length)) return false;
     const int64_t bytesPerRow = RasterBytesPerRow(p.width);
-    int64_t pixels = pixelLimit < p.PositionsPerRow() ? pixelLimit : p.PositionsPerRow();
+    int64_t pixels = p.width < p.PositionsPerRow() ? p.width : p.PositionsPerRow();
     if (pixels < 0) pixels = 0;
     switch (p.bitCount) {
     case 8: Build(sink, p, rowsPerBand, bytesPerRow, totals, Raster8(c, pixels)); break;

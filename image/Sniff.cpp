@@ -70,6 +70,26 @@ Sniffed Gif(const std::uint8_t* d, std::size_t n) {
     return Fail(Error::Corrupt);
 }
 
+// After the frame, the segments up to the first scan, and at least a byte
+// of its data: a file of headers alone would decode to a grey picture of
+// any size it claims.
+bool ScanFollows(const std::uint8_t* d, std::size_t n, std::size_t at) {
+    for (;;) {
+        if (at >= n || d[at] != 0xFF) return false;
+        while (at < n && d[at] == 0xFF) ++at;
+        if (at >= n) return false;
+        const std::uint8_t marker = d[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0xD9 || n - at < 2) return false;
+        const std::size_t length = Be16(d + at);
+        if (length < 2 || length > n - at) return false;
+        at += length;
+        if (marker != 0xDA) continue;
+        // Data, not a marker: a byte other than FF, or FF 00 (a stuffed FF).
+        return at < n && (d[at] != 0xFF || (at + 1 < n && d[at + 1] == 0x00));
+    }
+}
+
 Sniffed Jpeg(const std::uint8_t* d, std::size_t n) {
     int orientation = 1;
     std::size_t at = 2;
@@ -100,7 +120,7 @@ Sniffed Jpeg(const std::uint8_t* d, std::size_t n) {
             if (s.height == 0) return Fail(Error::Unsupported);
             if (s.width == 0) return Fail(Error::Corrupt);
             s.orientation = orientation;
-            return s;
+            return ScanFollows(d, n, at + length) ? s : Fail(Error::Corrupt);
         }
         at += length;
     }

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ googletest libbenchmark-dev libpng-dev libjpeg62-turbo-dev libgif-dev)
 if [ "${1:-all}" != linux ]; then
   packages+=(clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386)
+  # 64-bit Windows: the posix-thread x64 cross compiler and 64-bit Wine.
+  packages+=(g++-mingw-w64-x86-64-posix wine64)
   # The MSVC-ABI caller and tolvaric.lib: clang in its cl mode, lld-link, llvm-dlltool.
   packages+=(lld-14 llvm-14)
   # The packages and their callers: the .deb, pkg-config, Python, C#.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan for the threaded
-# tests), the 32-bit Windows DLL under Wine, the packages (.deb and zip) with
+# tests), the 32-bit and 64-bit Windows DLLs under Wine, the packages (.deb and zip) with
 # the callers in C, C++, Python, C# and an MSVC-ABI program, and the fuzz
 # targets for a bounded time.
-# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 package fuzz
+# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 win64 package fuzz
 # TOLVARIC_JOBS=N builds with N jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +11,7 @@ cd "$root"
 "$root/scripts/deps.sh"
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 package fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 win64 package fuzz)
 jobs=${TOLVARIC_JOBS:-$(nproc)}
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -29,6 +29,15 @@ at_exit() {
 
 wine_up() {
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEPREFIX="$root/build/wineprefix"
+  # One prefix runs the 32-bit and the 64-bit programs: a win64 one, made
+  # without WINEARCH. A prefix made 32-bit (or before wine64 was there)
+  # refuses 64-bit programs, so it is made again.
+  if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx '#arch=win64' "$WINEPREFIX/system.reg"; then
+    echo "remaking $WINEPREFIX: it cannot run 64-bit programs"
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
+  unset WINEARCH
   mkdir -p "$WINEPREFIX"
   # Wine's servers keep the first Wine process's output open; detach them so
   # that a pipe reading this script's output closes.
@@ -53,13 +62,13 @@ stage_asan() {
 }
 stage_tsan() { TSAN_OPTIONS=halt_on_error=1 preset tsan; }
 stage_win32() { wine_up; preset win32; }
+stage_win64() { wine_up; preset win64; }
 
 # The packages as a caller gets them. Linux: the .deb installed on this
 # machine (and removed again if it was not there before), the C example
 # built against it with find_package and with pkg-config, the C++ caller,
 # the Python package in a virtual environment and the C# example. Windows:
-# the zip unpacked, the C example and the C++ caller built with mingw, and
-# the MSVC-ABI caller built against its tolvaric.lib, all run under Wine.
+# both zips (32-bit and 64-bit), each checked by windows_zip.
 stage_package() {
   local stage="$root/build/stage"
   rm -rf "$stage"
@@ -120,36 +129,69 @@ stage_package() {
     -P tests/RunBandWriter.cmake
 
   wine_up
-  cmake --preset zip >/dev/null
-  cmake --build --preset zip -j "$jobs"
-  (cd build/zip && rm -rf packages && cpack >/dev/null)
-  (cd "$stage" && cmake -E tar xf "$root"/build/zip/packages/tolvaric-*-win32.zip)
+  # One zip per Windows architecture, each checked the same way.
+  local arch
+  for arch in win32 win64; do
+    windows_zip "$arch"
+  done
+}
+
+# A Windows zip as a caller gets it: made, unpacked, its parts all there,
+# its DLLs' exports checked, the C example and the C++ caller built with
+# that architecture's mingw against it, and the MSVC-ABI callers built with
+# clang-cl against its import libraries, all run under Wine.
+windows_zip() {
+  local arch=$1 stage="$root/build/stage" preset triple msvc_arch unwinder realigned=0
+  local expected="$root/testdata/expected/receipt-logo-1bit.raster.bin"
+  local logo="$root/testdata/receipt-logo-1bit.bmp"
+  case $arch in
+    win32) preset=zip triple=i686-w64-mingw32 msvc_arch=x86 realigned=1 unwinder=libgcc_s_dw2-1.dll ;;
+    win64) preset=zip64 triple=x86_64-w64-mingw32 msvc_arch=x64 unwinder=libgcc_s_seh-1.dll ;;
+  esac
+  cmake --preset $preset >/dev/null
+  cmake --build --preset $preset -j "$jobs"
+  (cd build/$preset && rm -rf packages && cpack >/dev/null)
+  local package
+  package=$(ls "$root"/build/$preset/packages/tolvaric-*-$arch.zip)
+  (cd "$stage" && cmake -E tar xf "$package")
   local zip
-  zip=$(ls -d "$stage"/tolvaric-*-win32)
-  # So do the shipped DLLs, and their C entries realign the stack for
+  zip=$(ls -d "$stage"/tolvaric-*-$arch)
+  local part
+  for part in bin/tolvaric.dll bin/tolvaric_image.dll bin/tolvaric.exe bin/libstdc++-6.dll bin/libwinpthread-1.dll "bin/$unwinder" \
+              lib/libtolvaric.dll.a lib/libtolvaric_image.dll.a lib/tolvaric.lib lib/tolvaric.def \
+              lib/tolvaric_image.lib lib/tolvaric_image.def lib/cmake/Tolvaric/TolvaricConfig.cmake \
+              lib/pkgconfig/tolvaric.pc include/tolvaric/tolvaric.h include/tolvaric/tolvaric_image.h; do
+    [ -f "$zip/$part" ] || { echo "$(basename "$package") lacks $part"; return 1; }
+  done
+  # So do the shipped DLLs; the 32-bit C entries realign the stack for
   # MSVC-built callers.
   for library in tolvaric tolvaric_image; do
-    cmake -DLIBRARY="$zip/bin/$library.dll" -DINTERFACE=$library -DFORMAT=pe -DDUMP=i686-w64-mingw32-objdump \
-      -DDEMANGLE=c++filt -DC_COMPILER=i686-w64-mingw32-gcc-posix -DINCLUDE="$zip/include" -DREALIGNED=1 \
+    cmake -DLIBRARY="$zip/bin/$library.dll" -DINTERFACE=$library -DFORMAT=pe -DDUMP=$triple-objdump \
+      -DDEMANGLE=c++filt -DC_COMPILER=$triple-gcc-posix -DINCLUDE="$zip/include" -DREALIGNED=$realigned \
       -P tests/ExportedSymbols.cmake
   done
-  local toolchain="$root/cmake/i686-w64-mingw32.cmake"
+  local toolchain="$root/cmake/$triple.cmake"
   for example in c find-package; do
-    cmake -S "examples/$example" -B "$stage/win32-$example" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    cmake -S "examples/$example" -B "$stage/$arch-$example" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DTolvaric_DIR="$zip/lib/cmake/Tolvaric" >/dev/null
-    cmake --build "$stage/win32-$example"
+    cmake --build "$stage/$arch-$example"
   done
-  WINEPATH="Z:$zip/bin" wine "$stage/win32-c/tolvaric_c_example.exe" "Z:$logo" "Z:$stage/win32-c/bands.bin"
-  cmp "$stage/win32-c/bands.bin" "$expected"
-  WINEPATH="Z:$zip/bin" wine "$stage/win32-find-package/tolvaric_consumer.exe" "Z:$logo"
+  WINEPATH="Z:$zip/bin" wine "$stage/$arch-c/tolvaric_c_example.exe" "Z:$logo" "Z:$stage/$arch-c/bands.bin"
+  cmp "$stage/$arch-c/bands.bin" "$expected"
+  WINEPATH="Z:$zip/bin" wine "$stage/$arch-find-package/tolvaric_consumer.exe" "Z:$logo"
 
   local clang_cl=(clang-cl) linker=lld-link dlltool=llvm-dlltool
   command -v clang-cl >/dev/null || clang_cl=(clang --driver-mode=cl)
-  cmake -DCL="${clang_cl[0]}" -DCL_MODE="${clang_cl[1]:-}" -DLINKER=$linker -DDLLTOOL=$dlltool \
-    -DINCLUDE="$zip/include" -DIMPORT_LIBRARY="$zip/lib/tolvaric.lib" -DOUT="$stage/msvc/msvc_caller.exe" \
+  local build=(cmake -DCL="${clang_cl[0]}" -DCL_MODE="${clang_cl[1]:-}" -DLINKER=$linker -DDLLTOOL=$dlltool
+               -DARCH=$msvc_arch -DINCLUDE="$zip/include")
+  "${build[@]}" -DIMPORT_LIBRARY="$zip/lib/tolvaric.lib" -DOUT="$stage/$arch-msvc/msvc_caller.exe" \
     -P tests/msvc/BuildMsvcCaller.cmake
-  WINEPATH="Z:$zip/bin" cmake "-DRUN=wine;$stage/msvc/msvc_caller.exe" -DPREFIX=Z: -DDATA="$root/testdata" \
-    -DOUT="$stage/msvc" -P tests/RunBandWriter.cmake
+  WINEPATH="Z:$zip/bin" cmake "-DRUN=wine;$stage/$arch-msvc/msvc_caller.exe" -DPREFIX=Z: -DDATA="$root/testdata" \
+    -DOUT="$stage/$arch-msvc" -P tests/RunBandWriter.cmake
+  "${build[@]}" -DSOURCE="$root/tests/msvc/MsvcImageCaller.c" -DIMPORT_LIBRARY="$zip/lib/tolvaric_image.lib" \
+    -DOUT="$stage/$arch-msvc/msvc_image_caller.exe" -P tests/msvc/BuildMsvcCaller.cmake
+  WINEPATH="Z:$zip/bin" cmake "-DRUN=wine;$stage/$arch-msvc/msvc_image_caller.exe" -DPREFIX=Z: \
+    -DDATA="$root/testdata" -DOUT="$stage/$arch-msvc/image" -P tests/msvc/RunImageCaller.cmake
 }
 
 stage_fuzz() {

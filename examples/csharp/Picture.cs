@@ -11,40 +11,245 @@ namespace Tolvaric
         const string Library = "tolvaric_image";  // libtolvaric_image.so, tolvaric_image.dll
         const CallingConvention Cdecl = CallingConvention.Cdecl;
 
-        // tolvaric_image_options, field for field (C's long and unsigned long
-        // as wide as a pointer, as in Native).
-        [StructLayout(LayoutKind.Sequential)]
-        public struct Options
+        // C's long and unsigned long as Native takes them: 32-bit on Windows,
+        // pointer-wide on 64-bit Linux, chosen at run time.
+        internal static class Llp64
         {
-            public UIntPtr background;
-            public int rotate;
-            public IntPtr width, paperWidth;
-            public int align;
-            public double brightness, contrast, gamma;
-            public int dither, threshold, serpentine, twoColour;
-            public UIntPtr ink, pixelCap;
-            public IntPtr dpi;
+            [StructLayout(LayoutKind.Sequential)]
+            public struct Options
+            {
+                public uint background;
+                public int rotate;
+                public int width, paperWidth;
+                public int align;
+                public double brightness, contrast, gamma;
+                public int dither, threshold, serpentine, twoColour;
+                public uint ink, pixelCap;
+                public int dpi;
+            }
+
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_image_prepare_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
+                                                                    uint width, uint height, UIntPtr stride, ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_image_paper_width(int millimetres, int dpi);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                               ref Native.Llp64.FrameOptions frame, out int reason);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(int error);
         }
 
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref Options options);
+        internal static class Lp64
+        {
+            [StructLayout(LayoutKind.Sequential)]
+            public struct Options
+            {
+                public UIntPtr background;
+                public int rotate;
+                public IntPtr width, paperWidth;
+                public int align;
+                public double brightness, contrast, gamma;
+                public int dither, threshold, serpentine, twoColour;
+                public UIntPtr ink, pixelCap;
+                public IntPtr dpi;
+            }
+
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_options_init(ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_image_prepare_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
+                                                                    UIntPtr width, UIntPtr height, UIntPtr stride, ref Options options);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_paper_width(IntPtr millimetres, IntPtr dpi);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                                  ref Native.Lp64.FrameOptions frame, out IntPtr reason);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
+        }
+
         [DllImport(Library, CallingConvention = Cdecl)] public static extern ImageHandle tolvaric_image_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_free(IntPtr image);
         [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_image_prepare_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
-                                                                  UIntPtr width, UIntPtr height, UIntPtr stride, ref Options options);
-        [DllImport(Library, CallingConvention = Cdecl)]
         public static extern UIntPtr tolvaric_image_bmp(ImageHandle image, byte[] buffer, UIntPtr capacity);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_detail(ImageHandle image);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_paper_width(IntPtr millimetres, IntPtr dpi);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
-                                                              ref Native.FrameOptions frame, out IntPtr reason);
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern UIntPtr tolvaric_image_job(ImageHandle image, byte[] buffer, UIntPtr capacity);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_set_threads(ImageHandle image, int threads);
+
+        // The job straight from a picture's bytes; `reason` the framing's code.
+        public static long tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                     ref Native.FrameOptions frame, out long reason)
+        {
+            if (Native.LongIs32Bits) {
+                var n = To32(options);
+                var f = Native.To32(frame);
+                int why;
+                long code = Llp64.tolvaric_image_job_memory(image, data, length, ref n, ref f, out why);
+                reason = why;
+                return code;
+            } else {
+                var n = To64(options);
+                var f = Native.To64(frame);
+                IntPtr why;
+                long code = (long)Lp64.tolvaric_image_job_memory(image, data, length, ref n, ref f, out why);
+                reason = (long)why;
+                return code;
+            }
+        }
+
+        // tolvaric_image_options with its longs as C# long and ulong; copied
+        // into the declaration of this process's data model for each call.
+        public struct Options
+        {
+            public ulong background;
+            public int rotate;
+            public long width, paperWidth;
+            public int align;
+            public double brightness, contrast, gamma;
+            public int dither, threshold, serpentine, twoColour;
+            public ulong ink, pixelCap;
+            public long dpi;
+        }
+
+        static uint U32(ulong value) { return checked((uint)value); }
+        static UIntPtr U64(ulong value) { return new UIntPtr(value); }
+
+        static Llp64.Options To32(Options o)
+        {
+            var n = new Llp64.Options();
+            n.background = U32(o.background);
+            n.rotate = o.rotate;
+            n.width = Native.L32(o.width);
+            n.paperWidth = Native.L32(o.paperWidth);
+            n.align = o.align;
+            n.brightness = o.brightness;
+            n.contrast = o.contrast;
+            n.gamma = o.gamma;
+            n.dither = o.dither;
+            n.threshold = o.threshold;
+            n.serpentine = o.serpentine;
+            n.twoColour = o.twoColour;
+            n.ink = U32(o.ink);
+            n.pixelCap = U32(o.pixelCap);
+            n.dpi = Native.L32(o.dpi);
+            return n;
+        }
+
+        static Lp64.Options To64(Options o)
+        {
+            var n = new Lp64.Options();
+            n.background = U64(o.background);
+            n.rotate = o.rotate;
+            n.width = Native.L64(o.width);
+            n.paperWidth = Native.L64(o.paperWidth);
+            n.align = o.align;
+            n.brightness = o.brightness;
+            n.contrast = o.contrast;
+            n.gamma = o.gamma;
+            n.dither = o.dither;
+            n.threshold = o.threshold;
+            n.serpentine = o.serpentine;
+            n.twoColour = o.twoColour;
+            n.ink = U64(o.ink);
+            n.pixelCap = U64(o.pixelCap);
+            n.dpi = Native.L64(o.dpi);
+            return n;
+        }
+
+        static Options From32(Llp64.Options n)
+        {
+            var o = new Options();
+            o.background = n.background;
+            o.rotate = n.rotate;
+            o.width = n.width;
+            o.paperWidth = n.paperWidth;
+            o.align = n.align;
+            o.brightness = n.brightness;
+            o.contrast = n.contrast;
+            o.gamma = n.gamma;
+            o.dither = n.dither;
+            o.threshold = n.threshold;
+            o.serpentine = n.serpentine;
+            o.twoColour = n.twoColour;
+            o.ink = n.ink;
+            o.pixelCap = n.pixelCap;
+            o.dpi = n.dpi;
+            return o;
+        }
+
+        static Options From64(Lp64.Options n)
+        {
+            var o = new Options();
+            o.background = (ulong)n.background;
+            o.rotate = n.rotate;
+            o.width = (long)n.width;
+            o.paperWidth = (long)n.paperWidth;
+            o.align = n.align;
+            o.brightness = n.brightness;
+            o.contrast = n.contrast;
+            o.gamma = n.gamma;
+            o.dither = n.dither;
+            o.threshold = n.threshold;
+            o.serpentine = n.serpentine;
+            o.twoColour = n.twoColour;
+            o.ink = (ulong)n.ink;
+            o.pixelCap = (ulong)n.pixelCap;
+            o.dpi = (long)n.dpi;
+            return o;
+        }
+
+        public static void tolvaric_image_options_init(ref Options options)
+        {
+            if (Native.LongIs32Bits) {
+                var n = new Llp64.Options();
+                Llp64.tolvaric_image_options_init(ref n);
+                options = From32(n);
+            } else {
+                var n = new Lp64.Options();
+                Lp64.tolvaric_image_options_init(ref n);
+                options = From64(n);
+            }
+        }
+
+        public static long tolvaric_image_prepare_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options)
+        {
+            if (Native.LongIs32Bits) {
+                var n = To32(options);
+                return Llp64.tolvaric_image_prepare_memory(image, data, length, ref n);
+            } else {
+                var n = To64(options);
+                return (long)Lp64.tolvaric_image_prepare_memory(image, data, length, ref n);
+            }
+        }
+
+        public static long tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
+                                                         ulong width, ulong height, UIntPtr stride, ref Options options)
+        {
+            if (Native.LongIs32Bits) {
+                var n = To32(options);
+                return Llp64.tolvaric_image_prepare_pixels(image, pixels, length, channels, U32(width), U32(height), stride,
+                                                           ref n);
+            } else {
+                var n = To64(options);
+                return (long)Lp64.tolvaric_image_prepare_pixels(image, pixels, length, channels, U64(width), U64(height),
+                                                                stride, ref n);
+            }
+        }
+
+        public static long tolvaric_image_paper_width(long millimetres, long dpi)
+        {
+            return Native.LongIs32Bits
+                ? Llp64.tolvaric_image_paper_width(Native.L32(millimetres), Native.L32(dpi))
+                : (long)Lp64.tolvaric_image_paper_width(Native.L64(millimetres), Native.L64(dpi));
+        }
+
+        public static IntPtr tolvaric_image_error_text(long error)
+        {
+            return Native.LongIs32Bits ? Llp64.tolvaric_image_error_text(Native.L32(error))
+                                       : Lp64.tolvaric_image_error_text(Native.L64(error));
+        }
     }
 
     // A picture the library cannot prepare: Code is the picture library's,
@@ -55,7 +260,7 @@ namespace Tolvaric
         public readonly string Detail;
 
         public PictureException(long code, string detail, string what)
-            : base((what != null ? what + ": " : "") + Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_error_text(new IntPtr(code)))
+            : base((what != null ? what + ": " : "") + Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_error_text(code))
                    + (detail.Length > 0 ? "; " + detail : ""))
         {
             Code = code;
@@ -116,8 +321,7 @@ namespace Tolvaric
             if (stride < width * (int)layout) throw new ArgumentOutOfRangeException("stride", "stride must hold a row");
             return Run(options, null, (image, o) =>
                 NativeImage.tolvaric_image_prepare_pixels(image, pixels, new UIntPtr((uint)pixels.Length), (int)layout,
-                                                          new UIntPtr((uint)width), new UIntPtr((uint)height),
-                                                          new UIntPtr((uint)stride), ref o));
+                                                          (ulong)width, (ulong)height, new UIntPtr((uint)stride), ref o));
         }
 
         // A whole print job straight from the bytes of a picture file, in one
@@ -133,16 +337,16 @@ namespace Tolvaric
             var f = new Native.FrameOptions();
             Native.tolvaric_frame_defaults(ref f);
             f.preset = preset;
-            f.rowsPerBand = Long(rowsPerBand, "rowsPerBand");
-            f.bytesPerColumn = Long(bytesPerColumn, "bytesPerColumn");
-            f.maxBandBytes = Long(maxBandBytes, "maxBandBytes");
+            f.rowsPerBand = rowsPerBand;
+            f.bytesPerColumn = bytesPerColumn;
+            f.maxBandBytes = maxBandBytes;
             using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
                 NativeImage.tolvaric_image_set_threads(image, threads ? 1 : 0);
-                IntPtr reason;
-                long code = (long)NativeImage.tolvaric_image_job_memory(image, data, new UIntPtr((uint)data.Length), ref o, ref f,
-                                                                        out reason);
+                long reason;
+                long code = NativeImage.tolvaric_image_job_memory(image, data, new UIntPtr((uint)data.Length), ref o, ref f,
+                                                                  out reason);
                 string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
-                if (reason != IntPtr.Zero) detail = Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
+                if (reason != 0) detail = Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
                 if (code != 0) throw new PictureException(code, detail, null);
                 var job = new byte[(int)(ulong)NativeImage.tolvaric_image_job(image, null, UIntPtr.Zero)];
                 NativeImage.tolvaric_image_job(image, job, new UIntPtr((uint)job.Length));
@@ -150,13 +354,13 @@ namespace Tolvaric
             }
         }
 
-        delegate IntPtr Step(ImageHandle image, NativeImage.Options options);
+        delegate long Step(ImageHandle image, NativeImage.Options options);
 
         static Bitmap Run(PictureOptions options, string what, Step step)
         {
             NativeImage.Options o = Convert(options ?? new PictureOptions());
             using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
-                long code = (long)step(image, o);
+                long code = step(image, o);
                 string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
                 if (code == 6 && detail.IndexOf(':') > 0)
                     throw new ArgumentOutOfRangeException(detail.Substring(0, detail.IndexOf(':')),
@@ -181,8 +385,8 @@ namespace Tolvaric
             o.width = Long(p.Width, "Width");
             string paper = p.Paper ?? (p.Width != 0 ? "none" : "80mm");
             if (paper == "58mm" || paper == "80mm" || paper == "112mm") {
-                o.paperWidth = NativeImage.tolvaric_image_paper_width(new IntPtr(long.Parse(paper.Substring(0, paper.Length - 2))), o.dpi);
-                if (o.paperWidth == IntPtr.Zero) throw new ArgumentException("Paper " + paper + " needs Dpi 180 or 203", "Paper");
+                o.paperWidth = NativeImage.tolvaric_image_paper_width(long.Parse(paper.Substring(0, paper.Length - 2)), o.dpi);
+                if (o.paperWidth == 0) throw new ArgumentException("Paper " + paper + " needs Dpi 180 or 203", "Paper");
             } else if (paper.EndsWith("dots") && paper.Length > 4 && IsDigits(paper.Substring(0, paper.Length - 4))) {
                 o.paperWidth = Long(long.Parse(paper.Substring(0, paper.Length - 4)), "Paper");
             } else if (IsDigits(paper)) {
@@ -208,9 +412,9 @@ namespace Tolvaric
             o.contrast = p.Contrast;
             o.gamma = p.Gamma;
             o.serpentine = p.Serpentine ? 1 : 0;
-            if (p.PixelCap < 1 || (IntPtr.Size == 4 && p.PixelCap > uint.MaxValue))
-                throw new ArgumentOutOfRangeException("PixelCap", "PixelCap must be from 1 to " + (IntPtr.Size == 4 ? uint.MaxValue : long.MaxValue));
-            o.pixelCap = new UIntPtr((ulong)p.PixelCap);
+            if (p.PixelCap < 1 || (Native.LongIs32Bits && p.PixelCap > uint.MaxValue))
+                throw new ArgumentOutOfRangeException("PixelCap", "PixelCap must be from 1 to " + (Native.LongIs32Bits ? uint.MaxValue : long.MaxValue));
+            o.pixelCap = (ulong)p.PixelCap;
             return o;
         }
 
@@ -221,18 +425,18 @@ namespace Tolvaric
             return true;
         }
 
-        // A C long is as wide as a pointer: checked, never cut.
-        static IntPtr Long(long value, string name)
+        // A C long is 32-bit on Windows and in 32-bit processes: checked, never cut.
+        static long Long(long value, string name)
         {
-            if (IntPtr.Size == 4 && (value < int.MinValue || value > int.MaxValue))
+            if (Native.LongIs32Bits && (value < int.MinValue || value > int.MaxValue))
                 throw new ArgumentOutOfRangeException(name, name + " must fit 32 bits");
-            return new IntPtr(value);
+            return value;
         }
 
-        static UIntPtr Colour(long value, string name)
+        static ulong Colour(long value, string name)
         {
             if (value < 0 || value > 0xFFFFFF) throw new ArgumentOutOfRangeException(name, name + " must be 0xRRGGBB");
-            return new UIntPtr((ulong)value);
+            return (ulong)value;
         }
     }
 }

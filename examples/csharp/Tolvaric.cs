@@ -1,9 +1,11 @@
 // P/Invoke declarations of the Tolvaric C interface, and a small wrapper.
-// Runs on Mono (Linux) and on .NET under Windows, in a 32-bit process there:
-// the DLL is 32-bit.
+// Runs on Mono (Linux) and on .NET under Windows, in a 32-bit or a 64-bit
+// process: load the DLL of the process's own width.
 //
-// C's long is as wide as a pointer on every target the library is built for
-// (LP64 Linux, 32-bit Windows), so it travels as IntPtr; size_t as UIntPtr.
+// C's long is 32-bit on Windows, in 32-bit and 64-bit processes alike, and
+// as wide as a pointer on Linux: Native declares the C interface for both
+// (Llp64, Lp64) and chooses at run time; its own methods take and give C#
+// long. size_t is UIntPtr.
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
@@ -46,54 +48,311 @@ namespace Tolvaric
         const string Library = "tolvaric";  // libtolvaric.so, tolvaric.dll
         const CallingConvention Cdecl = CallingConvention.Cdecl;
 
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(IntPtr result);
+        // C's long: 32-bit on Windows (x86 and x64 alike) and in any 32-bit
+        // process, as wide as a pointer on 64-bit Linux. Both sets of
+        // declarations are here; the methods below choose at run time and
+        // take and give C# long.
+        public static readonly bool LongIs32Bits =
+            IntPtr.Size == 4 || Environment.OSVersion.Platform == PlatformID.Win32NT;
+
+        // long as int: Windows, and any 32-bit process.
+        internal static class Llp64
+        {
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(int result);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out int extended);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out int extended);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_width(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_height(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_bitmap_bit_count(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_bitmap_stretch(BitmapHandle bitmap, int width, int height, int smooth);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_bitmap_raster(BitmapHandle bitmap, int rowsPerBand, int color, BandsHandle bands);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_bitmap_column(BitmapHandle bitmap, int bytesPerColumn, int columnCount,
+                                                             int fullLastBand, int color, BandsHandle bands);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer,
+                                                            UIntPtr capacity, out int result, out int reason);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, int ink,
+                                                                 byte[] buffer, UIntPtr capacity, out int result, out int reason);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(int reason);
+
+            // tolvaric_frame_options, field for field.
+            [StructLayout(LayoutKind.Sequential)]
+            public struct FrameOptions
+            {
+                public int preset;
+                public int rowsPerBand, bytesPerColumn, columnCount;
+                public int singleDensity;
+                public int color, maxBandBytes;
+                public IntPtr jobPrefix;
+                public UIntPtr jobPrefixLength;
+                public IntPtr jobSuffix;
+                public UIntPtr jobSuffixLength;
+            }
+        }
+
+        // long as IntPtr: 64-bit Linux.
+        internal static class Lp64
+        {
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_result_text(IntPtr result);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out IntPtr extended);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out IntPtr extended);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(BitmapHandle bitmap);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_bitmap_stretch(BitmapHandle bitmap, IntPtr width, IntPtr height, int smooth);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_bitmap_raster(BitmapHandle bitmap, IntPtr rowsPerBand, IntPtr color, BandsHandle bands);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_bitmap_column(BitmapHandle bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
+                                                             int fullLastBand, IntPtr color, BandsHandle bands);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer,
+                                                            UIntPtr capacity, out IntPtr result, out IntPtr reason);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink,
+                                                                 byte[] buffer, UIntPtr capacity, out IntPtr result, out IntPtr reason);
+            [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
+
+            // tolvaric_frame_options, field for field.
+            [StructLayout(LayoutKind.Sequential)]
+            public struct FrameOptions
+            {
+                public int preset;
+                public IntPtr rowsPerBand, bytesPerColumn, columnCount;
+                public int singleDensity;
+                public IntPtr color, maxBandBytes;
+                public IntPtr jobPrefix;
+                public UIntPtr jobPrefixLength;
+                public IntPtr jobSuffix;
+                public UIntPtr jobSuffixLength;
+            }
+        }
+
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_version();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern BitmapHandle tolvaric_bitmap_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bitmap_free(IntPtr bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out IntPtr extended);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out IntPtr extended);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_width(BitmapHandle bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_height(BitmapHandle bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_bitmap_bit_count(BitmapHandle bitmap);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_stretch(BitmapHandle bitmap, IntPtr width, IntPtr height, int smooth);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_raster(BitmapHandle bitmap, IntPtr rowsPerBand, IntPtr color, BandsHandle bands);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern IntPtr tolvaric_bitmap_column(BitmapHandle bitmap, IntPtr bytesPerColumn, IntPtr columnCount,
-                                                           int fullLastBand, IntPtr color, BandsHandle bands);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern BandsHandle tolvaric_bands_new();
         [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_bands_free(IntPtr bands);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern UIntPtr tolvaric_bands_count(BandsHandle bands);
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern IntPtr tolvaric_bands_at(BandsHandle bands, UIntPtr index, out UIntPtr length);
 
+        // A C long from C#: refused, never cut, when it does not fit.
+        internal static int L32(long value) { return checked((int)value); }
+        internal static IntPtr L64(long value) { return new IntPtr(value); }
+
+        public static IntPtr tolvaric_result_text(long result)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_result_text(L32(result)) : Lp64.tolvaric_result_text(L64(result));
+        }
+
+        public static long tolvaric_bitmap_load_file(BitmapHandle bitmap, byte[] pathUtf8, out long extended)
+        {
+            if (LongIs32Bits) {
+                int e;
+                int r = Llp64.tolvaric_bitmap_load_file(bitmap, pathUtf8, out e);
+                extended = e;
+                return r;
+            } else {
+                IntPtr e;
+                IntPtr r = Lp64.tolvaric_bitmap_load_file(bitmap, pathUtf8, out e);
+                extended = (long)e;
+                return (long)r;
+            }
+        }
+
+        public static long tolvaric_bitmap_load_memory(BitmapHandle bitmap, byte[] data, UIntPtr length, out long extended)
+        {
+            if (LongIs32Bits) {
+                int e;
+                int r = Llp64.tolvaric_bitmap_load_memory(bitmap, data, length, out e);
+                extended = e;
+                return r;
+            } else {
+                IntPtr e;
+                IntPtr r = Lp64.tolvaric_bitmap_load_memory(bitmap, data, length, out e);
+                extended = (long)e;
+                return (long)r;
+            }
+        }
+
+        public static long tolvaric_bitmap_width(BitmapHandle bitmap)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_bitmap_width(bitmap) : (long)Lp64.tolvaric_bitmap_width(bitmap);
+        }
+
+        public static long tolvaric_bitmap_height(BitmapHandle bitmap)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_bitmap_height(bitmap) : (long)Lp64.tolvaric_bitmap_height(bitmap);
+        }
+
+        public static long tolvaric_bitmap_bit_count(BitmapHandle bitmap)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_bitmap_bit_count(bitmap) : (long)Lp64.tolvaric_bitmap_bit_count(bitmap);
+        }
+
+        public static long tolvaric_bitmap_stretch(BitmapHandle bitmap, long width, long height, int smooth)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_bitmap_stretch(bitmap, L32(width), L32(height), smooth)
+                                : (long)Lp64.tolvaric_bitmap_stretch(bitmap, L64(width), L64(height), smooth);
+        }
+
+        public static long tolvaric_bitmap_raster(BitmapHandle bitmap, long rowsPerBand, long color, BandsHandle bands)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_bitmap_raster(bitmap, L32(rowsPerBand), L32(color), bands)
+                                : (long)Lp64.tolvaric_bitmap_raster(bitmap, L64(rowsPerBand), L64(color), bands);
+        }
+
+        public static long tolvaric_bitmap_column(BitmapHandle bitmap, long bytesPerColumn, long columnCount,
+                                                  int fullLastBand, long color, BandsHandle bands)
+        {
+            return LongIs32Bits
+                ? Llp64.tolvaric_bitmap_column(bitmap, L32(bytesPerColumn), L32(columnCount), fullLastBand, L32(color), bands)
+                : (long)Lp64.tolvaric_bitmap_column(bitmap, L64(bytesPerColumn), L64(columnCount), fullLastBand, L64(color),
+                                                    bands);
+        }
+
         public const int FrameRaster = 0, FrameColumn = 1, FrameGraphics = 2;
 
-        // tolvaric_frame_options, field for field.
-        [StructLayout(LayoutKind.Sequential)]
+        // tolvaric_frame_options with its longs as C# long; copied into the
+        // declaration of this process's data model for each call.
         public struct FrameOptions
         {
             public int preset;
-            public IntPtr rowsPerBand, bytesPerColumn, columnCount;
+            public long rowsPerBand, bytesPerColumn, columnCount;
             public int singleDensity;
-            public IntPtr color, maxBandBytes;
+            public long color, maxBandBytes;
             public IntPtr jobPrefix;
             public UIntPtr jobPrefixLength;
             public IntPtr jobSuffix;
             public UIntPtr jobSuffixLength;
         }
 
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_frame_defaults(ref FrameOptions options);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
-                                                        out IntPtr result, out IntPtr reason);
-        [DllImport(Library, CallingConvention = Cdecl)]
-        public static extern UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, IntPtr ink, byte[] buffer,
-                                                             UIntPtr capacity, out IntPtr result, out IntPtr reason);
-        [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_frame_reason_text(IntPtr reason);
+        internal static Llp64.FrameOptions To32(FrameOptions o)
+        {
+            var n = new Llp64.FrameOptions();
+            n.preset = o.preset;
+            n.rowsPerBand = L32(o.rowsPerBand);
+            n.bytesPerColumn = L32(o.bytesPerColumn);
+            n.columnCount = L32(o.columnCount);
+            n.singleDensity = o.singleDensity;
+            n.color = L32(o.color);
+            n.maxBandBytes = L32(o.maxBandBytes);
+            n.jobPrefix = o.jobPrefix;
+            n.jobPrefixLength = o.jobPrefixLength;
+            n.jobSuffix = o.jobSuffix;
+            n.jobSuffixLength = o.jobSuffixLength;
+            return n;
+        }
+
+        internal static Lp64.FrameOptions To64(FrameOptions o)
+        {
+            var n = new Lp64.FrameOptions();
+            n.preset = o.preset;
+            n.rowsPerBand = L64(o.rowsPerBand);
+            n.bytesPerColumn = L64(o.bytesPerColumn);
+            n.columnCount = L64(o.columnCount);
+            n.singleDensity = o.singleDensity;
+            n.color = L64(o.color);
+            n.maxBandBytes = L64(o.maxBandBytes);
+            n.jobPrefix = o.jobPrefix;
+            n.jobPrefixLength = o.jobPrefixLength;
+            n.jobSuffix = o.jobSuffix;
+            n.jobSuffixLength = o.jobSuffixLength;
+            return n;
+        }
+
+        public static void tolvaric_frame_defaults(ref FrameOptions options)
+        {
+            var o = new FrameOptions();
+            if (LongIs32Bits) {
+                var n = new Llp64.FrameOptions();
+                Llp64.tolvaric_frame_defaults(ref n);
+                o.preset = n.preset;
+                o.rowsPerBand = n.rowsPerBand;
+                o.bytesPerColumn = n.bytesPerColumn;
+                o.columnCount = n.columnCount;
+                o.singleDensity = n.singleDensity;
+                o.color = n.color;
+                o.maxBandBytes = n.maxBandBytes;
+                o.jobPrefix = n.jobPrefix;
+                o.jobPrefixLength = n.jobPrefixLength;
+                o.jobSuffix = n.jobSuffix;
+                o.jobSuffixLength = n.jobSuffixLength;
+            } else {
+                var n = new Lp64.FrameOptions();
+                Lp64.tolvaric_frame_defaults(ref n);
+                o.preset = n.preset;
+                o.rowsPerBand = (long)n.rowsPerBand;
+                o.bytesPerColumn = (long)n.bytesPerColumn;
+                o.columnCount = (long)n.columnCount;
+                o.singleDensity = n.singleDensity;
+                o.color = (long)n.color;
+                o.maxBandBytes = (long)n.maxBandBytes;
+                o.jobPrefix = n.jobPrefix;
+                o.jobPrefixLength = n.jobPrefixLength;
+                o.jobSuffix = n.jobSuffix;
+                o.jobSuffixLength = n.jobSuffixLength;
+            }
+            options = o;
+        }
+
+        public static UIntPtr tolvaric_frame_job(BitmapHandle bitmap, ref FrameOptions options, byte[] buffer, UIntPtr capacity,
+                                                 out long result, out long reason)
+        {
+            if (LongIs32Bits) {
+                var n = To32(options);
+                int r, why;
+                UIntPtr size = Llp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
+                result = r;
+                reason = why;
+                return size;
+            } else {
+                var n = To64(options);
+                IntPtr r, why;
+                UIntPtr size = Lp64.tolvaric_frame_job(bitmap, ref n, buffer, capacity, out r, out why);
+                result = (long)r;
+                reason = (long)why;
+                return size;
+            }
+        }
+
+        public static UIntPtr tolvaric_frame_job_inks(BitmapHandle bitmap, ref FrameOptions options, long ink, byte[] buffer,
+                                                      UIntPtr capacity, out long result, out long reason)
+        {
+            if (LongIs32Bits) {
+                var n = To32(options);
+                int r, why;
+                UIntPtr size = Llp64.tolvaric_frame_job_inks(bitmap, ref n, L32(ink), buffer, capacity, out r, out why);
+                result = r;
+                reason = why;
+                return size;
+            } else {
+                var n = To64(options);
+                IntPtr r, why;
+                UIntPtr size = Lp64.tolvaric_frame_job_inks(bitmap, ref n, L64(ink), buffer, capacity, out r, out why);
+                result = (long)r;
+                reason = (long)why;
+                return size;
+            }
+        }
+
+        public static IntPtr tolvaric_frame_reason_text(long reason)
+        {
+            return LongIs32Bits ? Llp64.tolvaric_frame_reason_text(L32(reason))
+                                : Lp64.tolvaric_frame_reason_text(L64(reason));
+        }
     }
 
     public class TolvaricException : Exception
@@ -112,7 +371,7 @@ namespace Tolvaric
 
         public static string Text(long code)
         {
-            return Marshal.PtrToStringAnsi(Native.tolvaric_result_text(new IntPtr(code)));
+            return Marshal.PtrToStringAnsi(Native.tolvaric_result_text(code));
         }
     }
 
@@ -129,7 +388,7 @@ namespace Tolvaric
             if (path == null) throw new ArgumentNullException("path");
             if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
             var b = new Bitmap();
-            IntPtr extended;
+            long extended;
             byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
             try {
                 Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
@@ -148,7 +407,7 @@ namespace Tolvaric
         {
             if (data == null) throw new ArgumentNullException("data");
             var b = new Bitmap();
-            IntPtr extended;
+            long extended;
             try {
                 Check(Native.tolvaric_bitmap_load_memory(b.bitmap, data, new UIntPtr((uint)data.Length), out extended), extended);
             } catch {
@@ -158,26 +417,25 @@ namespace Tolvaric
             return b;
         }
 
-        public long Width { get { return (long)Native.tolvaric_bitmap_width(bitmap); } }
-        public long Height { get { return (long)Native.tolvaric_bitmap_height(bitmap); } }
-        public long BitCount { get { return (long)Native.tolvaric_bitmap_bit_count(bitmap); } }
+        public long Width { get { return Native.tolvaric_bitmap_width(bitmap); } }
+        public long Height { get { return Native.tolvaric_bitmap_height(bitmap); } }
+        public long BitCount { get { return Native.tolvaric_bitmap_bit_count(bitmap); } }
 
         public void Stretch(long width, long height, bool smooth)
         {
-            Check(Native.tolvaric_bitmap_stretch(bitmap, new IntPtr(width), new IntPtr(height), smooth ? 1 : 0), IntPtr.Zero);
+            Check(Native.tolvaric_bitmap_stretch(bitmap, width, height, smooth ? 1 : 0), 0);
         }
 
         // color -1: every dark dot; otherwise red + 256 * green + 65536 * blue.
         public byte[][] Raster(long rowsPerBand, long color = -1)
         {
-            Check(Native.tolvaric_bitmap_raster(bitmap, new IntPtr(rowsPerBand), new IntPtr(color), bands), IntPtr.Zero);
+            Check(Native.tolvaric_bitmap_raster(bitmap, rowsPerBand, color, bands), 0);
             return Bands();
         }
 
         public byte[][] Column(long bytesPerColumn, long columnCount = 0, bool fullLastBand = false, long color = -1)
         {
-            Check(Native.tolvaric_bitmap_column(bitmap, new IntPtr(bytesPerColumn), new IntPtr(columnCount),
-                                                fullLastBand ? 1 : 0, new IntPtr(color), bands), IntPtr.Zero);
+            Check(Native.tolvaric_bitmap_column(bitmap, bytesPerColumn, columnCount, fullLastBand ? 1 : 0, color, bands), 0);
             return Bands();
         }
 
@@ -194,12 +452,12 @@ namespace Tolvaric
             var o = new Native.FrameOptions();
             Native.tolvaric_frame_defaults(ref o);
             o.preset = preset;
-            o.rowsPerBand = new IntPtr(rowsPerBand);
-            o.bytesPerColumn = new IntPtr(bytesPerColumn);
-            o.columnCount = new IntPtr(columnCount);
+            o.rowsPerBand = rowsPerBand;
+            o.bytesPerColumn = bytesPerColumn;
+            o.columnCount = columnCount;
             o.singleDensity = singleDensity ? 1 : 0;
-            o.color = new IntPtr(color);
-            o.maxBandBytes = new IntPtr(maxBandBytes);
+            o.color = color;
+            o.maxBandBytes = maxBandBytes;
             prefix = prefix ?? new byte[0];
             suffix = suffix ?? new byte[0];
             GCHandle before = GCHandle.Alloc(prefix, GCHandleType.Pinned), after = GCHandle.Alloc(suffix, GCHandleType.Pinned);
@@ -208,14 +466,14 @@ namespace Tolvaric
                 o.jobPrefixLength = new UIntPtr((uint)prefix.Length);
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
-                IntPtr result, reason;
-                var inkValue = new IntPtr(ink);
+                long result, reason;
+                long inkValue = ink;
                 UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
-                if (result != IntPtr.Zero)
-                    throw new TolvaricException((long)result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
+                if (result != 0)
+                    throw new TolvaricException(result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
                 Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
-                Check(result, IntPtr.Zero);
+                Check(result, 0);
                 return job;
             } finally {
                 before.Free();
@@ -240,9 +498,9 @@ namespace Tolvaric
             return all;
         }
 
-        static void Check(IntPtr result, IntPtr extended)
+        static void Check(long result, long extended)
         {
-            if (result != IntPtr.Zero) throw new TolvaricException((long)result, (long)extended);
+            if (result != 0) throw new TolvaricException(result, extended);
         }
 
         public void Dispose()

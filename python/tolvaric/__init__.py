@@ -2,19 +2,23 @@
 service code, through the Tolvaric C library (ctypes, no build step).
 
 The library is found through the environment variable TOLVARIC_LIBRARY (a
-path to libtolvaric.so or tolvaric.dll), or else where the system finds
-shared libraries. Failures raise TolvaricError with the OPOS result code.
+path to libtolvaric.so or tolvaric.dll); on Windows then in the package's
+bin/x86 or bin/x64 folder, for the interpreter's own width; or else where the
+system finds shared libraries. A Windows DLL of the other width is refused
+with an error that names both. Failures raise TolvaricError with the OPOS
+result code.
 
 Any picture (PNG, JPEG, GIF, BMP, a Pillow image, pixels in a buffer) is
 made ready to print by prepare(), through the picture library, found
-through TOLVARIC_IMAGE_LIBRARY, beside TOLVARIC_LIBRARY, or where the
-system finds shared libraries.
+through TOLVARIC_IMAGE_LIBRARY, beside TOLVARIC_LIBRARY, on Windows in the
+package's bin/x86 or bin/x64, or where the system finds shared libraries.
 """
 from __future__ import annotations
 
 import ctypes
 import ctypes.util
 import os
+import struct
 import sys
 from typing import Any, List, Optional, Sequence, Tuple, Union
 
@@ -72,14 +76,73 @@ def _path_bytes(path: PathLike) -> bytes:
     return name
 
 
+# A Windows DLL's machine field, by the folder name of its architecture.
+_PE_MACHINES = {0x014C: "x86", 0x8664: "x64", 0xAA64: "arm64"}
+
+
+def _dll_architecture(path: str) -> Optional[str]:
+    """The architecture a Windows DLL is built for ("x86", "x64", ...), or
+    None when the file is not one."""
+    try:
+        with open(path, "rb") as f:
+            head = f.read(0x40)
+            if len(head) < 0x40 or head[:2] != b"MZ":
+                return None
+            f.seek(struct.unpack_from("<I", head, 0x3C)[0])
+            pe = f.read(6)
+    except OSError:
+        return None
+    if len(pe) < 6 or pe[:4] != b"PE\0\0":
+        return None
+    machine = struct.unpack_from("<H", pe, 4)[0]
+    return _PE_MACHINES.get(machine, "machine 0x%04X" % machine)
+
+
+def _find_library(name: str, variable: str, path: Optional[str] = None, where: Optional[str] = None,
+                  platform: Optional[str] = None, bits: Optional[int] = None, package_dir: Optional[str] = None,
+                  find_library: Any = None) -> str:
+    """The path of the library `name` to load, `path` when the caller has
+    one (from `where`). On Windows: that path, else bin/x86 or bin/x64 beside
+    this file for the interpreter's width, else the system's search; a DLL
+    of another width raises OSError naming both widths."""
+    platform = sys.platform if platform is None else platform
+    bits = struct.calcsize("P") * 8 if bits is None else bits
+    package_dir = os.path.dirname(os.path.abspath(__file__)) if package_dir is None else package_dir
+    find_library = ctypes.util.find_library if find_library is None else find_library
+    where = where or variable
+    if platform != "win32":
+        path = path or find_library(name)
+        if not path:
+            what = "picture library" if name == "tolvaric_image" else "library"
+            raise OSError("the tolvaric %s was not found: set %s to its path" % (what, variable))
+        return path
+
+    wanted = "x64" if bits == 64 else "x86"
+    dll = name + ".dll"
+    if not path:
+        bundled = os.path.join(package_dir, "bin", wanted, dll)
+        if os.path.isfile(bundled):
+            path, where = bundled, "the package"
+    if not path:
+        other = os.path.join(package_dir, "bin", "x86" if wanted == "x64" else "x64", dll)
+        path, where = find_library(name), "the system's search"
+        if not path and os.path.isfile(other):
+            path, where = other, "the package"
+    if not path:
+        raise OSError("the %d-bit %s (%s) was not found: put it in %s or set %s to its path"
+                      % (bits, dll, wanted, os.path.join(package_dir, "bin", wanted), variable))
+    found = _dll_architecture(path)
+    if found != wanted:
+        raise OSError("%s (from %s) is %s, but this Python is %d-bit and needs the %s %s"
+                      % (path, where, "built for " + found if found else "not a Windows DLL", bits, wanted, dll))
+    return path
+
+
 def _library():
     global _lib
     if _lib is not None:
         return _lib
-    path = os.environ.get("TOLVARIC_LIBRARY") or ctypes.util.find_library("tolvaric")
-    if not path:
-        raise OSError("the tolvaric library was not found: set TOLVARIC_LIBRARY to its path")
-    lib = ctypes.CDLL(path)  # every entry is cdecl, on Windows too
+    lib = ctypes.CDLL(_find_library("tolvaric", "TOLVARIC_LIBRARY", os.environ.get("TOLVARIC_LIBRARY")))  # every entry is cdecl, on Windows too
     handle, size, long_, int_ = ctypes.c_void_p, ctypes.c_size_t, ctypes.c_long, ctypes.c_int
     p_long, p_size = ctypes.POINTER(ctypes.c_long), ctypes.POINTER(ctypes.c_size_t)
     signatures = {
@@ -479,16 +542,15 @@ def _image_library() -> Any:
     if _image_lib is not None:
         return _image_lib
     path = os.environ.get("TOLVARIC_IMAGE_LIBRARY")
+    where = "TOLVARIC_IMAGE_LIBRARY"
     if not path and os.environ.get("TOLVARIC_LIBRARY"):
         # Beside the main library, as both are installed.
         main = os.environ["TOLVARIC_LIBRARY"]
         folder, name = os.path.split(main)
         beside = os.path.join(folder, name.replace("tolvaric", "tolvaric_image", 1))
         path = beside if os.path.exists(beside) else None
-    path = path or ctypes.util.find_library("tolvaric_image")
-    if not path:
-        raise OSError("the tolvaric picture library was not found: set TOLVARIC_IMAGE_LIBRARY to its path")
-    lib = ctypes.CDLL(path)
+        where = "beside TOLVARIC_LIBRARY"
+    lib = ctypes.CDLL(_find_library("tolvaric_image", "TOLVARIC_IMAGE_LIBRARY", path, where))
     handle, size = ctypes.c_void_p, ctypes.c_size_t
     options = ctypes.POINTER(_ImageOptions)
     signatures = {

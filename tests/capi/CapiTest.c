@@ -349,6 +349,27 @@ static void TestBinary(void) {
     CHECK(tolvaric_binary_decode(1, "123", 3, data, sizeof data, &result) == 0 && result == TOLVARIC_E_ILLEGAL);
     CHECK(tolvaric_binary_decode(0, "a\0b", 3, data, sizeof data, &result) == 3 && memcmp(data, "a\0b", 3) == 0);
     CHECK(tolvaric_binary_decode(1, NULL, 2, data, sizeof data, &result) == 0 && result == TOLVARIC_E_ILLEGAL);
+
+    /* Buffers of exactly the size asked for are filled, one byte short
+       stay as they were; on the heap, so that the sanitizers see a byte
+       written past them. */
+    {
+        char* exactText = (char*)malloc(6);
+        unsigned char* exactData = (unsigned char*)malloc(3);
+        CHECK(exactText != NULL && exactData != NULL);
+        if (exactText && exactData) {
+            memset(exactText, 'x', 6);
+            CHECK(tolvaric_binary_encode(1, bytes, 3, exactText, 5, &result) == 6 && exactText[0] == 'x');
+            CHECK(tolvaric_binary_encode(1, bytes, 3, exactText, 6, &result) == 6 && result == TOLVARIC_SUCCESS &&
+                  memcmp(exactText, "00:???", 6) == 0);
+            memset(exactData, 0x55, 3);
+            CHECK(tolvaric_binary_decode(1, "00:???", 6, exactData, 2, &result) == 3 && exactData[0] == 0x55);
+            CHECK(tolvaric_binary_decode(1, "00:???", 6, exactData, 3, &result) == 3 && result == TOLVARIC_SUCCESS &&
+                  memcmp(exactData, bytes, 3) == 0);
+        }
+        free(exactText);
+        free(exactData);
+    }
 }
 
 static void TestStationsAndMaps(void) {

@@ -175,6 +175,7 @@ TEST(CapiThreads, ObjectsOnTheirOwnThreadsAndASharedFont) {
 // operator new takes the place of the runtime's; a Windows DLL keeps its
 // own runtime's.
 std::atomic<long> g_allocations{0};
+std::atomic<bool> g_refuse{false};  // every allocation fails while set
 
 }  // namespace
 
@@ -186,6 +187,7 @@ std::atomic<long> g_allocations{0};
 namespace {
 void* Counted(size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_refuse.load(std::memory_order_relaxed)) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -200,6 +202,28 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
+
+// Memory that runs out while framing is a failure of the system, not an
+// illegal call.
+TEST(CapiFrame, MemoryRunningOutIsAFailure) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the DLL's allocations do not pass through this program";
+#endif
+    const std::string picture = Picture(64, 8, 1, 40);
+    capi_detail::BitmapHandle bitmap(tolvaric_bitmap_new());
+    ASSERT_EQ(tolvaric_bitmap_load_memory(bitmap.get(), picture.data(), picture.size(), nullptr), OPOS_SUCCESS);
+    tolvaric_frame_options options;
+    tolvaric_frame_defaults(&options);
+    long result = 0, reason = 0;
+    EXPECT_GT(tolvaric_frame_job(bitmap.get(), &options, nullptr, 0, &result, &reason), 0u);
+    EXPECT_EQ(result, OPOS_SUCCESS);
+    g_refuse = true;
+    const size_t size = tolvaric_frame_job(bitmap.get(), &options, nullptr, 0, &result, &reason);
+    g_refuse = false;
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(result, OPOS_E_FAILURE);
+    EXPECT_EQ(reason, TOLVARIC_FRAME_NO_MEMORY);
+}
 
 TEST(CapiBands, SameSizeAgainAllocatesNothing) {
 #if defined(_WIN32)

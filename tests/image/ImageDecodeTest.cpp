@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,14 @@ TEST(ImageDecode, JpegBaselineProgressiveGreyAndSubsampled) {
         for (int x = 0; x < kPictureWidth; ++x)
             EXPECT_NEAR(luma(At(subsampled, x, y)), luma(ColourPixel(x, y, false)), 12) << x << "," << y;
     ExpectPixels(DecodeFile(PicturePath("grey.jpg")), [](int x, int y) { return GreyOf(static_cast<uint8_t>(GreySample(x, y, 8))); }, 6);
+
+    // Arithmetic-coding conditions (FF CC) before the frame are not a frame,
+    // though their bytes would read as one of 4376 x 1281.
+    std::string dac = ReadBytes(PicturePath("rgb-baseline.jpg"));
+    dac.insert(2, std::string("\xFF\xCC\x00\x08\x08\x11\x18\x05\x01\x22", 10));
+    Picture p;
+    ASSERT_EQ(Decode(dac.data(), dac.size(), p), Error::None);
+    ExpectPixels(p, colour, 20);
 }
 
 TEST(ImageDecode, JpegExifOrientationIsApplied) {
@@ -230,6 +239,8 @@ TEST(ImageDecode, BmpDirectColourAndBitFields) {
          {0, 255, 0, 255}, {132, 130, 132, 255}},
         {"32-bit default, fourth byte ignored", DirectColour(32, 40, 0, {}, {0xAA102030, 0}), {0x10, 0x20, 0x30, 255},
          {0, 0, 0, 255}},
+        {"32-bit fields with alpha (56-byte header)",
+         DirectColour(32, 56, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80FF0000, 0}), {255, 0, 0, 0x80}, {0, 0, 0, 0}},
         {"32-bit fields with alpha (V5)", DirectColour(32, 124, 3, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {0x80FF0000, 0}),
          {255, 0, 0, 0x80}, {0, 0, 0, 0}},
         {"32-bit alpha fields after a 40-byte header",
@@ -278,6 +289,18 @@ TEST(ImageDecode, BmpRunLengthWithRunsLiteralsDeltasAndEnds) {
     ASSERT_EQ(Decode(file.data(), file.size(), p), Error::None);
     const char* want[] = {"255,255,255,255", "255,0,0,255", "255,255,255,255", "0,0,255,255", "0,0,0,255", "255,0,0,255"};
     for (int x = 0; x < 6; ++x) EXPECT_EQ(Text(At(p, x, 0)), want[x]) << x;
+
+    // Runs that pass the end of their row are cut there, in both forms: the
+    // bottom row is ended at once, the top one gets a run (then a literal)
+    // one pixel too long, which must not reach the row below.
+    for (const std::string& top : {std::string("\x04\x02", 2), std::string("\x00\x04\x02\x02\x02\x02", 6)}) {
+        file = RunLength(8, 3, 2, std::string("\x00\x00", 2) + top + std::string("\x00\x01", 2));
+        ASSERT_EQ(Decode(file.data(), file.size(), p), Error::None);
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(Text(At(p, x, 0)), "255,0,0,255") << x;
+            EXPECT_EQ(Text(At(p, x, 1)), "0,0,0,0") << x;
+        }
+    }
 }
 
 TEST(ImageDecode, RefusalsCarryTheirCode) {
@@ -286,6 +309,15 @@ TEST(ImageDecode, RefusalsCarryTheirCode) {
     const std::string png = ReadBytes(PicturePath("rgb-8.png"));
     std::string hugePng = png;
     hugePng.replace(16, 8, std::string("\x00\x00\x27\x11\x00\x00\x27\x10", 8));  // 10001 x 10000
+    // A JPEG's headers up to its first scan's data, then data of our own.
+    const std::string jpeg = ReadBytes(PicturePath("rgb-baseline.jpg"));
+    const size_t scan = jpeg.find("\xFF\xDA");
+    const std::string headers = jpeg.substr(0, scan + 2 + (static_cast<uint8_t>(jpeg[scan + 2]) << 8 | static_cast<uint8_t>(jpeg[scan + 3])));
+    std::string noise;
+    for (unsigned i = 0, v = 1; i < 1024; ++i, v = v * 1103515245u + 12345u) noise += static_cast<char>((v >> 16) % 0xFF);
+    std::string hugeJpeg = jpeg;
+    const size_t frame = hugeJpeg.find("\xFF\xC0");
+    hugeJpeg.replace(frame + 5, 4, std::string("\x27\x10\x27\x11", 4));  // 10001 x 10000
     struct Case {
         const char* what;
         std::string bytes;
@@ -309,6 +341,14 @@ TEST(ImageDecode, RefusalsCarryTheirCode) {
         {"PNG cut in its data", png.substr(0, png.size() - 20), Error::Corrupt},
         {"JPEG cut in its scan", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 600), Error::Corrupt},
         {"JPEG cut before its frame", ReadBytes(PicturePath("rgb-baseline.jpg")).substr(0, 30), Error::Corrupt},
+        {"JPEG of its headers alone", headers + "\xFF\xD9", Error::Corrupt},
+        {"JPEG over the cap", hugeJpeg, Error::TooLarge},
+#if !defined(_WIN32)
+        // Damage only a decoder sees; the system's decoder on Windows
+        // draws what it can of them.
+        {"JPEG with noise for its scan data", headers + noise + "\xFF\xD9", Error::Corrupt},
+        {"JPEG with bytes past its scan data", jpeg.substr(0, jpeg.size() - 2) + "garbage\xFF\xD9", Error::Corrupt},
+#endif
         {"GIF cut in its data", ReadBytes(PicturePath("interlaced.gif")).substr(0, 60), Error::Corrupt},
         {"GIF without a frame", ReadBytes(PicturePath("interlaced.gif")).substr(0, 13 + 48) + ";", Error::Corrupt},
     };
@@ -376,12 +416,60 @@ TEST(ImageDecode, BmpSuite) {
     for (const char* same : {"g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb32bfdef.bmp", "q/rgb32-xbgr.bmp"})
         EXPECT_TRUE(decode(same).rgba == rgb24.rgba) << same;
     EXPECT_TRUE(decode("g/rgb16-565.bmp").rgba == decode("g/rgb16-565pal.bmp").rgba);
+    // Questionable files that hold a good one's picture in another form.
+    for (const char* same : {"q/pal8offs.bmp", "q/pal8os2sp.bmp", "q/pal8oversizepal.bmp", "b/badpalettesize.bmp"})
+        EXPECT_TRUE(decode(same).rgba == pal8.rgba) << same;
+    for (const char* same : {"q/rgb24largepal.bmp", "q/rgb24lprof.bmp", "q/rgb24prof.bmp", "q/rgb32fakealpha.bmp",
+                             "q/rgb32h52.bmp"})
+        EXPECT_TRUE(decode(same).rgba == rgb24.rgba) << same;
+    const Picture rgba32 = decode("q/rgba32-1.bmp");
+    for (const char* same : {"q/rgba32-2.bmp", "q/rgba32abf.bmp", "q/rgba32h56.bmp"})
+        EXPECT_TRUE(decode(same).rgba == rgba32.rgba) << same;
+    EXPECT_TRUE(decode("q/rgb16faketrns.bmp").rgba == decode("g/rgb16.bmp").rgba);
+    const Picture pal1 = decode("g/pal1.bmp");
+    for (const char* same : {"b/badbitssize.bmp", "b/baddens1.bmp", "b/baddens2.bmp", "b/badheadersize.bmp", "b/badplanes.bmp"})
+        EXPECT_TRUE(decode(same).rgba == pal1.rgba) << same;
+
+    // Every other questionable and bad file has its outcome: drawn (None) or
+    // refused with its code. A file of the suite missing here fails too.
+    const std::map<std::string, Error> outcomes = {
+        {"q/pal1huffmsb.bmp", Error::Corrupt}, {"q/pal1p1.bmp", Error::None}, {"q/pal2.bmp", Error::None},
+        {"q/pal2color.bmp", Error::None}, {"q/pal4rlecut.bmp", Error::None}, {"q/pal4rletrns.bmp", Error::None},
+        {"q/pal8offs.bmp", Error::None}, {"q/pal8os2-hs.bmp", Error::Corrupt}, {"q/pal8os2-sz.bmp", Error::Corrupt},
+        {"q/pal8os2sp.bmp", Error::None}, {"q/pal8os2v2-16.bmp", Error::None}, {"q/pal8os2v2-40sz.bmp", Error::Corrupt},
+        {"q/pal8os2v2-sz.bmp", Error::Corrupt}, {"q/pal8os2v2.bmp", Error::None}, {"q/pal8oversizepal.bmp", Error::None},
+        {"q/pal8rlecut.bmp", Error::None}, {"q/pal8rletrns.bmp", Error::None}, {"q/rgb16-231.bmp", Error::None},
+        {"q/rgb16-3103.bmp", Error::None}, {"q/rgb16faketrns.bmp", Error::None}, {"q/rgb24jpeg.bmp", Error::Unsupported},
+        {"q/rgb24largepal.bmp", Error::None}, {"q/rgb24lprof.bmp", Error::None}, {"q/rgb24png.bmp", Error::Unsupported},
+        {"q/rgb24prof.bmp", Error::None}, {"q/rgb24prof2.bmp", Error::None}, {"q/rgb24rle24.bmp", Error::Corrupt},
+        {"q/rgb32-111110.bmp", Error::None}, {"q/rgb32-7187.bmp", Error::None}, {"q/rgb32-xbgr.bmp", Error::None},
+        {"q/rgb32fakealpha.bmp", Error::None}, {"q/rgb32h52.bmp", Error::None}, {"q/rgba16-1924.bmp", Error::None},
+        {"q/rgba16-4444.bmp", Error::None}, {"q/rgba16-5551.bmp", Error::None}, {"q/rgba32-1.bmp", Error::None},
+        {"q/rgba32-1010102.bmp", Error::None}, {"q/rgba32-2.bmp", Error::None}, {"q/rgba32-61754.bmp", Error::None},
+        {"q/rgba32-81284.bmp", Error::None}, {"q/rgba32abf.bmp", Error::None}, {"q/rgba32h56.bmp", Error::None},
+        {"q/rgba64.bmp", Error::Unsupported},
+        {"b/badbitcount.bmp", Error::Corrupt}, {"b/badbitssize.bmp", Error::None}, {"b/baddens1.bmp", Error::None},
+        {"b/baddens2.bmp", Error::None}, {"b/badfilesize.bmp", Error::Corrupt}, {"b/badheadersize.bmp", Error::None},
+        {"b/badpalettesize.bmp", Error::None}, {"b/badplanes.bmp", Error::None}, {"b/badrle.bmp", Error::None},
+        {"b/badrle4.bmp", Error::None}, {"b/badrle4bis.bmp", Error::None}, {"b/badrle4ter.bmp", Error::None},
+        {"b/badrlebis.bmp", Error::None}, {"b/badrleter.bmp", Error::None}, {"b/badwidth.bmp", Error::Corrupt},
+        {"b/pal8badindex.bmp", Error::None}, {"b/reallybig.bmp", Error::Corrupt}, {"b/rgb16-880.bmp", Error::None},
+        {"b/rletopdown.bmp", Error::Corrupt}, {"b/shortfile.bmp", Error::Corrupt},
+    };
     for (const char* folder : {"q", "b"})
         for (const auto& entry : std::filesystem::directory_iterator(root + folder)) {
+            const std::string name = std::string(folder) + "/" + entry.path().filename().string();
+            const auto want = outcomes.find(name);
+            if (want == outcomes.end()) {
+                ADD_FAILURE() << name << ": no outcome listed";
+                continue;
+            }
             Error e = Error::None;
-            decode(std::string(folder) + "/" + entry.path().filename().string(), &e);
-            EXPECT_TRUE(e == Error::None || e == Error::Corrupt || e == Error::Unsupported || e == Error::TooLarge)
-                << entry.path();
+            const Picture p = decode(name, &e);
+            EXPECT_EQ(static_cast<int>(e), static_cast<int>(want->second)) << name;
+            if (e == Error::None) {
+                EXPECT_EQ(p.rgba.size(), size_t{4} * p.width * p.height) << name;
+            }
         }
 }
 

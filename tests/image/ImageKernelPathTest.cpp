@@ -14,6 +14,7 @@
 
 #include "image/Steps.h"
 #include "platform/Cpu.h"
+#include "support/GuardedBytes.h"
 #include "support/KernelLevels.h"
 
 namespace {
@@ -127,7 +128,8 @@ protected:
 TEST_F(ImageKernelPaths, GreyAndCompositing) {
     for (const Case& c : Cases()) {
         const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
-        const std::vector<std::uint8_t> rgb = RandomBytes(rng_, pixels * 3, c.kind);
+        // The pixels end at a page no kernel may read: a last load past them faults.
+        const testing_support::GuardedBytes rgb(RandomBytes(rng_, pixels * 3, c.kind));
         Check(ComparePlanes<Plane>(paths_,
                                    [&] {
                                        Plane p;
@@ -202,6 +204,37 @@ TEST_F(ImageKernelPaths, TwoInks) {
                               ", width " + std::to_string(c.width) + ", height " + std::to_string(c.height));
         }
     }
+}
+
+// Pixels exactly as far from the ink as from black (or white): the scalar
+// path gives the tie to the lower index, black (white), and so must every
+// kernel, wherever the tie falls in a block.
+TEST_F(ImageKernelPaths, TwoInkTies) {
+    struct Tie {
+        Rgb ink, pixel;
+        std::uint8_t index;  // what the scalar path picks
+    } ties[] = {
+        {{254, 0, 0}, {127, 0, 0}, 1},        // 3 x 127^2 from both
+        {{0, 254, 0}, {0, 127, 0}, 1},        // 6 x 127^2
+        {{255, 255, 253}, {255, 255, 254}, 0},  // 1 from white and the ink
+    };
+    for (const Tie& t : ties)
+        for (std::uint32_t width : {1u, 7u, 16u, 33u, 64u, 100u}) {
+            RgbImage rgb;
+            rgb.width = width;
+            rgb.height = 2;
+            for (std::uint32_t i = 0; i < width * 2; ++i)
+                rgb.pixels.insert(rgb.pixels.end(), {t.pixel.r, t.pixel.g, t.pixel.b});
+            UseVectorLevel(VectorLevel::kScalar);
+            Canvas scalar(2, width, 0, false);
+            TwoColour(rgb, t.ink, Dither::Threshold, false, scalar.rows);
+            EXPECT_EQ(scalar.buffer[1], t.index);
+            const std::string what = "tie of ink " + std::to_string(t.ink.r) + "," + std::to_string(t.ink.g) + "," +
+                                     std::to_string(t.ink.b) + ", width " + std::to_string(width);
+            for (Dither kind : {Dither::Threshold, Dither::FloydSteinberg, Dither::Atkinson})
+                Check(Compare(paths_, 2, width, 0, false, [&](const DotRows& r) { TwoColour(rgb, t.ink, kind, false, r); }),
+                      what + ", dither " + std::to_string(static_cast<int>(kind)));
+        }
 }
 
 TEST_F(ImageKernelPaths, Halving) {

@@ -60,6 +60,7 @@ TEST(ImagePrepare, PaperWidthAndAlignment) {
         {Align::Centre, 20, ".......######..........."},
         {Align::Right, 20, "..............######...."},
         {Align::Centre, 16, ".....######....."},
+        {Align::Centre, 19, "......######............"},  // the odd spare dot goes right
         {Align::Centre, 0, "######.."},  // no paper: whole bytes only
     };
     for (const Case& c : cases) {
@@ -113,6 +114,8 @@ TEST(ImagePrepare, FittingKeepsTheAspectRatio) {
         {200, 100, 0, 576, 576, 100},    // narrower: kept and padded, not enlarged
         {200, 100, 400, 576, 576, 200},  // an asked width enlarges
         {300, 7, 100, 0, 104, 2},        // 7 x 1/3 = 2.33 rows
+        {300, 8, 100, 0, 104, 3},        // 8 x 1/3 = 2.67 rows: rounded, not cut
+        {200, 100, 576, 576, 576, 288},  // an asked width of exactly the paper
         {300, 1, 10, 0, 16, 1},          // never fewer than one row
     };
     for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 
 #include "image/Decode.h"
 #include "image/Steps.h"
+#include "platform/Cpu.h"
+#include "support/KernelLevels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -65,13 +67,15 @@ TEST(ImageSeam, ACodecFailureLeavesThePictureAsItWas) {
 }
 
 TEST(ImageSeam, ExifOrientationOfAJpegIsAppliedAfterTheCodec) {
-    // SOI, an APP1 EXIF block with orientation 6, then a frame of 3 x 2.
+    // SOI, an APP1 EXIF block with orientation 6, a frame of 3 x 2, then a
+    // scan with a byte of data.
     std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     std::string jpeg("\xFF\xD8\xFF\xE1", 4);
     jpeg += static_cast<char>(0);
     jpeg += static_cast<char>(exif.size() + 2);
     jpeg += exif;
     jpeg += std::string("\xFF\xC0\x00\x0B\x08\x00\x02\x00\x03\x01\x01\x11\x00", 13);
+    jpeg += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x55\xFF\xD9", 13);
     FakeCodec codec;
     codec.fill = 0;
     Picture p;
@@ -94,25 +98,57 @@ TEST(ImageSteps, ShrinkingAveragesInLinearLight) {
     // Half the light of white is level 188, not 128.
     EXPECT_EQ(one.pixels, (std::vector<uint8_t>{188, 188, 188}));
 
-    RgbImage flat;
-    flat.width = 3;
-    flat.height = 1;
-    flat.pixels = {10, 20, 30, 10, 20, 30, 10, 20, 30};
-    RgbImage two;
-    Resample(flat, 2, 1, two);
-    EXPECT_EQ(two.pixels, (std::vector<uint8_t>{10, 20, 30, 10, 20, 30})) << "a flat colour stays itself";
+    // A flat colour stays itself at every size: the weights of each target
+    // pixel sum to one, shrinking and enlarging.
+    const struct {
+        uint32_t w, h, toW, toH;
+    } sizes[] = {{3, 1, 2, 1},     {7, 5, 3, 2},      {10, 7, 7, 3},  {5, 3, 11, 7},
+                 {1000, 3, 576, 2}, {3, 1000, 2, 999}, {999, 1, 1, 1}, {1, 999, 1, 1}, {300, 200, 7, 3}};
+    for (uint8_t level : {uint8_t{0}, uint8_t{1}, uint8_t{20}, uint8_t{128}, uint8_t{254}, uint8_t{255}})
+        for (const auto& z : sizes) {
+            RgbImage flat;
+            flat.width = z.w;
+            flat.height = z.h;
+            flat.pixels.assign(size_t{z.w} * z.h * 3, level);
+            RgbImage out;
+            Resample(flat, z.toW, z.toH, out);
+            ASSERT_EQ(out.pixels, std::vector<uint8_t>(size_t{z.toW} * z.toH * 3, level))
+                << int{level} << " from " << z.w << "x" << z.h << " to " << z.toW << "x" << z.toH;
+        }
 }
 
-// Halving has a path of its own; it must give what the general one gives.
+// Halving has a path of its own, taken only when both sides halve exactly;
+// it must give what the general one gives, to the rounding of every pair.
 TEST(ImageSteps, HalvingEqualsTheGeneralResampling) {
-    RgbImage in;
-    in.width = 10;
-    in.height = 6;
-    for (uint32_t i = 0; i < in.width * in.height * 3; ++i) in.pixels.push_back(static_cast<uint8_t>(i * 97 % 256));
-    RgbImage half, general;
-    Resample(in, 5, 3, half);
-    ResampleAreas(in, 5, 3, general);
-    EXPECT_EQ(half.pixels, general.pixels);
+    const struct {
+        uint32_t w, h, toW, toH;
+    } sizes[] = {{2, 2, 1, 1}, {10, 6, 5, 3}, {34, 18, 17, 9}, {130, 4, 65, 2}, {2, 66, 1, 33}, {1154, 2, 577, 1},
+                 // only one side halves: the general path
+                 {10, 6, 5, 6}, {10, 6, 10, 3}, {11, 6, 5, 3}};
+    // On the scalar path and every vector path the processor has.
+    testing_support::ScopedLevel restore;
+    std::vector<tolvaric::platform::VectorLevel> levels = testing_support::VectorPaths();
+    levels.insert(levels.begin(), tolvaric::platform::VectorLevel::kScalar);
+    uint32_t seed = 12345;
+    for (tolvaric::platform::VectorLevel level : levels)
+    for (const auto& z : sizes) {
+        tolvaric::platform::UseVectorLevel(level);
+        SCOPED_TRACE(std::string(tolvaric::platform::VectorLevelName(level)) + ": " + std::to_string(z.w) + "x" +
+                     std::to_string(z.h) + " to " + std::to_string(z.toW) + "x" + std::to_string(z.toH));
+        RgbImage in;
+        in.width = z.w;
+        in.height = z.h;
+        for (uint32_t i = 0; i < z.w * z.h * 3; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            in.pixels.push_back(static_cast<uint8_t>(seed >> 16));
+        }
+        RgbImage resampled, general;
+        Resample(in, z.toW, z.toH, resampled);
+        ResampleAreas(in, z.toW, z.toH, general);
+        ASSERT_EQ(resampled.width, z.toW);
+        ASSERT_EQ(resampled.height, z.toH);
+        EXPECT_EQ(resampled.pixels, general.pixels);
+    }
 }
 
 TEST(ImageSteps, GreyByTheFixedPointWeights) {
@@ -143,9 +179,9 @@ TEST(ImageSteps, OtsuLevel) {
     p.width = 10;
     p.height = 1;
     p.pixels = {20, 22, 20, 21, 20, 200, 201, 199, 200, 200};
-    const int level = OtsuLevel(p);
-    EXPECT_GE(level, 22);
-    EXPECT_LT(level, 199);
+    // Every split from 22 to 198 parts the two groups alike: a tie keeps
+    // the lowest.
+    EXPECT_EQ(OtsuLevel(p), 22);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-/* A caller built as an MSVC program (clang-cl for i686-pc-windows-msvc,
-   linked by lld-link against tolvaric.lib, no C runtime at all): it loads a
-   BMP through the C interface and writes its raster and column bands, each
-   call made from a stack that is 4, 8 or 12 bytes off the 16-byte boundary
-   that mingw's code takes for granted, as well as from an aligned one.
+/* A caller built as an MSVC program (clang-cl for i686-pc-windows-msvc or
+   x86_64-pc-windows-msvc, linked by lld-link against tolvaric.lib, no C
+   runtime at all): it loads a BMP through the C interface and writes its
+   raster and column bands; on x86 each call is made from a stack that is
+   4, 8 or 12 bytes off the 16-byte boundary that mingw's code takes for
+   granted, as well as from an aligned one.
      msvc_caller IMAGE.bmp RASTER.bin COLUMN.bin
    Exit status 0 when every call gave what it should. */
 #include <tolvaric/tolvaric.h>
@@ -63,12 +64,13 @@ static void Check(int ok, const char* what) {
 
 /* ---- Calls from a chosen stack alignment ---- */
 
+#if defined(_M_IX86)
 static unsigned long g_espAtCall; /* the stack pointer at the call instruction */
 
 /* Pushes the `n` arguments, lowering the stack by `pad` bytes first below a
    16-byte boundary, and calls `fn`; returns what it returns in eax. */
-__declspec(naked) static unsigned long __cdecl CallPadded(unsigned long pad, const void* fn, unsigned long n,
-                                                          const unsigned long* args) {
+__declspec(naked) static size_t __cdecl CallPadded(unsigned long pad, const void* fn, unsigned long n,
+                                                   const size_t* args) {
     __asm {
         push ebp
         mov ebp, esp
@@ -96,14 +98,37 @@ __declspec(naked) static unsigned long __cdecl CallPadded(unsigned long pad, con
 /* Calls `fn` with the stack pointer at `offset` past a 16-byte boundary at
    the call, so that the entry finds it at offset + 12 where mingw's code
    expects 12 (offset 0). */
-static unsigned long CallAt(unsigned long offset, const void* fn, unsigned long n, const unsigned long* args) {
+static size_t CallAt(unsigned long offset, const void* fn, unsigned long n, const size_t* args) {
     const unsigned long pad = (64 - 4 * n - offset) % 16;
-    const unsigned long result = CallPadded(pad, fn, n, args);
+    const size_t result = CallPadded(pad, fn, n, args);
     Check(g_espAtCall % 16 == offset, "the stack is as chosen at the call");
     return result;
 }
+#else
+/* x64 has one convention and keeps the stack 16-byte aligned for every
+   caller, so the offset has nothing to choose: each call goes as it is, its
+   arguments in full 8-byte slots (a callee reads a 4-byte long from the
+   low half). Results are cast to their own type by the caller. */
+typedef size_t(__cdecl* Call0)(void);
+typedef size_t(__cdecl* Call1)(size_t);
+typedef size_t(__cdecl* Call3)(size_t, size_t, size_t);
+typedef size_t(__cdecl* Call4)(size_t, size_t, size_t, size_t);
+typedef size_t(__cdecl* Call6)(size_t, size_t, size_t, size_t, size_t, size_t);
+static size_t CallAt(unsigned long offset, const void* fn, unsigned long n, const size_t* args) {
+    (void)offset;
+    switch (n) {
+    case 0: return ((Call0)fn)();
+    case 1: return ((Call1)fn)(args[0]);
+    case 3: return ((Call3)fn)(args[0], args[1], args[2]);
+    case 4: return ((Call4)fn)(args[0], args[1], args[2], args[3]);
+    case 6: return ((Call6)fn)(args[0], args[1], args[2], args[3], args[4], args[5]);
+    }
+    Check(0, "a call of a known number of arguments");
+    return 0;
+}
+#endif
 
-#define ARG(x) ((unsigned long)(x))
+#define ARG(x) ((size_t)(x))
 
 /* ---- The conversions ---- */
 
@@ -191,22 +216,22 @@ void __cdecl Start(void) {
 
     for (i = 0; i < sizeof offsets / sizeof offsets[0]; ++i) {
         const unsigned long o = offsets[i];
-        unsigned long load[3], raster[4], column[6], stretch[4];
+        size_t load[3], raster[4], column[6], stretch[4];
         load[0] = ARG(bitmap), load[1] = ARG(image), load[2] = ARG(&extended);
         raster[0] = ARG(bitmap), raster[1] = 24, raster[2] = ARG(-1L), raster[3] = ARG(bands);
         column[0] = ARG(bitmap), column[1] = 3, column[2] = 0, column[3] = 0, column[4] = ARG(-1L),
         column[5] = ARG(bands);
         stretch[0] = ARG(bitmap), stretch[1] = 2000000000, stretch[2] = 2000000000, stretch[3] = 0;
 
-        Check(CallAt(o, tolvaric_bitmap_load_file, 3, load) == TOLVARIC_SUCCESS && extended == 0, "image loads");
-        Check(CallAt(o, tolvaric_bitmap_width, 1, load) == 576, "width");
-        Check(CallAt(o, tolvaric_bitmap_raster, 4, raster) == TOLVARIC_SUCCESS, "raster conversion");
+        Check((long)CallAt(o, tolvaric_bitmap_load_file, 3, load) == TOLVARIC_SUCCESS && extended == 0, "image loads");
+        Check((long)CallAt(o, tolvaric_bitmap_width, 1, load) == 576, "width");
+        Check((long)CallAt(o, tolvaric_bitmap_raster, 4, raster) == TOLVARIC_SUCCESS, "raster conversion");
         if (i == 0) {
             Check(tolvaric_bitmap_raster(bitmap, 24, -1, rasterRef) == TOLVARIC_SUCCESS, "raster, as the stack comes");
             WriteBands(rasterOut, bands);
         }
         Check(SameBands(bands, rasterRef), "the same raster bands from every stack");
-        Check(CallAt(o, tolvaric_bitmap_column, 6, column) == TOLVARIC_SUCCESS, "column conversion");
+        Check((long)CallAt(o, tolvaric_bitmap_column, 6, column) == TOLVARIC_SUCCESS, "column conversion");
         if (i == 0) {
             Check(tolvaric_bitmap_column(bitmap, 3, 0, 0, -1, columnRef) == TOLVARIC_SUCCESS,
                   "column, as the stack comes");
@@ -215,8 +240,8 @@ void __cdecl Start(void) {
         Check(SameBands(bands, columnRef), "the same column bands from every stack");
         /* A refusal, and exhausted memory, which an exception reports inside. */
         raster[1] = 0;
-        Check(CallAt(o, tolvaric_bitmap_raster, 4, raster) == TOLVARIC_E_ILLEGAL, "rows 0 refused");
-        Check(CallAt(o, tolvaric_bitmap_stretch, 4, stretch) == TOLVARIC_E_FAILURE, "huge stretch fails");
+        Check((long)CallAt(o, tolvaric_bitmap_raster, 4, raster) == TOLVARIC_E_ILLEGAL, "rows 0 refused");
+        Check((long)CallAt(o, tolvaric_bitmap_stretch, 4, stretch) == TOLVARIC_E_FAILURE, "huge stretch fails");
         calls += 6;
     }
 
@@ -240,7 +265,11 @@ void __cdecl Start(void) {
     Print(tolvaric_version());
     Print(": ");
     PrintNumber(calls);
+#if defined(_M_IX86)
     Print(" calls from stacks 4, 8, 12 and 0 bytes off the boundary mingw expects; ");
+#else
+    Print(" calls (x64); ");
+#endif
     PrintNumber((unsigned long)failures);
     Print(" failed\n");
     ExitProcess(failures ? 1 : 0);

@@ -214,15 +214,13 @@ public:
                 }
                 if (i >= stride_) continue;
                 unsigned char b = ink_ ? row[i] : static_cast<unsigned char>(~row[i]);
-                if (!ink_ && 8 * (i + 1) > width_ && width_ % 8) b = static_cast<unsigned char>(b & (0xFF << (8 - width_ % 8)));
+                if (8 * (i + 1) > width_ && width_ % 8) b = static_cast<unsigned char>(b & (0xFF << (8 - width_ % 8)));
                 band.value[static_cast<size_t>(offset + i)] = static_cast<char>(b);
             }
             return;
         }
-        // Black and white stops at the width; a colour plane runs to the end
-        // of the last byte.
-        const int64_t last = color == -1 ? width_ : 8 * bytesPerRow;
-        for (int64_t x = 0; x < last; ++x) {
+        // Every conversion stops at the width; the dots past it stay 0.
+        for (int64_t x = 0; x < width_; ++x) {
             const int v = Pixel(row, x);
             if (v < 0) continue;
             band.Set(offset + x / 8, 0x80u >> (x % 8), color == -1 ? Mono(v) : Colour(v, color));

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -64,12 +65,15 @@ inline unsigned FreePort() {
 
 class Listener {
 public:
-    explicit Listener(size_t limit) {
+    // `holdFirst`: reads nothing for that many milliseconds after accepting,
+    // as a printer that answers but takes nothing.
+    explicit Listener(size_t limit, int holdFirst = 0) {
         fd_ = BoundSocket(port_);
         ::listen(fd_, 1);
-        thread_ = std::thread([this, limit] {
+        thread_ = std::thread([this, limit, holdFirst] {
             const Socket c = ::accept(fd_, nullptr, nullptr);
             if (c == static_cast<Socket>(-1)) return;
+            if (holdFirst > 0) std::this_thread::sleep_for(std::chrono::milliseconds(holdFirst));
             char buffer[4096];
             while (received_.size() < limit) {
                 const size_t want = std::min(sizeof buffer, limit - received_.size());

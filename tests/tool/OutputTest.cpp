@@ -187,7 +187,9 @@ TEST(ToolOutput, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
     const Sandbox& box = Sandbox::Get();
     const std::string dir = box.Fresh("locked");
     const std::string file = dir + "/bands.bin";
-    WriteFile(file, "old bands");
+    // Longer than the bands: a rewrite must not keep the old tail.
+    const std::string old = "old bands" + std::string(Expected().size() + 100, '.');
+    WriteFile(file, old);
     ::chmod(file.c_str(), 0666);
     ::chmod(dir.c_str(), 0555);
 
@@ -196,10 +198,11 @@ TEST(ToolOutput, WritableFileInAFolderThatIsNotIsWrittenInPlace) {
     if (std::string(TOLVARIC_TOOL_HAS_PNG) == "1") {
         const ToolRun failed = RunTool(box.User(), "raster logo.bmp -o " + Quote(file) + " --preview no-such-dir/p.png");
         EXPECT_EQ(failed.status, 5) << failed.err;
-        EXPECT_EQ(Contents(file), "old bands");
+        EXPECT_TRUE(Contents(file) == old);
     }
     const ToolRun run = RunTool(box.User(), "raster logo.bmp -o " + Quote(file));
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Contents(file).size(), Expected().size());
     EXPECT_TRUE(Contents(file) == Expected());
     // A new file there cannot be made.
     const ToolRun fresh = RunTool(box.User(), "raster logo.bmp -o " + Quote(dir + "/new.bin"));
@@ -232,6 +235,9 @@ TEST(ToolOutput, FailedRunLeavesEveryOutputAsItWas) {
         {"preview naming a folder", "-o " + Quote(out) + " --preview " + Quote(dir + "/folder.png"), 5},
         {"bands naming a folder", "-o " + Quote(dir + "/folder") + " --preview " + Quote(png), 5},
         {"bands into a missing folder", "--preview " + Quote(png) + " -o " + Quote(dir + "/no-such-dir/b"), 5},
+        // A device that fails as it is written: the files are put in place
+        // only after every stream has gone.
+        {"bands into a full device", "-o /dev/full --preview " + Quote(png), 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -184,6 +184,28 @@ TEST(PrintStream, FeedsCutsAndSpacingReset) {
     EXPECT_EQ(Paper("1b 33 01 0a 1b 32 0a 1b 33 01 1b 40 0a", 2).size(), 9u);
     EXPECT_EQ(Paper("1b 4a 03 1b 64 02", 2).size(), 11u);
     EXPECT_EQ(Paper("1d 56 41 02", 8), (Rows{"........", "........", "----...."}));
+
+    // A storm of cuts on one row draws one cut line: the work is bounded by
+    // the paper, not by the cuts.
+    std::string storm;
+    for (int i = 0; i < 100000; ++i) storm += FromHex("1d 56 00");
+    storm += FromHex("1d 56 41 01 1d 56 00");
+    RenderOptions wide;
+    wide.width = 65535;
+    const Rendered r = RenderStream(Data(storm), storm.size(), wide);
+    EXPECT_EQ(r.cuts, 100002);
+    EXPECT_EQ(r.cutLines, 2);
+    EXPECT_EQ(r.picture.height, 2);
+}
+
+// Pieces are sent whole, with the pause between them: the job's own prefix
+// and suffix alone, and each image with what leads up to it, so no pause
+// falls between a line spacing and the first image.
+TEST(PrintStream, PiecesEndBeforeEachImageButTheFirst) {
+    const std::string image = FromHex("1d 76 30 00 01 00 01 00 ff");
+    const std::string job = FromHex("1b 40") + FromHex("1b 33 18") + image + image + FromHex("1d 56 01");
+    EXPECT_EQ(PieceEnds(job, 2, 3), (std::vector<size_t>{2, 14, 23, 26}));
+    EXPECT_EQ(PieceEnds(job, 0, 0), (std::vector<size_t>{14, 26}));
 }
 
 TEST(PrintStream, ReportsWhatItSkipsAndWhatDoesNotFit) {

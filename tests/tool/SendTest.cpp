@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +45,7 @@ TEST(Send, Destinations) {
         {"", false, false, "", 0},
         {"tcp://", false, false, "", 0},
         {"tcp://:9100", false, false, "", 0},
+        {"tcp://printer:65535", true, true, "printer", 65535},
         {"tcp://printer:0", false, false, "", 0},
         {"tcp://printer:65536", false, false, "", 0},
         {"tcp://printer:91x", false, false, "", 0},
@@ -68,50 +72,66 @@ TEST(Send, Destinations) {
     }
 }
 
-// A connection that takes at most `most` bytes a write and fails on the
-// write that would pass `failAt`.
+// A connection that takes at most `most` bytes a write (or claims one more
+// than it was given), fails on the write that would pass `failAt`, and
+// leaves `queued` bytes unacknowledged.
 struct FakeLog {
     std::string received;
     std::vector<std::string> events;
 };
 
+struct FakeSetup {
+    size_t most = 10;
+    size_t failAt = SIZE_MAX;
+    SendFailure closeFails = SendFailure::None;
+    bool refuse = false;
+    bool overclaim = false;
+    uint64_t queued = 0;
+};
+
 class FakeConnection : public Connection {
 public:
-    FakeConnection(FakeLog& log, size_t most, size_t failAt, bool failClose)
-        : log_(log), most_(most), failAt_(failAt), failClose_(failClose) {}
+    FakeConnection(FakeLog& log, const FakeSetup& setup) : log_(log), setup_(setup) {}
+    ~FakeConnection() override { log_.events.push_back("drop"); }
     size_t Write(const char* data, size_t size, SendError& error) override {
-        if (log_.received.size() >= failAt_) {
+        if (log_.received.size() >= setup_.failAt) {
             error.failure = SendFailure::Reset;
             return 0;
         }
-        const size_t n = size < most_ ? size : most_;
+        const size_t n = size < setup_.most ? size : setup_.most;
         log_.received.append(data, n);
         log_.events.push_back("write " + std::to_string(n));
-        return n;
+        return setup_.overclaim ? size + 1 : n;
     }
     bool Close(SendError& error) override {
         log_.events.push_back("close");
-        if (failClose_) error.failure = SendFailure::Reset;
-        return !failClose_;
+        error.failure = setup_.closeFails;
+        return setup_.closeFails == SendFailure::None;
     }
+    uint64_t Queued() override { return setup_.queued; }
 
 private:
     FakeLog& log_;
-    size_t most_, failAt_;
-    bool failClose_;
+    FakeSetup setup_;
 };
 
-SendPlatform Fake(FakeLog& log, size_t most, size_t failAt = SIZE_MAX, bool failClose = false, bool refuse = false) {
+SendPlatform Fake(FakeLog& log, const FakeSetup& setup) {
     SendPlatform p;
-    p.open = [&log, most, failAt, failClose, refuse](const Destination&, SendError& error) -> std::unique_ptr<Connection> {
-        if (refuse) {
+    p.open = [&log, setup](const Destination&, SendError& error) -> std::unique_ptr<Connection> {
+        if (setup.refuse) {
             error.failure = SendFailure::Refused;
             return nullptr;
         }
-        return std::make_unique<FakeConnection>(log, most, failAt, failClose);
+        return std::make_unique<FakeConnection>(log, setup);
     };
     p.pause = [&log](long ms) { log.events.push_back("pause " + std::to_string(ms)); };
     return p;
+}
+
+SendPlatform Fake(FakeLog& log, size_t most) {
+    FakeSetup setup;
+    setup.most = most;
+    return Fake(log, setup);
 }
 
 Destination Printer() {
@@ -129,32 +149,57 @@ TEST(Send, WholePiecesWithPausesBetween) {
     EXPECT_EQ(r.sent, 9u);
     EXPECT_EQ(log.received, job);
     EXPECT_EQ(log.events, (std::vector<std::string>{"write 3", "write 1", "pause 50", "write 3", "pause 50",
-                                                    "write 2", "close"}));
+                                                    "write 2", "close", "drop"}));
 }
 
 TEST(Send, FailuresSayWhatAndHowMuch) {
     const std::string job(100, 'x');
     struct Case {
         const char* name;
-        SendPlatform platform;
+        FakeSetup setup;
+        std::vector<size_t> pieces;
         uint64_t sent;
         const char* says;
     };
-    FakeLog a, b, c;
-    Case cases[] = {
-        {"refused", Fake(a, 10, SIZE_MAX, false, true), 0, "connection refused: nothing listens on that port; nothing was sent"},
-        {"reset midway", Fake(b, 10, 40), 40, "the printer closed or reset the connection; 40 of 100 bytes were sent"},
-        {"reset at the end", Fake(c, 10, SIZE_MAX, true), 100,
+    auto setup = [](auto change) {
+        FakeSetup s;
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"refused", setup([](FakeSetup& s) { s.refuse = true; }), {50, 100}, 0,
+         "connection refused: nothing listens on that port; nothing was sent"},
+        {"reset midway", setup([](FakeSetup& s) { s.failAt = 40; }), {50, 100}, 40,
+         "the printer closed or reset the connection; 40 of 100 bytes were sent"},
+        {"reset midway, some still queued", setup([](FakeSetup& s) { s.failAt = 40, s.queued = 15; }), {50, 100}, 25,
+         "the printer closed or reset the connection; 25 of 100 bytes were sent (15 more were left in the system's buffers)"},
+        {"reset at the end", setup([](FakeSetup& s) { s.closeFails = SendFailure::Reset; }), {50, 100}, 100,
          "the printer closed or reset the connection; after all 100 bytes were sent; the printer may not have taken them all"},
+        {"queue never drains", setup([](FakeSetup& s) { s.closeFails = SendFailure::WriteTimedOut, s.queued = 30; }),
+         {50, 100}, 70,
+         "the printer took no data within the write time-out; 70 of 100 bytes were sent (30 more were left in the system's buffers)"},
+        {"a write claims more than it was given", setup([](FakeSetup& s) { s.overclaim = true; }), {50, 100}, 0,
+         "the device failed; nothing was sent"},
+        {"pieces short of the job", FakeSetup(), {50, 60}, 60, "the pieces do not cover the job (a fault of the tool)"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const SendReport r = Send(Printer(), job, {50, 100}, 0, k.platform);
+        FakeLog log;
+        const SendReport r = Send(Printer(), job, k.pieces, 0, Fake(log, k.setup));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.sent, k.sent);
         EXPECT_EQ(r.message, std::string("tcp://printer: ") + k.says);
+        if (!k.setup.refuse) {
+            EXPECT_EQ(log.events.back(), "drop");  // closed after the failure too
+        }
     }
-    EXPECT_EQ(b.events.back(), "close");  // closed after the failure too
+}
+
+// The promises of the help and the README: 10 s to answer, 30 s to take data.
+TEST(Send, TimeOutsAsDocumented) {
+    const SendTimeouts timeouts;
+    EXPECT_EQ(timeouts.connectMs, 10000);
+    EXPECT_EQ(timeouts.writeMs, 30000);
 }
 
 Destination Local(unsigned port) {
@@ -202,21 +247,48 @@ TEST(Send, AListenerThatClosesEarly) {
 }
 
 // A printer that answers but takes nothing: a listener that never accepts,
-// so once the buffers on the way are full no write gets through.
+// or one that accepts and does not read. Once the buffers on the way are
+// full no write gets through (64 MiB), or the bytes wait in this machine's
+// queue, which never drains (2 MiB): neither is counted as sent.
 TEST(Send, APrinterThatTakesNothingMeetsTheWriteTimeOut) {
-    unsigned port = 0;
-    const testing_support::Socket fd = testing_support::BoundSocket(port);
-    ::listen(fd, 1);
-    SendTimeouts timeouts;
-    timeouts.writeMs = 300;
-    timeouts.closeMs = 100;
-    const std::string job = Job(size_t{64} << 20);
-    const SendReport r = Send(Local(port), job, {job.size()}, 0, SystemSendPlatform(timeouts));
-    testing_support::CloseSocket(fd);
-    EXPECT_FALSE(r.ok);
-    EXPECT_LT(r.sent, job.size());
-    EXPECT_NE(r.message.find("the printer took no data within the write time-out"), std::string::npos) << r.message;
-    EXPECT_NE(r.message.find(std::to_string(r.sent)), std::string::npos) << r.message;
+    struct Case {
+        const char* name;
+        bool accepts;
+        size_t size;
+    } cases[] = {
+        {"never accepts, 64 MiB", false, size_t{64} << 20},
+        {"never accepts, 2 MiB", false, size_t{2} << 20},
+        {"accepts, never reads, 2 MiB", true, size_t{2} << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendTimeouts timeouts;
+        timeouts.writeMs = 300;
+        timeouts.closeMs = 100;
+        const std::string job = Job(c.size);
+        unsigned port = 0;
+        testing_support::Socket fd{};
+        std::unique_ptr<Listener> listener;
+        if (c.accepts) {
+            listener = std::make_unique<Listener>(0, 2000);
+            port = listener->Port();
+        } else {
+            fd = testing_support::BoundSocket(port);
+            ::listen(fd, 1);
+        }
+        const SendReport r = Send(Local(port), job, {job.size()}, 0, SystemSendPlatform(timeouts));
+        if (!c.accepts) testing_support::CloseSocket(fd);
+#if defined(_WIN32)
+        // Winsock cannot tell what the peer took: only what it handed on.
+        EXPECT_FALSE(r.confirmed);
+        if (r.ok) continue;
+#endif
+        EXPECT_FALSE(r.ok);
+        EXPECT_LT(r.sent, job.size());
+        EXPECT_NE(r.message.find("the printer took no data within the write time-out"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(std::to_string(r.sent) + " of " + std::to_string(job.size())), std::string::npos)
+            << r.message;
+    }
 }
 
 TEST(Send, NoListener) {
@@ -286,6 +358,24 @@ TEST(Send, DevicePaths) {
     reader.join();
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(read == job);
+
+    // A reader that opens the pipe and reads nothing: the write time-out,
+    // and what sits in the pipe is not counted as sent.
+    const int stuck = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(stuck, 0);
+    SendTimeouts timeouts;
+    timeouts.writeMs = 300;
+    for (size_t size : {size_t{1000}, size_t{2} << 20}) {
+        SCOPED_TRACE(size);
+        const SendReport never = Send(to, Job(size), {size}, 0, SystemSendPlatform(timeouts));
+        EXPECT_FALSE(never.ok);
+        EXPECT_EQ(never.sent, 0u);
+        EXPECT_NE(never.message.find("the printer took no data within the write time-out; 0 of " +
+                                     std::to_string(size) + " bytes were sent ("),
+                  std::string::npos)
+            << never.message;
+    }
+    ::close(stuck);
 #endif
 }
 

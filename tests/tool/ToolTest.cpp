@@ -393,6 +393,8 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"template name", "column --hex --band-prefix '{height:16}' " + logo, 2, {"unknown placeholder {height:16}"}},
         {"template overflow", "raster --hex --band-prefix '{length:8}' " + logo, 2,
          {"band 0: 1728 does not fit the 8-bit placeholder {length:8}"}},
+        {"template overflow by one", "raster --hex --rows 256 --band-prefix '{rows:8}' " + tall, 2,
+         {"band 0: 256 does not fit the 8-bit placeholder {rows:8}"}},
         {"mode", "encode --mode hex", 2, {"--mode must be one of none, nibble, decimal"}},
         {"no mode", "decode", 2, {"--mode none|nibble|decimal is needed"}},
         {"map mode", "dots-to-map 5 --mode inch --dpi 203", 2, {"one of dots, twips, english, metric"}},
@@ -421,6 +423,16 @@ TEST(Tool, UsageErrorsPointAtTheHelp) {
         {"pause without to", "raster --band-pause 5 -o - " + logo, 2, {"--band-pause goes with --to"}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
+}
+
+// The largest value of a range is taken, and written where it fits.
+TEST(Tool, RangesTakeTheirLargestValues) {
+    const std::string tall = Quote(Fixture("tall.bmp", BmpBuilder(1, 70000, 1).Palette({{255, 255, 255}, {0, 0, 0}}).Build()));
+    const ToolRun rows = Tool("raster --hex --rows 255 --band-prefix '{rows:8}' " + tall);
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    EXPECT_EQ(rows.out.substr(0, 2), "FF") << rows.out.substr(0, 20);
+    const ToolRun column = Tool("column --hex --bytes-per-column 255 " + Data("receipt-logo-1bit.bmp"));
+    EXPECT_EQ(column.status, 0) << column.err;
 }
 
 // Each refusal says what to do instead.
@@ -864,6 +876,16 @@ TEST(Tool, RenderListsTheBytesItSkips) {
 
     ExpectRefusal({"no paper", "render " + Quote(Fixture("empty.bin", "")) + " -o " + Quote(png), 4,
                    {"no paper would come out"}});
+    // An endless stream is refused once it passes the cap, not held whole.
+    ExpectRefusal({"endless", "render /dev/zero -o " + Quote(png) + " --max-input 1M", 4,
+                   {"/dev/zero: more than --max-input 1048576 bytes; give a larger --max-input to draw it"}});
+    ExpectRefusal({"long standard input", "render - -o " + Quote(png) + " --max-input 64K", 4,
+                   {"standard input: more than --max-input 65536 bytes"}, std::string(65537, '\n')});
+    EXPECT_EQ(Tool("render " + Quote(Fixture("skips.bin", stream)) + " -o " + Quote(png) + " --width 8 --max-input " +
+                   std::to_string(stream.size()))
+                  .status,
+              0)
+        << "a stream of exactly the cap is drawn";
 }
 
 TEST(Tool, SendsJobsToANetworkPrinter) {

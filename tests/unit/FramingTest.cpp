@@ -111,6 +111,7 @@ TEST(Framing, HeadersMatchTheirData) {
         std::vector<long> rows;  // rows of each band, as framed
     } cases[] = {
         {9, 1, Raster(24), {1}},
+        {9, 3, Raster(70000), {3}},                   // more rows asked than the field holds; the picture has 3
         {7, 23, Raster(24), {23}},
         {577, 100, Raster(24, 4096), {24, 24, 24, 24, 4}},
         {577, 100, Raster(255, 4096), {56, 44}},      // (4096 - 8) / 73 rows fit

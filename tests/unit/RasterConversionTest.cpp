@@ -21,15 +21,16 @@ TEST(Raster, OneBitCopiesOrInvertsWholeRowsBottomUp) {
     BmpBuilder b(20, 10, 1);
     b.Bits(Counting(40));
 
+    // The byte of the last dot keeps only its four dots within the width,
+    // copied or inverted: the row's fill never prints.
     Bitmap copy(BmpBuilder(b).Palette({kWhite, kBlack}));
     CStringArray bands;
     ASSERT_EQ(copy.TransToRaster(bands, 4, -1), OPOS_SUCCESS);
-    EXPECT_EQ(HexStrings(bands), (Strings{"24 25 26 20 21 22 1c 1d 1e 18 19 1a",
-                                          "14 15 16 10 11 12 0c 0d 0e 08 09 0a",
-                                          "04 05 06 00 01 02"}));
+    EXPECT_EQ(HexStrings(bands), (Strings{"24 25 20 20 21 20 1c 1d 10 18 19 10",
+                                          "14 15 10 10 11 10 0c 0d 00 08 09 00",
+                                          "04 05 00 00 01 00"}));
 
-    // The 0-bits print: inverted, and the byte of the last dot keeps only
-    // its four dots within the width.
+    // The 0-bits print: inverted.
     Bitmap inverted(BmpBuilder(b).Palette({kBlack, kWhite}));
     ASSERT_EQ(inverted.TransToRaster(bands, 4, -1), OPOS_SUCCESS);
     EXPECT_EQ(HexStrings(bands), (Strings{"db da d0 df de d0 e3 e2 e0 e7 e6 e0",
@@ -58,7 +59,7 @@ TEST(Raster, OneBitWideRowsCopyAndInvertEveryByte) {
                 for (int x = 0; x < bytesPerRow; ++x) {
                     auto v = static_cast<unsigned char>(bits[static_cast<size_t>((height - 1 - y) * stride + x)]);
                     if (invert) v = static_cast<unsigned char>(~v);
-                    if (invert && x == bytesPerRow - 1 && width % 8) v &= static_cast<unsigned char>(0xFF << (8 - width % 8));
+                    if (x == bytesPerRow - 1 && width % 8) v &= static_cast<unsigned char>(0xFF << (8 - width % 8));
                     want.push_back(static_cast<char>(v));
                 }
             EXPECT_EQ(std::string(bands[0].GetString(), static_cast<size_t>(bands[0].GetLength())), want)
@@ -77,10 +78,10 @@ TEST(Raster, OneBitPolarityFollowsTheDarkerEntry) {
         uint32_t clrUsed;
         const char* want;
     } cases[] = {
-        {"white, black: copy", {kWhite, kBlack}, 0, "10100101 11000011"},
+        {"white, black: copy", {kWhite, kBlack}, 0, "10100101 11000000"},
         {"black, white: inverted", {kBlack, kWhite}, 0, "01011010 00110000"},
-        {"both white: copy", {kWhite, kWhite}, 0, "10100101 11000011"},
-        {"both black: copy", {kBlack, kBlack}, 0, "10100101 11000011"},
+        {"both white: copy", {kWhite, kWhite}, 0, "10100101 11000000"},
+        {"both black: copy", {kBlack, kBlack}, 0, "10100101 11000000"},
         {"light grey, white: grey prints", {lightGrey, kWhite}, 0, "01011010 00110000"},
         {"only a black entry 0", {kBlack}, 1, "01011010 00110000"},
         {"only a white entry 0", {kWhite}, 1, "00000000 00000000"},
@@ -123,9 +124,9 @@ TEST(Raster, FourBitPixelsAreHighNibbleFirst) {
     EXPECT_EQ(Raster(ten, 1), Strings{"01000000"});
 }
 
-// Black and white stops at the width; a colour plane decides every dot of
-// the last byte from the row's fill.
-TEST(Raster, FillPastTheWidthPrintsOnlyInAColourPlane) {
+// Every conversion stops at the width: the row's fill (index 0, black here)
+// never prints, in black and white or in a colour plane.
+TEST(Raster, FillPastTheWidthNeverPrints) {
     struct Case {
         const char* name;
         uint16_t depth;
@@ -135,8 +136,8 @@ TEST(Raster, FillPastTheWidthPrintsOnlyInAColourPlane) {
         const char* black;
         const char* white;
     } cases[] = {
-        {"8 bits, width 5", 8, 5, "11011", "00100000", "00100111", "11011000"},
-        {"4 bits, width 3", 4, 3, "101", "01000000", "01011111", "10100000"},
+        {"8 bits, width 5", 8, 5, "11011", "00100000", "00100000", "11011000"},
+        {"4 bits, width 3", 4, 3, "101", "01000000", "01000000", "10100000"},
         {"4 bits, width 8", 4, 8, "10110011", "01001100", "01001100", "10110011"},
         {"8 bits, width 12: the stride ends the row", 8, 12, "111111110110", "00000000 10010000", "00000000 10010000",
          "11111111 01100000"},
@@ -164,7 +165,7 @@ TEST(Raster, ColourPlaneMatchesTheWholeColourValue) {
     EXPECT_EQ(Raster(bmp, 1, 0x000000FF), Strings{"01100000"});
     EXPECT_EQ(Raster(bmp, 1, 0x00302010), Strings{"00000000"});
     EXPECT_EQ(Raster(bmp, 1, 0x01102030), Strings{"00000000"}) << "a top byte matches nothing";
-    EXPECT_EQ(Raster(bmp, 1, 0x00FFFFFF), Strings{"00001111"}) << "the fill nibbles name white entry 0";
+    EXPECT_EQ(Raster(bmp, 1, 0x00FFFFFF), Strings{"00000000"}) << "the fill nibbles name white entry 0, past the width";
     // A colour is its 32 bits wherever long is wider: 0xFFFFFFFF is -1, black and white.
     EXPECT_EQ(Raster(bmp, 1, static_cast<long>(0xFFFFFFFFu)), Raster(bmp, 1, -1));
     EXPECT_EQ(Raster(bmp, 1, static_cast<long>(0x81102030u)), Strings{"00000000"});

@@ -118,6 +118,7 @@ const char kFrameHelp[] =
     "an ink. Without --frame, a two-colour picture gives two band sets, black first.\n"
     "--job-prefix comes first and --job-suffix last. 'tolvaric render' draws a job.\n"
     "A network printer gets 10 s to answer and 30 s to take each part of the job;\n"
+    "bytes are sent once the printer has taken them, not when they are queued here;\n"
     "a failure says how many bytes were sent, and nothing is ever sent twice.\n";
 
 const char kPictureNotes[] =
@@ -457,7 +458,8 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
                                                      std::string::npos;
             Fail(kExitOutput, sent.message + (noDevice ? "; for a network printer give --to tcp://HOST:PORT" : ""));
         }
-        std::fprintf(stderr, "%s: %s sent to %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(), s.to.c_str(),
+        std::fprintf(stderr, "%s: %s %s %s: %llu bytes%s%s\n", s.input.c_str(), what.c_str(),
+                     sent.confirmed ? "sent to" : "handed to the system for", s.to.c_str(),
                      static_cast<unsigned long long>(sent.sent), s.preview.empty() ? "" : ", preview in ",
                      s.preview.c_str());
     } else if (s.output != "-") {

@@ -70,16 +70,25 @@ std::string ReadStdin() {
     return bytes;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+InputRead ReadInputUpTo(const std::string& path, unsigned long long limit, std::string& bytes) {
+    const bool standard = path == "-";
+    FILE* file = standard ? stdin : std::fopen(path.c_str(), "rb");
+    if (!file) return InputRead::kCannotRead;
     bytes.clear();
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    InputRead outcome = InputRead::kRead;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        if (n > limit - bytes.size()) {
+            outcome = InputRead::kTooLarge;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    if (outcome == InputRead::kRead && std::ferror(file)) outcome = InputRead::kCannotRead;
+    if (!standard) std::fclose(file);
+    if (outcome == InputRead::kTooLarge) bytes.clear();
+    return outcome;
 }
 
 }  // namespace tool

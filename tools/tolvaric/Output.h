@@ -21,8 +21,10 @@ struct PendingFile {
 void WriteOutputs(const std::vector<PendingFile>& files);
 
 std::string ReadStdin();
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Reads a file, or standard input for "-", but never more than `limit`
+// bytes: an endless input (a device, a pipe) is refused, not held.
+enum class InputRead { kRead, kCannotRead, kTooLarge };
+InputRead ReadInputUpTo(const std::string& path, unsigned long long limit, std::string& bytes);
 
 }  // namespace tool
 

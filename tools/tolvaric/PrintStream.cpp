@@ -174,9 +174,12 @@ public:
         }
         if (Row(y)) Pixel(x, y) = index;
     }
-    // A dashed line across, under no dot.
+    // A dashed line across, under no dot. Cutting a row again changes
+    // nothing, and a stream of cuts on one row must not cost a pass each.
     void CutLine(int64_t y) {
-        if (!Row(y)) return;
+        if (y == lastCut_ || !Row(y)) return;
+        lastCut_ = y;
+        ++out_.cutLines;
         for (long x = 0; x < width_; ++x)
             if (x % 8 < 4 && Pixel(x, y) == 0) Pixel(x, y) = 1;
     }
@@ -203,6 +206,7 @@ private:
 
     long width_;
     int64_t maxRows_;
+    int64_t lastCut_ = -1;
     Rendered& out_;
 };
 

@@ -106,6 +106,7 @@ struct Rendered {
     bool paperEnded = false;       // the stream went on past maxDots of paper
     long images = 0;
     long cuts = 0;
+    long cutLines = 0;             // rows a cut line was drawn on: a row is cut once, however many cuts land on it
 };
 
 constexpr size_t kMaxListed = 1000;

@@ -34,7 +34,7 @@ std::unique_ptr<Connection> OpenDestination(const Destination& to, const SendTim
         error.failure = SendFailure::IsRegularFile;
         return nullptr;
     }
-    return OpenDevice(to.path, error);
+    return OpenDevice(to.path, timeouts, error);
 }
 
 // The system's words add to the broad failures only; the others would
@@ -135,19 +135,31 @@ SendReport Send(const Destination& to, const std::string& job, const std::vector
                 const SendPlatform& platform) {
     SendReport report;
     report.total = job.size();
-    auto fail = [&](const SendError& e) {
-        const std::string count = report.sent == 0 ? "nothing was sent"
-                                  : report.sent == report.total
-                                      ? "after all " + std::to_string(report.total) +
-                                            " bytes were sent; the printer may not have taken them all"
-                                      : std::to_string(report.sent) + " of " + std::to_string(report.total) +
-                                            " bytes were sent";
+    // `queued`: what the system still held when the failure came.
+    auto fail = [&](const SendError& e, uint64_t queued) {
+        report.sent = queued < report.handed ? report.handed - queued : 0;
+        const std::string total = std::to_string(report.total);
+        std::string count;
+        if (!report.confirmed)
+            count = report.handed == 0 ? "nothing was sent"
+                                       : std::to_string(report.handed) + " of " + total +
+                                             " bytes were handed to the system";
+        else if (report.handed == 0)
+            count = "nothing was sent";
+        else if (report.sent == report.total)
+            count = "after all " + total + " bytes were sent; the printer may not have taken them all";
+        else
+            count = std::to_string(report.sent) + " of " + total + " bytes were sent" +
+                    (report.handed > report.sent
+                         ? " (" + std::to_string(report.handed - report.sent) + " more were left in the system's buffers)"
+                         : "");
         report.message = to.text + ": " + Describe(e) + "; " + count;
         return report;
     };
     SendError error;
     std::unique_ptr<Connection> connection = platform.open(to, error);
-    if (!connection) return fail(error);
+    if (!connection) return fail(error, 0);
+    report.confirmed = connection->Confirms();
     size_t at = 0;
     for (size_t i = 0; i < pieceEnds.size(); ++i) {
         const size_t end = pieceEnds[i] < job.size() ? pieceEnds[i] : job.size();
@@ -156,15 +168,16 @@ SendReport Send(const Destination& to, const std::string& job, const std::vector
             const size_t n = connection->Write(job.data() + at, end - at, error);
             if (n == 0 || n > end - at) {
                 if (error.failure == SendFailure::None) error.failure = SendFailure::DeviceError;
-                SendError ignored;
-                connection->Close(ignored);
-                return fail(error);
+                const uint64_t queued = connection->Queued();
+                connection.reset();  // closed at once: no wait for a queue that will not drain
+                return fail(error, queued);
             }
             at += n;
-            report.sent = at;
+            report.handed = at;
         }
     }
-    if (!connection->Close(error)) return fail(error);
+    if (!connection->Close(error)) return fail(error, connection->Queued());
+    report.sent = report.handed;
     report.ok = report.sent == report.total;
     if (!report.ok) report.message = to.text + ": the pieces do not cover the job (a fault of the tool)";
     return report;

@@ -6,6 +6,10 @@
 //
 // Nothing is ever sent twice: a connection is tried once, before any byte
 // has gone, and a failure after that is reported with the count sent.
+// "Sent" means taken by the printer: its network stack acknowledged the
+// bytes, or the reader of a pipe read them. Bytes only queued in this
+// machine's buffers are never counted as sent; where the system cannot tell
+// (Windows), the report says "handed to the system" instead.
 #ifndef TOLVARIC_TOOL_SEND_H
 #define TOLVARIC_TOOL_SEND_H
 
@@ -62,19 +66,27 @@ public:
     virtual ~Connection() = default;
     // Writes some of the bytes: the count written (1 or more), or 0 and `error`.
     virtual size_t Write(const char* data, size_t size, SendError& error) = 0;
-    // Everything written has gone out; flushes and closes. False and `error`
-    // when that is not sure (the peer reset the connection, say).
+    // Waits, within the write time-out, until everything written has gone
+    // out, then closes. False and `error` when that is not sure (the peer
+    // reset the connection, or took nothing more within the time-out).
     virtual bool Close(SendError& error) = 0;
+    // Bytes written that the printer has not taken yet (still in this
+    // machine's buffers), as far as the system can tell; after Close, what
+    // was left when it gave up. The connection closes when destroyed.
+    virtual uint64_t Queued() { return 0; }
+    // False where the system cannot tell what the printer took, so that
+    // "written" means only "handed to the system".
+    virtual bool Confirms() const { return true; }
 };
 
 struct SendTimeouts {
     int connectMs = 10000;
-    int writeMs = 30000;  // the longest a write may wait for the printer to take bytes
+    int writeMs = 30000;  // the longest a write, or the wait for the queue to drain, may go without the printer taking bytes
     int closeMs = 2000;   // how long closing waits to see the printer close its side
 };
 
 // The system side: send/Posix.cpp or send/Win32.cpp.
-std::unique_ptr<Connection> OpenDevice(const std::string& path, SendError& error);
+std::unique_ptr<Connection> OpenDevice(const std::string& path, const SendTimeouts& timeouts, SendError& error);
 std::unique_ptr<Connection> ConnectTcp(const std::string& host, unsigned port, const SendTimeouts& timeouts,
                                        SendError& error);
 
@@ -87,8 +99,10 @@ SendPlatform SystemSendPlatform(const SendTimeouts& timeouts);
 
 struct SendReport {
     bool ok = false;
-    uint64_t sent = 0;   // bytes the system took
+    uint64_t sent = 0;   // bytes the printer took (the system took, when !confirmed)
+    uint64_t handed = 0; // bytes the system took, sent or still queued
     uint64_t total = 0;
+    bool confirmed = true;  // `sent` counts what the printer took, not only what the system took
     std::string message; // on a failure: what went wrong, with the count
 };
 

@@ -31,10 +31,26 @@ struct Failure {
     std::longjmp(f->jump, 1);
 }
 
+// libjpeg decodes past damaged scan data with a warning, filling grey or
+// garbage: a file that ends early, or whose data is noise, is a corrupt file
+// all the same. Warnings about metadata alone are let pass.
+bool DataIsCorrupt(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_TOO_MUCH_DATA: return true;
+    default: return false;
+    }
+}
+
 void OnMessage(j_common_ptr info, int level) {
-    // A file that ends early is decoded to its end and filled grey, with a
-    // warning; it is a truncated file all the same.
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnError(info);
+    if (level < 0 && DataIsCorrupt(info->err->msg_code)) OnError(info);
 }
 
 void OnProgress(j_common_ptr info) {

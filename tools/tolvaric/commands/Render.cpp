@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "../Args.h"
 #include "../BandFormat.h"
 #include "../Command.h"
 #include "../Console.h"
@@ -18,6 +19,7 @@ struct RenderSettings {
     std::string input;
     std::string output;
     RenderOptions paper;
+    unsigned long long maxInput = 1ull << 28;  // bytes of stream read, at most
     long ink = 0x0000FF;  // the second ink's colour value: red
 };
 
@@ -39,9 +41,14 @@ int Run(RenderSettings& s, Args& args) {
         Fail(kExitUnavailable, "this build of tolvaric has no PNG support (it was built without libpng)");
 
     std::string stream;
-    if (s.input == "-") stream = ReadStdin();
-    else if (!ReadWholeFile(s.input, stream)) Fail(kExitNoFile, s.input + ": cannot be read");
     const std::string name = s.input == "-" ? "standard input" : s.input;
+    switch (ReadInputUpTo(s.input, s.maxInput, stream)) {
+    case InputRead::kRead: break;
+    case InputRead::kCannotRead: Fail(kExitNoFile, name + ": cannot be read");
+    case InputRead::kTooLarge:
+        Fail(kExitRefused, name + ": more than --max-input " + std::to_string(s.maxInput) +
+                               " bytes; give a larger --max-input to draw it");
+    }
 
     Rendered r = RenderStream(reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), s.paper);
     for (size_t i = 0; i < r.skipped.size() && i < kListedRuns; ++i) {
@@ -98,7 +105,8 @@ const Command& RenderCommand() {
     static const Command command = MakeCommand<S>({
         "render",
         "draw what a printer prints from a byte stream",
-        "tolvaric render STREAM -o PICTURE.png [--width DOTS] [--default-spacing DOTS] [--ink RRGGBB]",
+        "tolvaric render STREAM -o PICTURE.png [--width DOTS] [--default-spacing DOTS] [--ink RRGGBB]\n"
+        "                       [--max-input SIZE]",
         "Draws what a printer DOTS wide would print from STREAM (a file, or - for\n"
         "standard input) into PICTURE.png: raster and column images where they land on\n"
         "the paper, line feeds and feeds as blank paper, cuts as dashed lines. STREAM may\n"
@@ -128,6 +136,9 @@ const Command& RenderCommand() {
              [](S& s, const Args& args, const std::string& v) {
                  s.paper.width = ParseLong(args, v, "--width", 1, 65535);
              }},
+            {"--max-input", "SIZE",
+             "refuse a stream longer than SIZE bytes (default 256M;\nK, M and G count 1024s), unread",
+             [](S& s, const Args& args, const std::string& v) { s.maxInput = ParseByteCount(args, v, "--max-input"); }},
             {"--default-spacing", "DOTS",
              "line spacing until the stream sets one, and\nafter 1B 32 or 1B 40: 0 to 255 (default 30)",
              [](S& s, const Args& args, const std::string& v) {

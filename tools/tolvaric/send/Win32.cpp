@@ -48,14 +48,19 @@ SendError FromCode(DWORD code, SendFailure otherwise) {
 
 class DeviceConnection : public Connection {
 public:
-    explicit DeviceConnection(HANDLE file) : file_(file) {}
+    DeviceConnection(HANDLE file, bool timed) : file_(file), timed_(timed) {}
     ~DeviceConnection() override {
         if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     }
     size_t Write(const char* data, size_t size, SendError& error) override {
         const DWORD ask = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (WriteFile(file_, data, ask, &written, nullptr) && written > 0) return written;
+        const BOOL wrote = WriteFile(file_, data, ask, &written, nullptr);
+        if (wrote && written > 0) return written;
+        if (wrote && timed_) {
+            error.failure = SendFailure::WriteTimedOut;  // a serial port that took nothing in the time-out
+            return 0;
+        }
         error = FromCode(written == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError(),
                          SendFailure::DeviceError);
         return 0;
@@ -75,6 +80,7 @@ public:
 
 private:
     HANDLE file_;
+    bool timed_;  // writes end at the write time-out
 };
 
 using Clock = std::chrono::steady_clock;
@@ -143,6 +149,9 @@ public:
         socket_ = INVALID_SOCKET;
         return ok;
     }
+    // Winsock keeps no count of the bytes the peer has acknowledged that
+    // works everywhere (nor under Wine): what was written is only handed on.
+    bool Confirms() const override { return false; }
 
 private:
     SOCKET socket_;
@@ -184,7 +193,7 @@ SOCKET ConnectOne(const addrinfo* a, Clock::time_point deadline, SendError& erro
 
 }  // namespace
 
-std::unique_ptr<Connection> OpenDevice(const std::string& path, SendError& error) {
+std::unique_ptr<Connection> OpenDevice(const std::string& path, const SendTimeouts& timeouts, SendError& error) {
     // Never created: only a device or port that is there.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -192,7 +201,16 @@ std::unique_ptr<Connection> OpenDevice(const std::string& path, SendError& error
         error = FromCode(GetLastError(), SendFailure::DeviceError);
         return nullptr;
     }
-    return std::make_unique<DeviceConnection>(file);
+    // A serial port ends a write that takes nothing within the write
+    // time-out; other devices have no such setting.
+    COMMTIMEOUTS comm{};
+    bool timed = false;
+    if (GetCommTimeouts(file, &comm)) {
+        comm.WriteTotalTimeoutMultiplier = 0;
+        comm.WriteTotalTimeoutConstant = static_cast<DWORD>(timeouts.writeMs);
+        timed = SetCommTimeouts(file, &comm) != 0;
+    }
+    return std::make_unique<DeviceConnection>(file, timed);
 }
 
 std::unique_ptr<Connection> ConnectTcp(const std::string& host, unsigned port, const SendTimeouts& timeouts,
