@@ -4,12 +4,31 @@
 # none is named).
 # Each file is compiled for its own instruction set, the rest of the library
 # stays plain code, and the layer's `dispatch` source, compiled with
-# TOLVARIC_X86_KERNELS, chooses among them at run time. Elsewhere the scalar
-# code runs alone.
+# TOLVARIC_X86_KERNELS, chooses among them at run time. WebAssembly with
+# TOLVARIC_WASM_SIMD takes the SSE2 and SSSE3 kernels through the
+# compiler's 128-bit translation, and kernels/NoAvx2.cpp for the level it
+# lacks. Elsewhere the scalar code runs alone.
 function(tolvaric_vector_kernels dir dispatch)
   set(targets ${ARGN})
   if(NOT targets)
     set(targets tolvaric_objects)
+  endif()
+  if(EMSCRIPTEN)
+    if(NOT TOLVARIC_WASM_SIMD)
+      return()
+    endif()
+    foreach(target IN LISTS targets)
+      foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "NoAvx2.cpp|-mssse3")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 file)
+        list(GET pair 1 flag)
+        target_sources(${target} PRIVATE ${dir}/kernels/${file})
+        set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY ${target}
+                                    PROPERTIES COMPILE_OPTIONS "${flag}")
+      endforeach()
+      set_source_files_properties(${dispatch} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS TOLVARIC_X86_KERNELS)
+    endforeach()
+    return()
   endif()
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR
      NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")

@@ -78,7 +78,7 @@ void ApplyOrientation(Picture& picture, int orientation) {
     picture.height = height;
 }
 
-void CompositeRow(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb) {
+void CompositeRun(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb) {
     const unsigned char bg[3] = {background.r, background.g, background.b};
     const std::size_t done = Kernels().over(rgba, pixels, bg, rgb);
     for (std::size_t i = done; i < pixels; ++i) Composite(rgba + 4 * i, background, rgb + 3 * i);
@@ -93,7 +93,7 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
     std::uint8_t* o = out.pixels.data();
     if (rotate == 0) {
         // Unturned, the pixels are one run in both buffers.
-        CompositeRow(in, out.pixels.size() / 3, background, o);
+        CompositeRun(in, out.pixels.size() / 3, background, o);
         return;
     }
     for (std::uint32_t y = 0; y < out.height; ++y) {

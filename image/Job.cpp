@@ -129,12 +129,13 @@ private:
 bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWidth, std::uint32_t fullHeight) {
     return Guard([&] {
         if (width == 0 || height == 0) return void(Fail(Error::Corrupt));
-        if (static_cast<std::uint64_t>(width) * height > o_.pixelCap)
+        if (static_cast<std::uint64_t>(width) * height > PixelCapOf(o_))
             return void(TooLarge(static_cast<std::uint64_t>(width) * height));
         inW_ = width;
         inH_ = height;
-        if (FitOf(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_) != Error::None)
+        if (FittedSize(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_) != Error::None)
             return void(TooLarge(static_cast<std::uint64_t>(fit_.width) * fit_.height));
+        if (fit_.width > 65535) return void(Fail(Error::TooLarge));  // as Prepare: wider than a BMP row the core takes
         if (fit_.width != width || fit_.height != height)
             resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
         rgbRow_.resize(static_cast<std::size_t>(width) * 3);
@@ -147,7 +148,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         outWidth_ = (paper + 7) / 8 * 8;
         // As Prepare refuses it: the padded picture past the cap.
         const std::uint64_t padded = static_cast<std::uint64_t>(outWidth_) * fit_.height;
-        if (padded > o_.pixelCap) return void(TooLarge(padded));
+        if (padded > PixelCapOf(o_)) return void(TooLarge(padded));
         report_.width = static_cast<long>(outWidth_);
         report_.height = static_cast<long>(fit_.height);
         toned_ = ToneTable(o_.brightness, o_.contrast, o_.gamma, table_);
@@ -205,7 +206,7 @@ bool Road::Rows(const std::uint8_t* pixels, std::uint32_t count) {
         for (std::uint32_t r = 0; r < count && error == Error::None; ++r) {
             const std::uint8_t* p = pixels + r * w * static_cast<std::size_t>(channels_);
             if (channels_ == 4) {
-                CompositeRow(p, w, o_.background, rgbRow_.data());
+                CompositeRun(p, w, o_.background, rgbRow_.data());
             } else if (!resampler_ && !o_.twoColour) {
                 // Grey as it is: the grey of (g, g, g) is g.
                 if (inRows_++ >= inH_) return void(Fail(Error::Corrupt));
@@ -557,7 +558,7 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
     if (s.error != Error::None) return s.error;
     if (s.kind == Kind::Bmp) {
         Picture picture;
-        const Error e = DecodeBmp(data, length, o.pixelCap, picture);
+        const Error e = DecodeBmp(data, length, PixelCapOf(o), picture);
         if (e == Error::TooLarge) report.detail.cap = o.pixelCap;
         if (e != Error::None) return e;
         RgbImage rgb;
@@ -565,7 +566,7 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
         Picture().rgba.swap(picture.rgba);
         return Drive(o, f, report, job, [&](Road& road) { return Turned(rgb, road, 0, 0); });
     }
-    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) {
+    if (static_cast<std::uint64_t>(s.width) * s.height > PixelCapOf(o)) {
         report.detail.pixels = static_cast<std::uint64_t>(s.width) * s.height;
         report.detail.cap = o.pixelCap;
         return Error::TooLarge;
@@ -613,7 +614,7 @@ Error PrepareJob(const Picture& picture, const Options& options, const FrameOpti
     if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > options.pixelCap) {
+    if (pixels > PixelCapOf(options)) {
         r.detail.pixels = pixels;
         r.detail.cap = options.pixelCap;
         return Error::TooLarge;

@@ -1,6 +1,7 @@
 // The public interface: decoding, and the preparation steps in their order.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -15,6 +16,14 @@ namespace image {
 namespace {
 
 constexpr long kMaxWidth = 65535;
+
+// The pixel cap, held to what the memory can address: a picture's RGBA
+// bytes (its largest copy, four a pixel) must have a size, so that no
+// buffer size wraps on 32-bit systems whatever cap the caller sets.
+std::uint64_t Cap(std::uint64_t pixelCap) {
+    constexpr std::uint64_t addressable = static_cast<std::uint64_t>(static_cast<std::size_t>(-1)) / 4;
+    return pixelCap < addressable ? pixelCap : addressable;
+}
 
 bool Within(double v, double lo, double hi) { return v >= lo && v <= hi; }  // false for NaN
 
@@ -114,18 +123,74 @@ Error Guarded(Step step) {
 
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
+Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
+             std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0);
+
 Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
                      std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0) {
     if (CheckOptions(o, detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > o.pixelCap) return TooLargeFor(pixels, o, detail);
+    if (pixels > Cap(o.pixelCap)) return TooLargeFor(pixels, o, detail);
 
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
+    return Finish(rgb, o, bmp, detail, fullWidth, fullHeight);
+}
 
+// Where the picture sits on the paper: its first column and the BMP's width.
+struct Layout {
+    std::uint32_t x0 = 0;
+    std::uint32_t outWidth = 0;
+};
+
+Layout LayoutOf(std::uint32_t width, const Options& o) {
+    const std::uint32_t paper =
+        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > width ? static_cast<std::uint32_t>(o.paperWidth)
+                                                                              : width;
+    const std::uint32_t spare = paper - width;
+    Layout l;
+    l.x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
+    l.outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
+    return l;
+}
+
+// One ink from the grey levels on: toned, dotted, into the BMP.
+Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
+    const Layout l = LayoutOf(grey.width, o);
+    // The padded rows are held whole too: a narrow, tall picture on wide
+    // paper is refused by the cap, not by the allocation.
+    const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * grey.height;
+    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
+    std::uint8_t table[256];
+    if (ToneTable(o.brightness, o.contrast, o.gamma, table)) ApplyTable(table, grey.pixels.data(), grey.pixels.size());
+    BmpFrame frame;
+    MakeBmp(l.outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
+    frame.rows.x0 = l.x0;
+    const Dither dither = Chosen(o, grey.pixels.data(), grey.pixels.size(), detail);
+    switch (dither) {
+    case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
+    case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
+    case Dither::Bayer4: Ordered(grey, 4, frame.rows); break;
+    case Dither::Bayer8: Ordered(grey, 8, frame.rows); break;
+    default: Diffuse(grey, dither, o.serpentine, frame.rows); break;
+    }
+    bmp.swap(frame.file);
+    return Error::None;
+}
+
+// The width a picture `width` pixels wide is fitted to; 0 when it stays.
+long FitOf(std::uint32_t width, const Options& o) {
+    long fit = o.width;
+    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
+    return fit != 0 && static_cast<std::uint32_t>(fit) != width ? fit : 0;
+}
+
+// From the picture laid over its background and turned: fitted, toned and dotted.
+Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail, std::uint32_t fullWidth,
+             std::uint32_t fullHeight) {
     Fitted fit;
-    if (FitOf(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit) != Error::None)
+    if (FittedSize(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit) != Error::None)
         return TooLargeFor(static_cast<std::uint64_t>(fit.width) * fit.height, o, detail);
     if (fit.width != rgb.width || fit.height != rgb.height) {
         RgbImage fitted;
@@ -143,7 +208,7 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     // The padded rows are held whole too: a narrow, tall picture on wide
     // paper is refused by the cap, not by the allocation.
     const std::uint64_t padded = static_cast<std::uint64_t>(outWidth) * rgb.height;
-    if (padded > o.pixelCap) return TooLargeFor(padded, o, detail);
+    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
 
     std::uint8_t table[256];
     const bool toned = ToneTable(o.brightness, o.contrast, o.gamma, table);
@@ -160,27 +225,108 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
         frame.rows.x0 = x0;
         if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
         else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
-    } else {
-        Plane grey;
-        grey.width = rgb.width;
-        grey.height = rgb.height;
-        grey.pixels.resize(static_cast<std::size_t>(rgb.width) * rgb.height);
-        Grey(rgb.pixels.data(), grey.pixels.size(), grey.pixels.data());
-        RgbImage().pixels.swap(rgb.pixels);  // no longer needed
-        if (toned) ApplyTable(table, grey.pixels.data(), grey.pixels.size());
-        MakeBmp(outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
-        frame.rows.x0 = x0;
-        const Dither dither = Chosen(o, grey.pixels.data(), grey.pixels.size(), detail);
-        switch (dither) {
-        case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
-        case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
-        case Dither::Bayer4: Ordered(grey, 4, frame.rows); break;
-        case Dither::Bayer8: Ordered(grey, 8, frame.rows); break;
-        default: Diffuse(grey, dither, o.serpentine, frame.rows); break;
-        }
+        bmp.swap(frame.file);
+        return Error::None;
     }
-    bmp.swap(frame.file);
-    return Error::None;
+    Plane grey;
+    grey.width = rgb.width;
+    grey.height = rgb.height;
+    grey.pixels.resize(static_cast<std::size_t>(rgb.width) * rgb.height);
+    Grey(rgb.pixels.data(), grey.pixels.size(), grey.pixels.data());
+    RgbImage().pixels.swap(rgb.pixels);  // no longer needed
+    return FinishGrey(grey, o, bmp, detail);
+}
+
+// The grey of each pixel of an opaque RGBA run, as Grey gives it (nothing
+// to lay over the background); false, with `grey` to be written again,
+// when a pixel is not opaque. Whole words a pixel, which the compiler
+// vectorises.
+bool OpaqueGrey(const std::uint8_t* rgba, std::uint32_t pixels, std::uint8_t* grey) {
+    std::uint32_t all = 0xFFFFFFFFu;
+    for (std::uint32_t x = 0; x < pixels; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, rgba + 4 * x, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        p = __builtin_bswap32(p);
+#endif
+        all &= p;
+        grey[x] = static_cast<std::uint8_t>(
+            ((p & 0xFF) * 19595u + ((p >> 8) & 0xFF) * 38470u + ((p >> 16) & 0xFF) * 7471u + 32768u) >> 16);
+    }
+    return (all >> 24) == 0xFF;
+}
+
+// Rows a caller holds: `channels` bytes a pixel, `stride` bytes apart.
+struct Held {
+    const std::uint8_t* data;
+    int channels;
+    std::uint32_t width, height;
+    std::size_t stride;
+    const std::uint8_t* Row(std::uint32_t y) const { return data + stride * y; }
+};
+
+// Row y as RGB laid over the background.
+void RowRgb(const Held& h, std::uint32_t y, Rgb background, std::uint8_t* rgb) {
+    const std::uint8_t* in = h.Row(y);
+    if (h.channels == 4) CompositeRun(in, h.width, background, rgb);
+    else if (h.channels == 3) std::memcpy(rgb, in, static_cast<std::size_t>(h.width) * 3);
+    else
+        for (std::uint32_t x = 0; x < h.width; ++x, rgb += 3) rgb[0] = rgb[1] = rgb[2] = in[x];
+}
+
+// Row y as grey levels, as Grey gives them after the compositing (grey
+// pixels are their own level); `rgb` holds a row for the pixels that need it.
+void GreyRow(const Held& h, std::uint32_t y, Rgb background, std::vector<std::uint8_t>& rgb, std::uint8_t* out) {
+    const std::uint8_t* in = h.Row(y);
+    if (h.channels == 1) {
+        std::memcpy(out, in, h.width);
+    } else if (h.channels == 3) {
+        Grey(in, h.width, out);
+    } else if (!OpaqueGrey(in, h.width, out)) {
+        RowRgb(h, y, background, rgb.data());
+        Grey(rgb.data(), h.width, out);
+    }
+}
+
+// Held pixels read where they lie: unturned, they go to RGB (or, one ink
+// at their own width, straight to grey) with no RGBA copy of the picture.
+Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
+    const std::size_t count = static_cast<std::size_t>(h.width) * h.height;
+    if (o.rotate != 0) {
+        Picture picture;
+        picture.width = h.width;
+        picture.height = h.height;
+        picture.rgba.resize(count * 4);
+        std::uint8_t* out = picture.rgba.data();
+        for (std::uint32_t y = 0; y < h.height; ++y) {
+            const std::uint8_t* p = h.Row(y);
+            for (std::uint32_t x = 0; x < h.width; ++x, p += h.channels, out += 4) {
+                out[0] = p[0];
+                out[1] = h.channels == 1 ? p[0] : p[1];
+                out[2] = h.channels == 1 ? p[0] : p[2];
+                out[3] = h.channels == 4 ? p[3] : 255;
+            }
+        }
+        return PrepareDecoded(picture, o, bmp, detail);
+    }
+    if (o.twoColour || FitOf(h.width, o) != 0) {
+        RgbImage rgb;
+        rgb.width = h.width;
+        rgb.height = h.height;
+        rgb.pixels.resize(count * 3);
+        for (std::uint32_t y = 0; y < h.height; ++y)
+            RowRgb(h, y, o.background, &rgb.pixels[static_cast<std::size_t>(y) * h.width * 3]);
+        return Finish(rgb, o, bmp, detail);
+    }
+    if (h.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
+    Plane grey;
+    grey.width = h.width;
+    grey.height = h.height;
+    grey.pixels.resize(count);
+    std::vector<std::uint8_t> row(h.channels == 1 ? 0 : static_cast<std::size_t>(h.width) * 3);
+    for (std::uint32_t y = 0; y < h.height; ++y)
+        GreyRow(h, y, o.background, row, &grey.pixels[static_cast<std::size_t>(y) * h.width]);
+    return FinishGrey(grey, o, bmp, detail);
 }
 
 // Collects rows into a picture.
@@ -220,7 +366,7 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
                    std::uint32_t& fullWidth, std::uint32_t& fullHeight) {
     const Sniffed s = Sniff(data, length);
     if (s.error != Error::None || s.kind != Kind::Jpeg) return Error::None;
-    if (static_cast<std::uint64_t>(s.width) * s.height > o.pixelCap) return Error::None;  // refused as before
+    if (static_cast<std::uint64_t>(s.width) * s.height > Cap(o.pixelCap)) return Error::None;  // refused as before
     const bool turned = (s.orientation >= 5) != (o.rotate == 90 || o.rotate == 270);
     const int scale = DecodeScale(o, s.width, s.height, turned);
     if (scale == 1) return Error::None;
@@ -241,7 +387,9 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 
 }  // namespace
 
-Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
+std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
     fitted.width = width;
     fitted.height = height;
     long fit = o.width;
@@ -252,7 +400,7 @@ Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted&
         const std::uint64_t h = scaled ? scaled : 1;
         fitted.width = w;
         fitted.height = h > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(h);
-        if (h * w > o.pixelCap || h > INT32_MAX) return Error::TooLarge;
+        if (h * w > Cap(o.pixelCap) || h > INT32_MAX) return Error::TooLarge;
     }
     return Error::None;
 }
@@ -260,7 +408,7 @@ Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted&
 int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned) {
     if (width == 0 || height == 0) return 1;
     Fitted fit;
-    if (FitOf(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
+    if (FittedSize(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
     const std::uint32_t needW = turned ? fit.height : fit.width, needH = turned ? fit.width : fit.height;
     for (int scale = 8; scale >= 2; scale /= 2) {
         const std::uint32_t w = (width + scale - 1) / scale, h = (height + scale - 1) / scale;
@@ -302,7 +450,7 @@ long PaperWidth(long millimetres, long dpi) {
 Error Decode(const void* data, std::size_t length, Picture& picture, std::uint64_t pixelCap) {
     if (!data && length) return Error::BadOption;
     return Guarded([&] {
-        return DecodeWith(SystemCodec{}, static_cast<const std::uint8_t*>(data), length, pixelCap, picture);
+        return DecodeWith(SystemCodec{}, static_cast<const std::uint8_t*>(data), length, Cap(pixelCap), picture);
     });
 }
 
@@ -347,24 +495,9 @@ Error PreparePixels(const void* pixels, std::size_t length, int channels, std::u
     const std::uint64_t need = static_cast<std::uint64_t>(stride) * (height - 1) + row;
     if (need > length) return Error::BadOption;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
-    if (count > options.pixelCap) return TooLargeFor(count, options, detail);
-    return Guarded([&] {
-        Picture picture;
-        picture.width = width;
-        picture.height = height;
-        picture.rgba.resize(static_cast<std::size_t>(count) * 4);
-        std::uint8_t* o = picture.rgba.data();
-        for (std::uint32_t y = 0; y < height; ++y) {
-            const std::uint8_t* p = static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(stride) * y;
-            for (std::uint32_t x = 0; x < width; ++x, p += channels, o += 4) {
-                o[0] = p[0];
-                o[1] = channels == 1 ? p[0] : p[1];
-                o[2] = channels == 1 ? p[0] : p[2];
-                o[3] = channels == 4 ? p[3] : 255;
-            }
-        }
-        return PrepareDecoded(picture, options, bmp, detail);
-    });
+    if (count > Cap(options.pixelCap)) return TooLargeFor(count, options, detail);
+    const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, height, stride};
+    return Guarded([&] { return PrepareHeld(held, options, bmp, detail); });
 }
 
 }  // namespace image

@@ -43,15 +43,18 @@ void ApplyOrientation(Picture& picture, int orientation);
 // 180, 270), in one pass.
 void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbImage& out);
 
-// The unturned form of CompositeRotated for a run of pixels.
-void CompositeRow(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
+// Transparency over `background` for one run of RGBA pixels, into RGB, as
+// CompositeRotated lays an unturned picture.
+void CompositeRun(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
 
 // Where fitting takes a picture of width x height (after rotation): `width`
-// and `height` are the fitted size; TooLarge past the cap or 65535 dots.
+// and `height` are the fitted size; TooLarge past the cap.
 struct Fitted {
     std::uint32_t width = 0, height = 0;
 };
-Error FitOf(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+// The pixel cap as every step applies it (held to what memory addresses).
+std::uint64_t PixelCapOf(const Options& o);
 // The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
 // may be decoded at for the options: the largest that leaves at least the
 // fitted size, when that shrinks it 2 times or more. `turned`: the

@@ -12,7 +12,16 @@ namespace platform {
 namespace {
 
 VectorLevel AskProcessor() {
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
+#if defined(__EMSCRIPTEN__)
+    // The toolchain calls itself x86, but the machine is WebAssembly: its
+    // 128-bit vectors carry the SSSE3 kernels when the module was built
+    // with them (an engine without them cannot load that module at all).
+#if defined(__wasm_simd128__)
+    return VectorLevel::kSsse3;
+#else
+    return VectorLevel::kScalar;
+#endif
+#elif (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("sse2")) return VectorLevel::kScalar;
     if (!__builtin_cpu_supports("ssse3")) return VectorLevel::kSse2;

@@ -2,8 +2,9 @@
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan for the threaded
 # tests), the 32-bit and 64-bit Windows DLLs under Wine, the packages (.deb and zip) with
 # the callers in C, C++, Python, C# and an MSVC-ABI program, and the fuzz
-# targets for a bounded time.
-# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 win64 package fuzz
+# targets for a bounded time, and the browser module (WebAssembly) under
+# Node and in a headless Chromium.
+# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 win64 package fuzz web
 # TOLVARIC_JOBS=N builds with N jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ cd "$root"
 "$root/scripts/deps.sh"
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 win64 package fuzz)
+[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 win64 package fuzz web)
 jobs=${TOLVARIC_JOBS:-$(nproc)}
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -196,6 +197,44 @@ windows_zip() {
 
 stage_fuzz() {
   if [ -x "$root/fuzz/run.sh" ]; then "$root/fuzz/run.sh" "${TOLVARIC_FUZZ_SECONDS:-60}"; else echo "no fuzz targets yet"; fi
+}
+
+# The browser module: both WebAssembly builds (SIMD and scalar) with their
+# kernel-path tests under Node, the package's Node tests against the native
+# tool, npm pack installed offline, the test and demo pages in a headless
+# Chromium, then the benchmark page against the pinned JavaScript encoder
+# (its times and ratios are reported, not held to a figure).
+stage_web() {
+  local started=$SECONDS
+  # By command, not by package: a Node from elsewhere brings its own npm.
+  local need=()
+  command -v emcc >/dev/null || need+=(emscripten)
+  command -v node >/dev/null || need+=(nodejs)
+  command -v npm >/dev/null || need+=(npm)
+  command -v chromium >/dev/null || need+=(chromium)
+  command -v chromedriver >/dev/null || need+=(chromium-driver)
+  /usr/bin/python3 -c "import selenium" 2>/dev/null || need+=(python3-selenium)
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "installing: ${need[*]}"
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+  fi
+  # Debian's emscripten needs Debian's acorn, which Node does not search by default.
+  export NODE_PATH=/usr/share/nodejs
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$jobs" --target tolvaric_cli
+  local name
+  for name in wasm wasm-scalar; do preset "$name"; done
+  export TOLVARIC_TOOL="$root/build/dev/bin/tolvaric" TOLVARIC_WEB_OUT="$root/build/web"
+  (cd web && node --test test/*.test.js)
+  /usr/bin/python3 web/test/browser.py test
+  (cd web/bench && npm ci --no-audit --no-fund --loglevel=error)
+  /usr/bin/python3 web/test/browser.py bench
+  local size
+  size=$(( $(gzip -9c web/dist/tolvaric-simd.wasm | wc -c) + $(gzip -9c web/dist/tolvaric-simd.mjs | wc -c) + \
+           $(gzip -9c web/src/index.js | wc -c) ))
+  echo "module gzipped (SIMD build, its loader and index.js): $size bytes"
+  echo "web stage: $((SECONDS - started)) s"
 }
 
 for s in "${stages[@]}"; do
