@@ -461,12 +461,12 @@ public:
         try {
             worker_ = std::thread([this] { Run(); });
         } catch (const std::exception&) {
-            outOfMemory = true;
-            return false;
+            alone_ = true;  // no second thread to be had: the rows go straight on
         }
         return true;
     }
     bool Rows(const std::uint8_t* pixels, std::uint32_t count) override {
+        if (alone_) return road_.Rows(pixels, count);
         Block block;
         {
             std::unique_lock<std::mutex> lock(mutex_);
@@ -533,7 +533,7 @@ private:
     std::condition_variable changed_;
     std::deque<Block> queued_;
     std::vector<Block> spare_;
-    bool ended_ = false, failed_ = false;
+    bool ended_ = false, failed_ = false, alone_ = false;
 };
 
 // Runs `feed` (the rows, from Start on) into a road, and again into a
