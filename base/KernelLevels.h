@@ -1,5 +1,6 @@
 // Kernel tables by instruction-set level (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2,
-// as the platform numbers them), for each layer that has vector kernels.
+// 4 AVX-512, as the platform numbers them), for each layer that has vector
+// kernels.
 #ifndef TOLVARIC_BASE_KERNELLEVELS_H
 #define TOLVARIC_BASE_KERNELLEVELS_H
 
@@ -7,7 +8,7 @@
 
 namespace tolvaric {
 
-constexpr int kKernelLevels = 4;
+constexpr int kKernelLevels = 5;
 
 // Level 0 gets `scalar`; from level 1 on, each level is `first` with the
 // kernels of it and every level below added, in the order of `adds` (a

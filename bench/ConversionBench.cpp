@@ -3,7 +3,7 @@
 // interface (one bands object reused, as a service would), on the scalar
 // kernel path and on the best one the processor has. Arguments: bit count,
 // rows, band height in dots (raster rows per band; 8 * bytes per column),
-// c:1 for the C interface, and the path (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2).
+// c:1 for the C interface, and the path (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2, 4 AVX-512).
 // Besides the time: the bytes one conversion allocates, its peak heap use
 // and the bytes of its bands.
 //   build/release/bin/tolvaric_bench --benchmark_filter=Conversion

@@ -1,5 +1,5 @@
 // Shared by the benchmarks that run on each kernel path: the path of a
-// benchmark is its argument `path` (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2).
+// benchmark is its argument `path` (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2, 4 AVX-512).
 #ifndef TOLVARIC_BENCH_KERNELPATH_H
 #define TOLVARIC_BENCH_KERNELPATH_H
 

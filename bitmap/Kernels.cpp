@@ -27,7 +27,7 @@ struct Tables {
         const Table none{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
-            AddSse2, AddSsse3, AddAvx2
+            AddSse2, AddSsse3, AddAvx2, AddAvx512
 #endif
         });
     }
@@ -35,10 +35,12 @@ struct Tables {
 
 }  // namespace
 
-const Table& Active() {
+const Table& ForLevel(int level) {
     static const Tables tables;
-    return tables.byLevel[static_cast<int>(platform::UsedVectorLevel())];
+    return tables.byLevel[level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level];
 }
+
+const Table& Active() { return ForLevel(static_cast<int>(platform::UsedVectorLevel())); }
 
 void MakeDotMasks(const unsigned char printed[256], DotMasks& masks) {
     for (int half = 0; half < 2; ++half)

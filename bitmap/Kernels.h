@@ -1,5 +1,5 @@
-// Internal: the band kernels of the instruction-set level in use. Not part
-// of the exported interface.
+// Internal: the band kernels by instruction-set level. Not part of the
+// exported interface.
 #ifndef TOLVARIC_BITMAP_KERNELS_H
 #define TOLVARIC_BITMAP_KERNELS_H
 
@@ -9,8 +9,13 @@ namespace tolvaric {
 namespace conv {
 namespace kernels {
 
-// The table for the level the platform says to use; a conversion takes it
-// once, at its start. Every table is made on first use, thread-safely.
+// The table of `level` (0 scalar, where every kernel does nothing, to 4
+// AVX-512, as platform::VectorLevel numbers them); a level the build has
+// no kernels for gives the ones it has. Made on first use, thread-safely.
+const Table& ForLevel(int level);
+
+// The table of the level the platform says to use; a conversion takes it
+// once, at its start.
 const Table& Active();
 
 // The masks of the 256 printed flags (1 prints, 0 does not) of a classifier.

@@ -1,5 +1,6 @@
 # tolvaric_vector_kernels(DIR dispatch [TARGET...]): the vector kernels of
-# one layer, in DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, those it has),
+# one layer, in DIR/kernels (Sse2.cpp, Ssse3.cpp, Avx2.cpp, Avx512.cpp, those
+# it has),
 # for x86 with g++ or clang, added to each TARGET (tolvaric_objects when
 # none is named).
 # Each file is compiled for its own instruction set, the rest of the library
@@ -45,10 +46,12 @@ function(tolvaric_vector_kernels dir dispatch)
       set(align -mstackrealign)
     endif()
   endif()
-  foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "Avx2.cpp|-mavx2")
+  foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "Avx2.cpp|-mavx2"
+                        "Avx512.cpp|-mavx2,-mavx512bw,-mavx512vl,-mavx512vbmi,-mgfni")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 file)
     list(GET pair 1 flag)
+    string(REPLACE "," ";" flag "${flag}")
     if(NOT EXISTS ${dir}/kernels/${file})
       continue()
     endif()

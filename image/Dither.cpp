@@ -158,7 +158,7 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
     const int each[4] = {level, level, level, level};
     const std::uint64_t add = Lanes(each);
     const bool groups = LittleEndian();
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     // Nothing is below level 0; the kernel compares with level - 1.
     std::uint8_t limits[32];
     std::memset(limits, level - 1, sizeof limits);
@@ -173,7 +173,7 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
 
 void Ordered(const Plane& grey, int size, const DotRows& out, std::uint32_t y0) {
     const bool groups = LittleEndian();
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     // The kernel's limits for each row of the matrix, made once: the
     // thresholds lie between 1 and 255.
     std::uint8_t limits[8][32];
@@ -279,7 +279,7 @@ void Diffused(const Plane& grey, bool serpentine, std::uint32_t y0, DiffusionSta
 
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out) {
     // The kernels run every row from the left, many rows at once.
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     const std::size_t bytes = serpentine ? 0 : k.scratch(grey.width, false);
     if (bytes) {
         std::vector<std::uint8_t> scratch(bytes);
@@ -297,12 +297,12 @@ void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t 
     // scratch, so strips of whole multiples of their height go on where the
     // last one stopped; the first strip decides the road for all.
     if (y0 == 0 && state.scratch.empty() && state.rows[0].empty()) {
-        const kernels::Table& k = Kernels();
+        const kernels::Table& k = kernels::Active();
         const std::size_t bytes = serpentine || !state.kernelStrips ? 0 : k.scratch(grey.width, false);
         if (bytes) state.scratch.assign(bytes, 0);
     }
     if (!state.scratch.empty()) {
-        if (Kernels().diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height,
+        if (kernels::Active().diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height,
                               {out.base, out.stride, out.x0}, state.scratch.data()))
             return;
         state.scratch.clear();  // no kernel after all: only a first strip gets here

@@ -80,7 +80,7 @@ void ApplyOrientation(Picture& picture, int orientation) {
 
 void CompositeRun(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb) {
     const unsigned char bg[3] = {background.r, background.g, background.b};
-    const std::size_t done = Kernels().over(rgba, pixels, bg, rgb);
+    const std::size_t done = kernels::Active().over(rgba, pixels, bg, rgb);
     for (std::size_t i = done; i < pixels; ++i) Composite(rgba + 4 * i, background, rgb + 3 * i);
 }
 

@@ -9,11 +9,9 @@
 
 namespace tolvaric {
 namespace image {
+namespace kernels {
 
 namespace {
-
-using kernels::Inks;
-using kernels::Rows;
 
 std::size_t NoGrey(const unsigned char*, std::size_t, unsigned char*) { return 0; }
 std::size_t NoDots(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) { return 0; }
@@ -29,10 +27,10 @@ bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t,
 struct Tables {
     kernels::Table byLevel[kKernelLevels];
     Tables() {
-        const kernels::Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
+        const Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
-            kernels::AddSse2, kernels::AddSsse3, kernels::AddAvx2
+            AddSse2, AddSsse3, AddAvx2
 #endif
         });
     }
@@ -40,10 +38,13 @@ struct Tables {
 
 }  // namespace
 
-const kernels::Table& Kernels() {
+const Table& ForLevel(int level) {
     static const Tables tables;
-    return tables.byLevel[static_cast<int>(platform::UsedVectorLevel())];
+    return tables.byLevel[level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level];
 }
 
+const Table& Active() { return ForLevel(static_cast<int>(platform::UsedVectorLevel())); }
+
+}  // namespace kernels
 }  // namespace image
 }  // namespace tolvaric

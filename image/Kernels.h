@@ -1,5 +1,5 @@
-// Internal: the picture kernels of the instruction-set level in use. Not
-// part of the exported interface.
+// Internal: the picture kernels by instruction-set level. Not part of the
+// exported interface.
 #ifndef TOLVARIC_IMAGE_KERNELS_H
 #define TOLVARIC_IMAGE_KERNELS_H
 
@@ -7,11 +7,18 @@
 
 namespace tolvaric {
 namespace image {
+namespace kernels {
 
-// The table for the level the platform says to use; a step takes it once,
-// at its start. Every table is made on first use, thread-safely.
-const kernels::Table& Kernels();
+// The table of `level` (0 scalar, where every kernel does nothing, to 4
+// AVX-512, as platform::VectorLevel numbers them); a level the build has
+// no kernels for gives the ones it has. Made on first use, thread-safely.
+const Table& ForLevel(int level);
 
+// The table of the level the platform says to use; a step takes it once,
+// at its start.
+const Table& Active();
+
+}  // namespace kernels
 }  // namespace image
 }  // namespace tolvaric
 

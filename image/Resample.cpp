@@ -128,7 +128,7 @@ void HalveRow(const kernels::Table& k, const std::uint16_t* pair, const Tables& 
 
 void Halve(const RgbImage& in, const Tables& light, RgbImage& out) {
     const std::uint16_t* pair = Pairs().of;
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     const std::size_t stride = static_cast<std::size_t>(in.width) * 3;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* a = in.pixels.data() + 2 * static_cast<std::size_t>(y) * stride;
@@ -234,7 +234,7 @@ void RowResampler::Push(const std::uint8_t* rgb, Out& out) {
             std::copy(rgb, rgb + s.held.size(), s.held.begin());
             return;
         }
-        HalveRow(Kernels(), Pairs().of, light, s.held.data(), rgb, s.out.data(), s.width);
+        HalveRow(kernels::Active(), Pairs().of, light, s.held.data(), rgb, s.out.data(), s.width);
         out.Row(s.out.data());
         return;
     }

@@ -10,7 +10,7 @@ namespace tolvaric {
 namespace image {
 
 void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey) {
-    const std::size_t done = Kernels().grey(rgb, pixels, grey);
+    const std::size_t done = kernels::Active().grey(rgb, pixels, grey);
     rgb += 3 * done;
     // The BT.601 weights in 16-bit fixed point, rounded: the same numbers as
     // the usual imaging libraries' "L" conversion, so thresholds agree exactly.

@@ -134,7 +134,7 @@ kernels::Inks KernelInks(Rgb ink) {
 
 // The kernels run every row from the left, many rows at once.
 bool KernelDiffused(const RgbImage& rgb, Rgb ink, bool atkinson, const DotRows& out) {
-    const kernels::Table& k = Kernels();
+    const kernels::Table& k = kernels::Active();
     const std::size_t bytes = k.scratch(rgb.width, true);
     if (!bytes) return false;
     std::vector<std::uint8_t> scratch(bytes);

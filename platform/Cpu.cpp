@@ -1,6 +1,8 @@
 // Asks the processor itself, through the compiler's built-ins, so that the
 // answer is the same under every operating system of the same processor;
-// those built-ins also check that the system saves the AVX registers.
+// those built-ins also check that the system saves the AVX registers. For
+// AVX-512 the system's saved state is read here too (XGETBV), as a system
+// (or an emulator) may leave the mask and upper registers out.
 // Without them (another compiler or processor) the scalar code runs.
 #include "platform/Cpu.h"
 
@@ -10,6 +12,20 @@ namespace tolvaric {
 namespace platform {
 
 namespace {
+
+#if !defined(__EMSCRIPTEN__) && (defined(__GNUC__) || defined(__clang__)) && (defined(__i386__) || defined(__x86_64__))
+// Whether the system saves the SSE, AVX, mask and both halves of the upper
+// ZMM registers (XCR0 bits 1, 2, 5, 6 and 7).
+bool SystemSavesZmm() {
+    unsigned a = 1, b, c = 0, d;
+    __asm__ volatile("cpuid" : "+a"(a), "=b"(b), "+c"(c), "=d"(d));
+    if (!(c & (1u << 27))) return false;  // no OSXSAVE: XGETBV would fault
+    unsigned low, high;
+    __asm__ volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    (void)b, (void)d, (void)high;
+    return (low & 0xE6u) == 0xE6u;
+}
+#endif
 
 VectorLevel AskProcessor() {
 #if defined(__EMSCRIPTEN__)
@@ -26,7 +42,10 @@ VectorLevel AskProcessor() {
     if (!__builtin_cpu_supports("sse2")) return VectorLevel::kScalar;
     if (!__builtin_cpu_supports("ssse3")) return VectorLevel::kSse2;
     if (!__builtin_cpu_supports("avx2")) return VectorLevel::kSsse3;
-    return VectorLevel::kAvx2;
+    if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl") ||
+        !__builtin_cpu_supports("avx512vbmi") || !__builtin_cpu_supports("gfni") || !SystemSavesZmm())
+        return VectorLevel::kAvx2;
+    return VectorLevel::kAvx512;
 #else
     return VectorLevel::kScalar;
 #endif
@@ -42,6 +61,7 @@ const char* VectorLevelName(VectorLevel level) {
     case VectorLevel::kSse2: return "sse2";
     case VectorLevel::kSsse3: return "ssse3";
     case VectorLevel::kAvx2: return "avx2";
+    case VectorLevel::kAvx512: return "avx512";
     default: return "scalar";
     }
 }

@@ -10,14 +10,16 @@ namespace platform {
 
 // Each level includes the ones below it. The scalar code is the reference
 // that every vector kernel must equal byte for byte.
-enum class VectorLevel { kScalar = 0, kSse2 = 1, kSsse3 = 2, kAvx2 = 3 };
+// kAvx512 is AVX-512 BW and VL, with VBMI and GFNI (the kernels of that
+// level use all four).
+enum class VectorLevel { kScalar = 0, kSse2 = 1, kSsse3 = 2, kAvx2 = 3, kAvx512 = 4 };
 constexpr int kVectorLevels = kKernelLevels;
 
-// "scalar", "sse2", "ssse3", "avx2".
+// "scalar", "sse2", "ssse3", "avx2", "avx512".
 const char* VectorLevelName(VectorLevel level);
 
-// The highest level that the processor (and, for AVX2, the operating
-// system's saving of the wide registers) supports; asked once.
+// The highest level that the processor (and, for AVX2 and AVX-512, the
+// operating system's saving of the wide registers) supports; asked once.
 VectorLevel SupportedVectorLevel();
 
 // The level the kernels use: the supported one, unless a test or fuzz

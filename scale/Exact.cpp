@@ -55,8 +55,8 @@ void Halve8(const Image& src, int32_t width, int32_t height, unsigned char* out,
 // way a 5-bit grey, and its target value one of 32. Where each value is its
 // own grey, or its inverse, 255 - v = v ^ 0xFF (the default mode asks only
 // that g >> 3 agree), nothing is looked up per source pixel; other grey
-// palettes look up each value's grey, which pays only with the vector
-// kernel (`k.halveGrey`).
+// palettes look up each value's grey (`k.halveGrey` first, where the level
+// has it).
 bool HalveGrey8(const Image& src, int32_t width, int32_t height, bool smooth, const kernels::Table& k,
                 unsigned char* out) {
     if (!IsHalving(src, width, height)) return false;
@@ -69,7 +69,6 @@ bool HalveGrey8(const Image& src, int32_t width, int32_t height, bool smooth, co
         own = own && map[v] == (smooth ? v : v >> 3);
         inverse = inverse && map[v] == (smooth ? 255 - v : (255 - v) >> 3);
     }
-    if (!own && !inverse && !k.halveGrey) return false;
     uint8_t grey[32];
     for (uint32_t g = 0; g < 32; ++g) grey[g] = FiveBitIndex()[g * 0x421];
     const bool direct = own || inverse;
@@ -78,7 +77,7 @@ bool HalveGrey8(const Image& src, int32_t width, int32_t height, bool smooth, co
     const uint64_t flips = flip * 0x0101010101010101ull;
     HalveRows(src, width, height, out, [&](const unsigned char* r0, const unsigned char* r1, unsigned char* target) {
         const auto n = static_cast<size_t>(width);
-        size_t x = k.halveGrey ? k.halveGrey(m, flip, grey, smooth, r0, r1, target, n) : 0;
+        size_t x = k.halveGrey(m, flip, grey, smooth, r0, r1, target, n);
         const unsigned char *a = r0 + 2 * x, *c = r1 + 2 * x;
         // Without a lookup a source pixel, four target pixels at once from
         // two words: each pair's sum or AND lands in the pair's 16-bit lane.
@@ -183,7 +182,7 @@ bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, con
     // The vector kernel does the same leading bytes of every row, an even
     // number, in one call; the words go on from there.
     size_t done = 0;
-    if (kt.halveBits && height > 0) {
+    if (height > 0) {
         const unsigned char* first = SourceRow(src, 0);
         const ptrdiff_t pair = SourceRow(src, 1) - first;
         done = kt.halveBits(ink, first, pair, 2 * pair, out + static_cast<size_t>(height - 1) * stride,
@@ -238,7 +237,7 @@ bool HalveBits(const Image& src, int32_t width, int32_t height, bool smooth, con
 // becomes two target rows of doubled pixels.
 bool ExactDouble(const Image& src, int32_t width, int32_t height, int bitCount, const kernels::Table& k,
                  unsigned char* out) {
-    if (!k.double8 || bitCount != src.bitCount || bitCount > 8 || width != int64_t{2} * src.width ||
+    if (bitCount != src.bitCount || bitCount > 8 || width != int64_t{2} * src.width ||
         height != int64_t{2} * src.height)
         return false;
     const size_t stride = static_cast<size_t>(bmp::RowStride(width, bitCount));

@@ -38,9 +38,10 @@ struct Image {
 //   pixels that fall on it.
 // Then every pixel takes the nearest table entry. Scratch memory beyond
 // about 2 GB is refused with std::bad_alloc before anything is allocated.
-// `vectorLevel` (0 scalar, 1 SSE2, 2 SSSE3, 3 AVX2, as platform::VectorLevel
-// numbers them; the caller says what the processor has) lets exact
-// doublings and halvings take their fast roads, which give the same bytes.
+// Exact doublings and halvings take their fast roads (Exact.cpp), which give
+// the same bytes, with the kernels of `vectorLevel` (0 scalar to 4 AVX-512,
+// as platform::VectorLevel numbers them; the caller says what the processor
+// has).
 void Stretch(const Image& source, int32_t width, int32_t height, int bitCount, bool smooth,
              unsigned char* out, int vectorLevel);
 

@@ -4,7 +4,7 @@
 # without the Windows cross compiler, Wine and clang)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ googletest libbenchmark-dev libpng-dev libjpeg62-turbo-dev libgif-dev)
+packages=(cmake ninja-build g++ googletest libbenchmark-dev libpng-dev libisal-dev libjpeg62-turbo-dev libgif-dev)
 if [ "${1:-all}" != linux ]; then
   packages+=(clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386)
   # 64-bit Windows: the posix-thread x64 cross compiler and 64-bit Wine.

@@ -82,7 +82,7 @@ stage_package() {
   deb=$(ls build/deb/packages/tolvaric_*.deb)
   # Its Depends names the package of every library it links, so that dpkg
   # and apt bring them onto a machine that lacks them.
-  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libjpeg;libgif;libstdc++;libgcc_s" \
+  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libisal;libjpeg;libgif;libstdc++;libgcc_s" \
     -P tests/DebDepends.cmake
   # The shipped libraries, optimised, export their interfaces and nothing else.
   for library in tolvaric tolvaric_image; do

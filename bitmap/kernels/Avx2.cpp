@@ -6,6 +6,7 @@
 
 #include "bitmap/kernels/KernelTable.h"
 #include "bitmap/kernels/Ssse3Blocks.h"
+#include "scale/kernels/Vector256.h"
 
 namespace tolvaric {
 namespace conv {
@@ -13,23 +14,9 @@ namespace kernels {
 
 namespace {
 
-struct V256 {
-    using T = __m256i;
-    static constexpr size_t kBytes = 32;
+struct V256 : vectors::Vector256 {
 
-    static T Load(const unsigned char* p) { return _mm256_loadu_si256(reinterpret_cast<const T*>(p)); }
-    static void Store(unsigned char* p, T v) { _mm256_storeu_si256(reinterpret_cast<T*>(p), v); }
     static T Table(const unsigned char* sixteen) { return _mm256_broadcastsi128_si256(V128::Load(sixteen)); }
-    static T Zero() { return _mm256_setzero_si256(); }
-    static T Set1(int byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
-    static T Set16(int word) { return _mm256_set1_epi16(static_cast<short>(word)); }
-    static T Set32(int dword) { return _mm256_set1_epi32(dword); }
-    static T And(T a, T b) { return _mm256_and_si256(a, b); }
-    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
-    static T Xor(T a, T b) { return _mm256_xor_si256(a, b); }
-    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
-    static T Sub8(T a, T b) { return _mm256_sub_epi8(a, b); }
-    static T Equal8(T a, T b) { return _mm256_cmpeq_epi8(a, b); }
     template <int N> static T ShiftRight16(T v) { return _mm256_srli_epi16(v, N); }
     template <int N> static T ShiftLeft16(T v) { return _mm256_slli_epi16(v, N); }
     static T Low8(T a, T b) { return _mm256_unpacklo_epi8(a, b); }
@@ -38,7 +25,6 @@ struct V256 {
     static T High16(T a, T b) { return _mm256_unpackhi_epi16(a, b); }
     static T Low32(T a, T b) { return _mm256_unpacklo_epi32(a, b); }
     static T High32(T a, T b) { return _mm256_unpackhi_epi32(a, b); }
-    static unsigned MoveMask(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static T Shuffle(T table, T index) { return _mm256_shuffle_epi8(table, index); }
     static T MultiplyAddBytes(T a, T b) { return _mm256_maddubs_epi16(a, b); }
     static T MultiplyAddWords(T a, T b) { return _mm256_madd_epi16(a, b); }

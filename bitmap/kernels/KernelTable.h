@@ -73,6 +73,7 @@ struct Table {
 void AddSse2(Table& table);
 void AddSsse3(Table& table);
 void AddAvx2(Table& table);
+void AddAvx512(Table& table);
 
 }  // namespace kernels
 }  // namespace conv

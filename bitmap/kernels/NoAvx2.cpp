@@ -1,4 +1,5 @@
-// WebAssembly has no AVX2: its level keeps the kernels of the level below.
+// WebAssembly has no AVX2 or AVX-512: their levels keep the kernels of the
+// level below.
 #include "bitmap/kernels/KernelTable.h"
 
 namespace tolvaric {
@@ -6,6 +7,7 @@ namespace conv {
 namespace kernels {
 
 void AddAvx2(Table&) {}
+void AddAvx512(Table&) {}
 
 }  // namespace kernels
 }  // namespace conv

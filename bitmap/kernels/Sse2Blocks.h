@@ -13,30 +13,17 @@
 
 #include <cstddef>
 
+#include "scale/kernels/Vector128.h"
+
 namespace tolvaric {
 namespace conv {
 namespace kernels {
 namespace {
 
-// The operations the kernels use, on 16 bytes.
-struct V128 {
-    using T = __m128i;
-    static constexpr size_t kBytes = 16;
-
-    static T Load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const T*>(p)); }
+// The operations the kernels use, on 16 bytes: the shared ones and these.
+struct V128 : vectors::Vector128 {
     static T LoadHalf(const unsigned char* p) { return _mm_loadl_epi64(reinterpret_cast<const T*>(p)); }
-    static void Store(unsigned char* p, T v) { _mm_storeu_si128(reinterpret_cast<T*>(p), v); }
     static T Table(const unsigned char* sixteen) { return Load(sixteen); }
-    static T Zero() { return _mm_setzero_si128(); }
-    static T Set1(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
-    static T Set16(int word) { return _mm_set1_epi16(static_cast<short>(word)); }
-    static T Set32(int dword) { return _mm_set1_epi32(dword); }
-    static T And(T a, T b) { return _mm_and_si128(a, b); }
-    static T Or(T a, T b) { return _mm_or_si128(a, b); }
-    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
-    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
-    static T Sub8(T a, T b) { return _mm_sub_epi8(a, b); }
-    static T Equal8(T a, T b) { return _mm_cmpeq_epi8(a, b); }
     template <int N> static T ShiftRight16(T v) { return _mm_srli_epi16(v, N); }
     template <int N> static T ShiftLeft16(T v) { return _mm_slli_epi16(v, N); }
     static T Low8(T a, T b) { return _mm_unpacklo_epi8(a, b); }
@@ -45,7 +32,6 @@ struct V128 {
     static T High16(T a, T b) { return _mm_unpackhi_epi16(a, b); }
     static T Low32(T a, T b) { return _mm_unpacklo_epi32(a, b); }
     static T High32(T a, T b) { return _mm_unpackhi_epi32(a, b); }
-    static unsigned MoveMask(T v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
     // Unpacks of the low and the high bytes of the result run in order (see V256).
     static T Spread(T v) { return v; }
 
@@ -109,7 +95,7 @@ struct V64 {
     static constexpr size_t kBytes = 8;
     static T Load(const unsigned char* p) { return _mm_loadl_epi64(reinterpret_cast<const T*>(p)); }
     static void Store(unsigned char* p, T v) { _mm_storel_epi64(reinterpret_cast<T*>(p), v); }
-    static T Set1(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static T Set8(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
     static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
     static T And(T a, T b) { return _mm_and_si128(a, b); }
 };
@@ -124,8 +110,8 @@ template <class V>
 struct CopyFlip {
     typename V::T flip, keep;
     CopyFlip(unsigned char f, unsigned char last)
-        : flip(V::Set1(f)),
-          keep(V::Xor(V::Set1(0xFF), V::And(V::Load(kEndByte + 32 - V::kBytes), V::Set1(static_cast<unsigned char>(~last))))) {}
+        : flip(V::Set8(f)),
+          keep(V::Xor(V::Set8(0xFF), V::And(V::Load(kEndByte + 32 - V::kBytes), V::Set8(static_cast<unsigned char>(~last))))) {}
     void Block(const unsigned char* in, unsigned char* out) const { V::Store(out, V::Xor(V::Load(in), flip)); }
     void End(const unsigned char* in, unsigned char* out) const {
         V::Store(out, V::And(V::Xor(V::Load(in), flip), keep));
@@ -206,7 +192,7 @@ size_t CopyRows(const BitRows& b, unsigned char flip, unsigned char last) {
 // exchange serves every column byte of both rows.
 template <class V, int Shift>
 inline void Exchange(typename V::T& low, typename V::T& high, int lowBits) {
-    const typename V::T t = V::And(V::Xor(V::template ShiftRight16<Shift>(high), low), V::Set1(lowBits));
+    const typename V::T t = V::And(V::Xor(V::template ShiftRight16<Shift>(high), low), V::Set8(lowBits));
     low = V::Xor(low, t);
     high = V::Xor(high, V::template ShiftLeft16<Shift>(t));
 }
@@ -253,7 +239,7 @@ template <class V>
 size_t Column1Blocks(const unsigned char* const rows[8], unsigned char flip, unsigned char* out, size_t step,
                      size_t columns, size_t j) {
     const size_t bytes = columns / 8;
-    const typename V::T f = V::Set1(flip);
+    const typename V::T f = V::Set8(flip);
     typename V::T c[8];
     for (; j + V::kBytes <= bytes; j += V::kBytes) {
         TransposeRows<V, false>(rows, j, f, c);
@@ -268,7 +254,7 @@ template <class V>
 size_t Band1Blocks(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out,
                    size_t columns, size_t j) {
     if (!V::CanPutGroups(groups)) return j;
-    const typename V::T f = V::Set1(flip);
+    const typename V::T f = V::Set8(flip);
     typename V::T c[3][8];
     for (; j + V::kBytes <= columns / 8; j += V::kBytes) {
         for (size_t k = 0; k < groups; ++k) TransposeRows<V, false>(rows + 8 * k, j, f, c[k]);
@@ -283,7 +269,7 @@ size_t Band1Half(const unsigned char* const* rows, unsigned char flip, size_t gr
                  size_t columns, size_t j) {
     if (!V::CanPutGroups(groups) || j + 8 > columns / 8) return j;
     typename V::T c[3][8];
-    for (size_t k = 0; k < groups; ++k) TransposeRows<V, true>(rows + 8 * k, j, V::Set1(flip), c[k]);
+    for (size_t k = 0; k < groups; ++k) TransposeRows<V, true>(rows + 8 * k, j, V::Set8(flip), c[k]);
     V::PutBlockGroups(out + 8 * j * groups, c, groups, 4);
     return j + 8;
 }
@@ -294,7 +280,7 @@ size_t Column1Half(const unsigned char* const rows[8], unsigned char flip, unsig
                    size_t columns, size_t j) {
     if (j + 8 > columns / 8) return j;
     typename V::T c[8];
-    TransposeRows<V, true>(rows, j, V::Set1(flip), c);
+    TransposeRows<V, true>(rows, j, V::Set8(flip), c);
     V::PutBlock(out + 8 * j * step, step, c, 4, 8 * (j + 8) < columns);
     return j + 8;
 }

@@ -50,7 +50,7 @@ struct V128s : V128 {
                              _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1),
                              _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1)};
         for (int i = 0; i < 3; ++i) {
-            const T keep = Equal8(spread[i], Set1(0xFF));
+            const T keep = Equal8(spread[i], Set8(0xFF));
             unsigned char* at = out + 16 * i;
             Store(at, Or(And(Load(at), keep), Shuffle(v, spread[i])));
         }
@@ -94,20 +94,20 @@ struct Lookup {
 // 0xFF for each byte of v whose 8-bit value prints.
 template <class V>
 inline typename V::T Printed8(typename V::T v, const Lookup<V>& t) {
-    const typename V::T index = V::And(v, V::Set1(0x8F));
-    const typename V::T byte = V::Or(V::Shuffle(t.low, index), V::Shuffle(t.high, V::Xor(index, V::Set1(0x80))));
-    const typename V::T bit = V::Shuffle(t.bit, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F)));
+    const typename V::T index = V::And(v, V::Set8(0x8F));
+    const typename V::T byte = V::Or(V::Shuffle(t.low, index), V::Shuffle(t.high, V::Xor(index, V::Set8(0x80))));
+    const typename V::T bit = V::Shuffle(t.bit, V::And(V::template ShiftRight16<4>(v), V::Set8(0x0F)));
     return V::Equal8(V::And(byte, bit), bit);
 }
 
 // 0xFF for each low, or high, nibble of v that prints.
 template <class V>
 inline typename V::T PrintedLow4(typename V::T v, const Lookup<V>& t) {
-    return V::Shuffle(t.four, V::And(v, V::Set1(0x0F)));
+    return V::Shuffle(t.four, V::And(v, V::Set8(0x0F)));
 }
 template <class V>
 inline typename V::T PrintedHigh4(typename V::T v, const Lookup<V>& t) {
-    return V::Shuffle(t.four, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F)));
+    return V::Shuffle(t.four, V::And(V::template ShiftRight16<4>(v), V::Set8(0x0F)));
 }
 
 // Raster rows of 8-bit pixels from pixel x on, kBytes pixels a round;
@@ -133,11 +133,11 @@ size_t Raster8Blocks(const Lookup<V>& t, const unsigned char* in, unsigned char*
 template <class V>
 size_t Raster4Blocks(const Lookup<V>& t, const unsigned char* in, unsigned char* out, size_t pixels, size_t x) {
     using T = typename V::T;
-    const T high2 = V::And(t.four, V::Set1(2)), low1 = V::And(t.four, V::Set1(1));
+    const T high2 = V::And(t.four, V::Set8(2)), low1 = V::And(t.four, V::Set8(1));
     const auto bytes = [&](const unsigned char* p) {
         const T v = V::Load(p);
-        const T dots = V::Or(V::Shuffle(high2, V::And(V::template ShiftRight16<4>(v), V::Set1(0x0F))),
-                             V::Shuffle(low1, V::And(v, V::Set1(0x0F))));
+        const T dots = V::Or(V::Shuffle(high2, V::And(V::template ShiftRight16<4>(v), V::Set8(0x0F))),
+                             V::Shuffle(low1, V::And(v, V::Set8(0x0F))));
         const T words = V::MultiplyAddBytes(dots, V::Set32(0x01041040));
         return V::MultiplyAddWords(words, V::Set16(1));  // one output byte in each 32-bit lane
     };

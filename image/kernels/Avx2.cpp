@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "image/kernels/Algorithms.h"
+#include "scale/kernels/Vector256.h"
 
 namespace tolvaric {
 namespace image {
@@ -13,22 +14,11 @@ namespace {
 
 // The operations of Algorithms.h on 256 bits: eight rows at once in the
 // wavefront.
-struct V256 {
-    using T = __m256i;
-    static constexpr std::size_t kBytes = 32;
+struct V256 : vectors::Vector256 {
     static constexpr int kLanes = 8;  // of 32 bits
 
-    static T Load(const void* p) { return _mm256_loadu_si256(static_cast<const T*>(p)); }
-    static void Store(void* p, T v) { _mm256_storeu_si256(static_cast<T*>(p), v); }
-    static T Zero() { return _mm256_setzero_si256(); }
-    static T Set8(int byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
-    static T Set32(int v) { return _mm256_set1_epi32(v); }
-    static T And(T a, T b) { return _mm256_and_si256(a, b); }
-    static T AndNot(T a, T b) { return _mm256_andnot_si256(a, b); }  // ~a & b
-    static T Or(T a, T b) { return _mm256_or_si256(a, b); }
     static T Add(T a, T b) { return _mm256_add_epi32(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_epi32(a, b); }
-    static T Add8(T a, T b) { return _mm256_add_epi8(a, b); }
     static T Greater(T a, T b) { return _mm256_cmpgt_epi32(a, b); }
     template <int N> static T ShiftLeft(T v) { return _mm256_slli_epi32(v, N); }
     template <int N> static T ShiftRightSigned(T v) { return _mm256_srai_epi32(v, N); }

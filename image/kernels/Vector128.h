@@ -1,6 +1,6 @@
-// Internal: the 128-bit operations of the picture kernels, SSE2 alone
-// (Ssse3.cpp replaces the byte shuffles; V256 in Avx2.cpp has the same
-// members on 256 bits). The kernels in Algorithms.h are written once over
+// Internal: the 128-bit operations of the picture kernels, SSE2 alone, over
+// the shared ones (scale/kernels/Vector128.h); Ssse3.cpp replaces the byte
+// shuffles, and V256 in Avx2.cpp has the same members on 256 bits. The kernels in Algorithms.h are written once over
 // such a type.
 //
 // Everything here has internal linkage on purpose: each including file gets
@@ -16,27 +16,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scale/kernels/Vector128.h"
+
 namespace tolvaric {
 namespace image {
 namespace kernels {
 namespace {
 
-struct V128 {
-    using T = __m128i;
-    static constexpr std::size_t kBytes = 16;
+struct V128 : vectors::Vector128 {
     static constexpr int kLanes = 4;  // of 32 bits
 
-    static T Load(const void* p) { return _mm_loadu_si128(static_cast<const T*>(p)); }
-    static void Store(void* p, T v) { _mm_storeu_si128(static_cast<T*>(p), v); }
-    static T Zero() { return _mm_setzero_si128(); }
-    static T Set8(int byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
-    static T Set32(int v) { return _mm_set1_epi32(v); }
-    static T And(T a, T b) { return _mm_and_si128(a, b); }
-    static T AndNot(T a, T b) { return _mm_andnot_si128(a, b); }  // ~a & b
-    static T Or(T a, T b) { return _mm_or_si128(a, b); }
     static T Add(T a, T b) { return _mm_add_epi32(a, b); }
     static T Sub(T a, T b) { return _mm_sub_epi32(a, b); }
-    static T Add8(T a, T b) { return _mm_add_epi8(a, b); }
     static T Greater(T a, T b) { return _mm_cmpgt_epi32(a, b); }
     template <int N> static T ShiftLeft(T v) { return _mm_slli_epi32(v, N); }
     template <int N> static T ShiftRightSigned(T v) { return _mm_srai_epi32(v, N); }

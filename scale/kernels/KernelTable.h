@@ -22,7 +22,7 @@ namespace kernels {
 //     twice; keep and flip give its two values' target bits).
 // Halving of a grey picture's 8-bit rows r0 and r1 (every colour has
 // red = green = blue) to the first target pixels of a row of n, of which it
-// returns how many; null where no level has it. Each source value v gives
+// returns how many. Each source value v gives
 // m(v): map[v], or without a map, with u = v ^ flip (flip 0 or 0xFF),
 // u >> 3 in the default mode and u itself when smoothing. Of target pixel x's four source values a, b (2x, 2x + 1
 // of r0) and c, d (the same of r1):

@@ -163,25 +163,45 @@ std::vector<unsigned char> Fast(const resample::Image& im, int32_t w, int32_t h,
 
 const int kDepths[] = {1, 4, 8, 16, 24, 32};
 
+// On the scalar kernels and the processor's, which the exact doublings and
+// halvings use, and for 8 bits also on grey palettes (each value its own
+// grey, inverted, random greys), which halve by the greys alone.
 TEST(Resampler, MatchesTheModelsOnEveryDepthAndManySizes) {
     std::mt19937 rng(20261222);
     const struct { int32_t sw, sh, tw, th; } sizes[] = {
         {1, 1, 1, 1},  {1, 1, 5, 3},   {4, 4, 4, 4},   {6, 4, 3, 2},   {7, 5, 3, 2},  {9, 7, 7, 9},
         {5, 3, 13, 8}, {10, 10, 4, 4}, {12, 9, 5, 17}, {3, 8, 17, 3},  {11, 6, 2, 1}, {33, 2, 10, 1},
         {2, 33, 1, 7}, {40, 20, 2, 1}, {17, 17, 1, 1}, {8, 8, 24, 24}, {13, 1, 9, 1}, {6, 6, 4, 9},
+        {16, 6, 8, 3}, {70, 4, 35, 2}, {9, 4, 18, 8}, {33, 3, 66, 6},
     };
+    std::vector<std::vector<uint32_t>> greys(3, std::vector<uint32_t>(256));
+    for (uint32_t v = 0; v < 256; ++v) {
+        greys[0][v] = v * 0x010101;
+        greys[1][v] = (255 - v) * 0x010101;
+        greys[2][v] = (rng() & 0xFF) * 0x010101;
+    }
     for (int bitCount : kDepths)
         for (const auto& s : sizes)
-            for (bool topDown : {false, true}) {
-                const TestImage t = RandomImage(rng, bitCount, s.sw, s.sh, topDown);
-                const std::string where = std::to_string(bitCount) + " bits " + std::to_string(s.sw) + "x" +
-                                          std::to_string(s.sh) + " -> " + std::to_string(s.tw) + "x" +
-                                          std::to_string(s.th) + (topDown ? " top-down" : "");
-                EXPECT_EQ(Fast(t.image, s.tw, s.th, bitCount, false), SlowDefault(t.image, s.tw, s.th, bitCount))
-                    << "default, " << where;
-                EXPECT_EQ(Fast(t.image, s.tw, s.th, bitCount, true), SlowSmooth(t.image, s.tw, s.th, bitCount))
-                    << "smoothing, " << where;
-            }
+            for (bool topDown : {false, true})
+                for (size_t p = 0; p <= (bitCount == 8 ? greys.size() : 0); ++p) {
+                    TestImage t = RandomImage(rng, bitCount, s.sw, s.sh, topDown);
+                    if (p > 0) {
+                        t.palette = greys[p - 1];
+                        t.image.palette = t.palette.data();
+                    }
+                    const std::string where = std::to_string(bitCount) + " bits " + std::to_string(s.sw) + "x" +
+                                              std::to_string(s.sh) + " -> " + std::to_string(s.tw) + "x" +
+                                              std::to_string(s.th) + (topDown ? " top-down" : "") +
+                                              (p > 0 ? ", grey palette " + std::to_string(p) : "");
+                    const auto wantDefault = SlowDefault(t.image, s.tw, s.th, bitCount);
+                    const auto wantSmooth = SlowSmooth(t.image, s.tw, s.th, bitCount);
+                    for (int level : {0, Level()}) {
+                        EXPECT_EQ(Fast(t.image, s.tw, s.th, bitCount, false, level), wantDefault)
+                            << "default, level " << level << ", " << where;
+                        EXPECT_EQ(Fast(t.image, s.tw, s.th, bitCount, true, level), wantSmooth)
+                            << "smoothing, level " << level << ", " << where;
+                    }
+                }
 }
 
 TEST(Resampler, RandomSizePairs) {
@@ -198,8 +218,8 @@ TEST(Resampler, RandomSizePairs) {
     }
 }
 
-// Exact doublings and halvings take fast roads from the SSE2 level on:
-// every level gives the scalar bytes, on every depth, at the widths where
+// Exact doublings and halvings take fast roads, with vector kernels from
+// the SSE2 level on: every level gives the scalar kernels' bytes, on every depth, at the widths where
 // the vector blocks start and end, bottom-up and top-down, on halvings
 // large enough for the pair table, and on grey pictures.
 TEST(Resampler, DoublingAndHalvingGiveTheScalarBytesOnEveryLevel) {

@@ -1,5 +1,5 @@
 // The main of a test program that runs on one kernel path:
-// --kernels=scalar|sse2|ssse3|avx2 chooses it. A path this processor lacks
+// --kernels=scalar|sse2|ssse3|avx2|avx512 chooses it. A path this processor lacks
 // skips the run with exit status 77.
 #include <gtest/gtest.h>
 
