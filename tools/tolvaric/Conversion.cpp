@@ -515,6 +515,7 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
     const Input input = ReadInput(s.input);
+    s.input = input.name;  // every message names standard input as the note does
     // A framed picture that is prepared goes straight to its job, unless its
     // bands are wanted for themselves (a preview) or scaled first.
     if (!s.frame.empty() && !s.stretch && s.preview.empty()) {
