@@ -67,6 +67,8 @@ static class Example
         File.WriteAllBytes(Path.Combine(outFolder, "path.bmp"), Saved(Picture.Prepare(picture)));
         var options = new PictureOptions { Paper = "58mm", Dither = "atkinson", Gamma = 1.4 };
         File.WriteAllBytes(Path.Combine(outFolder, "bytes.bmp"), Saved(Picture.Prepare(File.ReadAllBytes(picture), options)));
+        // No 80 mm roll is known at 300 dpi: no paper, as the tool does.
+        File.WriteAllBytes(Path.Combine(outFolder, "dpi300.bmp"), Saved(Picture.Prepare(picture, new PictureOptions { Dpi = 300 })));
 
         const int w = 50, h = 20, stride = w * 3 + 2;  // rows padded, as a caller's buffer may be
         var pixels = new byte[stride * h];
