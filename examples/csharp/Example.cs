@@ -14,7 +14,15 @@ static class Example
 {
     static int Main(string[] args)
     {
-        if (args.Length == 3 && args[0] == "--pictures") return Pictures(args[1], args[2]);
+        if (args.Length == 3 && args[0] == "--pictures") {
+            try {
+                return Pictures(args[1], args[2]);
+            } catch (Exception e) when (e is PictureException || e is TolvaricException || e is IOException ||
+                                        e is UnauthorizedAccessException) {
+                Console.Error.WriteLine("{0}: {1}", args[1], e.Message);
+                return 1;
+            }
+        }
         if (args.Length < 1 || args.Length > 4) {
             Console.Error.WriteLine("usage: TolvaricExample IMAGE.bmp [RASTER.bin [COLUMN.bin [JOB.bin]]]");
             return 2;

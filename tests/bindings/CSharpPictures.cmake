@@ -29,3 +29,10 @@ foreach(c IN LISTS cases)
   endif()
 endforeach()
 
+# A bad picture: one line with the reason and a failing exit, no stack trace.
+file(WRITE ${OUT}/bad.png "shopping: milk, bread\n")
+execute_process(COMMAND ${RUN} --pictures ${OUT}/bad.png ${OUT}/bad RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(STRIP "${err}" err)
+if(status EQUAL 0 OR NOT err MATCHES "bad.png: .*not a picture" OR err MATCHES "\n" OR err MATCHES "Exception")
+  message(FATAL_ERROR "a bad picture: exit ${status}, said '${err}'")
+endif()
