@@ -23,10 +23,13 @@ namespace {
 
 // No decoder allocates a chunk's data from the length a chunk claims; but
 // none of the chunks this one passes over may claim more than this, as the
-// reference decoder allows, and no sides longer than its limit.
+// reference decoder allows. Sides go to the format's own limit: the pixel
+// cap bounds the size.
 constexpr std::uint32_t kMaxChunk = std::uint32_t{32} << 20;
-constexpr std::uint32_t kMaxSide = 1000000;
+constexpr std::uint32_t kMaxSide = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
+// The inflater counts its output in 32 bits: longer rows go in pieces.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -142,6 +145,20 @@ public:
     // False when the stream ends, fails or runs out of image data chunks
     // before `bytes` more bytes.
     bool Read(std::uint8_t* out, std::size_t bytes) {
+        for (; bytes > kMaxPiece; bytes -= kMaxPiece, out += kMaxPiece)
+            if (!ReadPiece(out, kMaxPiece)) return false;
+        return ReadPiece(out, bytes);
+    }
+    // Passes over what is left of the image data chunks; false on a critical
+    // fault among them. `next` is then the chunk after them, if any (`more`).
+    bool Finish(Chunk& next, bool& more) {
+        while ((more = chunks_.Next(next)) && next.Is("IDAT"))
+            if (!next.crcOk) return false;
+        return true;
+    }
+
+private:
+    bool ReadPiece(std::uint8_t* out, std::size_t bytes) {
         state_->next_out = out;
         state_->avail_out = static_cast<std::uint32_t>(bytes);
         while (state_->avail_out > 0) {
@@ -161,15 +178,6 @@ public:
         }
         return true;
     }
-    // Passes over what is left of the image data chunks; false on a critical
-    // fault among them. `next` is then the chunk after them, if any (`more`).
-    bool Finish(Chunk& next, bool& more) {
-        while ((more = chunks_.Next(next)) && next.Is("IDAT"))
-            if (!next.crcOk) return false;
-        return true;
-    }
-
-private:
     void Feed(const Chunk& c) {
         state_->next_in = const_cast<std::uint8_t*>(c.data);
         state_->avail_in = c.length;
@@ -288,8 +296,13 @@ void ToRgba(const Header& h, const Colours& k, const std::uint8_t* in, std::uint
 // Adam7: the first column and row of each pass, and its steps.
 constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+constexpr std::uint32_t kStripRows = 16;
+
+// Into `rgba` whole, or (with a sink) a strip of rows at a time; an
+// interlaced file, whose passes each cover the whole picture, goes to the
+// sink whole.
 image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
-                    std::uint8_t* rgba) {
+                    std::uint8_t* rgba, RowSink* sink) {
     static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (length < 8 || std::memcmp(data, kSignature, 8) != 0) return image::Error::Corrupt;
     Chunks chunks(data, length);
@@ -297,6 +310,8 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
     Header h;
     if (!chunks.Next(c) || !c.Is("IHDR") || !c.crcOk || !ReadHeader(c, h)) return image::Error::Corrupt;
     if (h.width != width || h.height != height) return image::Error::Corrupt;
+    // A row's bits (up to 64 a pixel) must not wrap where size_t is 32 bits.
+    if (h.width > (static_cast<std::size_t>(-1) - 7) / 64) return image::Error::TooLarge;
     Colours k;
     bool haveTransparency = false;
     // The chunks before the image data.
@@ -337,6 +352,17 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
     if (!c.crcOk || c.length > maxChunk) return image::Error::Corrupt;
 
     try {
+        // Without transparency a sink may take 8-bit grey or RGB rows as the file holds them.
+        const bool rowsOut = sink && !h.interlaced;
+        const bool plain = h.depth == 8 && !k.transparent && (h.colour == 0 || h.colour == 2);
+        const int channels = rowsOut && plain && sink->TakesFewerChannels() ? (h.colour == 0 ? 1 : 3) : 4;
+        const std::size_t outRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+        std::vector<std::uint8_t> held;
+        if (sink) {
+            held.resize(rowsOut ? outRow * kStripRows : static_cast<std::size_t>(width) * height * 4);
+            rgba = held.data();
+            if (rowsOut && !sink->Start(width, height, channels)) return image::Error::Corrupt;
+        }
         ImageStream stream(chunks, c, maxChunk);
         const std::size_t full = h.RowBytes(h.width);
         std::vector<std::uint8_t> rows(2 * (full + 1));
@@ -355,8 +381,18 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
             for (std::uint32_t y = static_cast<std::uint32_t>(y0); y < height; y += static_cast<std::uint32_t>(dy)) {
                 if (!stream.Read(row, bytes + 1) || !Unfilter(row[0], row + 1, above + 1, bytes, back))
                     return image::Error::Corrupt;
-                ToRgba(h, k, row + 1, pixels, rgba + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x0)) * 4,
-                       static_cast<std::size_t>(dx));
+                if (rowsOut) {
+                    std::uint8_t* out = rgba + (y % kStripRows) * outRow;
+                    if (channels == 4) ToRgba(h, k, row + 1, pixels, out, 1);
+                    else std::memcpy(out, row + 1, outRow);
+                    if (((y + 1) % kStripRows == 0 || y + 1 == height) &&
+                        !sink->Rows(rgba, (y + 1) % kStripRows ? (y + 1) % kStripRows : kStripRows))
+                        return image::Error::Corrupt;
+                } else {
+                    ToRgba(h, k, row + 1, pixels,
+                           rgba + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x0)) * 4,
+                           static_cast<std::size_t>(dx));
+                }
                 std::swap(row, above);
             }
         }
@@ -369,7 +405,11 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
                 if (c.Critical()) return image::Error::Corrupt;
                 continue;
             }
-            if (c.Is("IEND")) return image::Error::None;
+            if (c.Is("IEND")) {
+                if (sink && !rowsOut && (!sink->Start(width, height, 4) || !sink->Rows(rgba, height)))
+                    return image::Error::Corrupt;
+                return image::Error::None;
+            }
             if (c.Critical() && !c.Is("IDAT")) return image::Error::Corrupt;  // a palette or header out of place
         }
         return image::Error::Corrupt;
@@ -380,9 +420,14 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
 
 }  // namespace
 
+image::Error DecodePngRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                           RowSink& sink) {
+    return Decode(data, length, width, height, nullptr, &sink);
+}
+
 image::Error DecodePng(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* rgba) {
-    return Decode(data, length, width, height, rgba);
+    return Decode(data, length, width, height, rgba, nullptr);
 }
 
 }  // namespace platform
