@@ -29,7 +29,7 @@ echo
 "$tool" raster "$image" --rows 24 -o "$out/$name.bands" --preview "$out/$name.png" --show-bands
 "$tool" raster "$image" --rows 24 --hex -o "$out/$name.hex" 2>/dev/null
 
-# A photo-like picture (made by tools/make-testdata.cpp): fitted to 80 mm
+# A photo-like picture (made by tests/support/make-testdata.cpp): fitted to 80 mm
 # paper at 203 dpi, lightened for print, Floyd-Steinberg dots.
 photo=testdata/photo-scene-24bit.bmp
 "$tool" prepare "$photo" -o "$out/photo-scene.bmp" --paper 80mm --width 512 --gamma 1.4

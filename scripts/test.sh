@@ -2,9 +2,9 @@
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan for the threaded
 # tests), the 32-bit and 64-bit Windows DLLs under Wine, the packages (.deb and zip) with
 # the callers in C, C++, Python, C# and an MSVC-ABI program, and the fuzz
-# targets for a bounded time, and the browser module (WebAssembly) under
-# Node and in a headless Chromium.
-# Usage: scripts/test.sh [stage...]   stages: linux asan tsan win32 win64 package fuzz web
+# targets for a bounded time, the CUPS filter with private CUPS daemons, and
+# the browser module (WebAssembly) under Node and in a headless Chromium.
+# Usage: scripts/test.sh [stage...]   stages: linux cups asan tsan win32 win64 package fuzz web
 # TOLVARIC_JOBS=N builds with N jobs (default: every processor).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,7 @@ cd "$root"
 "$root/scripts/deps.sh"
 
 stages=("$@")
-[ ${#stages[@]} -eq 0 ] && stages=(linux asan tsan win32 win64 package fuzz web)
+[ ${#stages[@]} -eq 0 ] && stages=(linux cups asan tsan win32 win64 package fuzz web)
 jobs=${TOLVARIC_JOBS:-$(nproc)}
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -58,6 +58,30 @@ preset() {  # configure, build and test one preset
 }
 
 stage_linux() { preset dev; }
+
+# CUPS and its raster headers, for the filter, its tests and the .deb that ships it.
+cups_deps() {
+  local missing=() p
+  for p in cups libcups2-dev python3-pil; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+    </dev/null >/dev/null
+}
+
+# The filter alone, then private daemons printing to the tests' listeners
+# and through a print server; none may be skipped here.
+stage_cups() {
+  cups_deps
+  cmake --preset dev >/dev/null
+  cmake --build --preset dev -j "$jobs"
+  local log="$root/build/dev/cups-tests.log"
+  ctest --preset dev -j "$jobs" -L cups 2>&1 | tee "$log"
+  if grep -q "Skipped\|Not Run" "$log"; then echo "CUPS tests were skipped" >&2; return 1; fi
+}
 stage_asan() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 preset asan
 }
@@ -71,6 +95,7 @@ stage_win64() { wine_up; preset win64; }
 # the Python package in a virtual environment and the C# example. Windows:
 # both zips (32-bit and 64-bit), each checked by windows_zip.
 stage_package() {
+  cups_deps
   local stage="$root/build/stage"
   rm -rf "$stage"
   mkdir -p "$stage"
@@ -82,7 +107,7 @@ stage_package() {
   deb=$(ls build/deb/packages/tolvaric_*.deb)
   # Its Depends names the package of every library it links, so that dpkg
   # and apt bring them onto a machine that lacks them.
-  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libisal;libjpeg;libgif;libstdc++;libgcc_s" \
+  cmake -DDEB="$deb" -DWORK="$stage/deb-contents" "-DLINKS=libpng;libisal;libjpeg;libgif;libcups;libstdc++;libgcc_s" \
     -P tests/DebDepends.cmake
   # The shipped libraries, optimised, export their interfaces and nothing else.
   for library in tolvaric tolvaric_image; do
@@ -117,6 +142,14 @@ stage_package() {
   cmake -S examples/find-package -B "$stage/cxx" -G Ninja >/dev/null
   cmake --build "$stage/cxx"
   "$stage/cxx/tolvaric_consumer" "$logo"
+  # The CUPS filter and PPDs where CUPS looks: lpinfo -m lists them and a queue made from one prints.
+  [ -x /usr/lib/cups/filter/rastertotolvaric ]
+  [ "$(ls /usr/share/cups/model/tolvaric/*.ppd | wc -l)" -eq 6 ]
+  if [ "$(id -u)" -eq 0 ]; then
+    /usr/bin/python3 tests/cups/cups_test.py installed --tool /usr/bin/tolvaric --work "$stage/cups"
+  else
+    echo "not root: the installed CUPS filter is not printed through"
+  fi
 
   /usr/bin/python3 -m venv --system-site-packages "$stage/venv"
   # From a copy: the build writes its work folders beside the sources.

@@ -10,9 +10,10 @@ endif()
 file(REAL_PATH "${ROOT}" ROOT)
 
 # The places that talk to the system: each platform's own files, the tool's
-# console, output, sending and PNG files, and the one header of the export macro.
+# console, output, sending and PNG files, the CUPS filter's libcups side, and
+# the one header of the export macro.
 set(system_places platform/win32 platform/portable tools/tolvaric/console tools/tolvaric/output tools/tolvaric/send
-    tools/tolvaric/png
+    tools/tolvaric/png tools/cups/system
     include/tolvaric/Export.h)
 if(SYSTEM_PLACES)  # a test of this script gives its own
   set(system_places ${SYSTEM_PLACES})

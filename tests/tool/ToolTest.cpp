@@ -446,6 +446,8 @@ TEST(Tool, MessagesSayWhatToDo) {
     const RefusalCase cases[] = {
         {"ink colour", "prepare --two-colour red " + png, 2, {"--two-colour must be six hex digits RRGGBB, not 'red'"}},
         {"background colour", "prepare --background zz " + png, 2, {"--background must be six hex digits"}},
+        {"render ink colour", "render --ink red -o " + Quote(Temp("ink.png")) + " " + logo, 2,
+         {"--ink must be six hex digits RRGGBB, not 'red'"}},
         {"pixel cap", "prepare --pixel-cap 90 -o " + Quote(out) + " " + png, 4,
          {"refused: the picture has", "pixels, more than --pixel-cap 90 allows", "give a larger --pixel-cap"}},
         {"too large once padded", "prepare -o " + Quote(out) + " " + narrow, 4,
@@ -497,6 +499,11 @@ TEST(Tool, PreparedPicturesFitThePaperByDefault) {
         EXPECT_NE(run.err.find(c.size), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("fitted to 80 mm paper") != std::string::npos, c.args.empty()) << run.err;
     }
+    // At a dpi with no known roll the picture keeps its size, and the note says so.
+    const ToolRun odd = Tool("prepare " + photo + " -o " + Quote(out) + " --dpi 300");
+    ASSERT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.err.find("not fitted: 80 mm paper is known at 180 and 203 dpi, not 300 (--paper Ndots gives its width)"),
+              std::string::npos) << odd.err;
     const ToolRun none = Tool("info " + photo);
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_NE(none.out.find("form: JPEG\nwidth: "), std::string::npos) << none.out;
@@ -519,6 +526,9 @@ TEST(Tool, PreparedPicturesFitThePaperByDefault) {
     // Standard input is a picture source too.
     const ToolRun piped = Tool("info -", ReadBytes(kData + "/pictures/rgb-8.png"));
     EXPECT_NE(piped.out.find("file: standard input\nform: PNG"), std::string::npos) << piped.out << piped.err;
+    const ToolRun pipedBands = Tool("raster -o " + Quote(Temp("piped.bands")) + " -", ReadBytes(kData + "/pictures/rgb-8.png"));
+    EXPECT_EQ(pipedBands.status, 0) << pipedBands.err;
+    EXPECT_NE(pipedBands.err.find("\nstandard input: 1 raster bands"), std::string::npos) << pipedBands.err;
 }
 
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {

@@ -294,6 +294,7 @@ std::string WrittenAs(const BandKind& kind, const ConvertSettings& s, const Band
 // gives: a two-ink picture both, black first, unless one is asked for.
 std::vector<long> SourceStage(ConvertSettings& s, Args& args, Bitmap& bitmap) {
     const Input input = ReadInput(s.input);
+    s.input = input.name;  // every message names standard input as the note does
     const bool prepared = LoadForConversion(input, s.picture, args.Command(), bitmap);
     if (prepared && s.picture.image.twoColour && !s.colourGiven)
         return {0, tolvaric::image::ColourValue(s.picture.image.ink)};

@@ -179,10 +179,13 @@ void FinishPicture(const Args& args, PictureSettings& p) {
     if (p.defaultPaper) p.paperMillimetres = 80;
     if (p.paperMillimetres) {
         p.image.paperWidth = PaperWidth(p.paperMillimetres, p.image.dpi);
-        if (p.image.paperWidth == 0 && p.defaultPaper) p.defaultPaper = false;  // no roll at this dpi: none
-        else if (p.image.paperWidth == 0)
+        if (p.image.paperWidth == 0 && p.defaultPaper) {
+            p.defaultPaper = false;  // no roll at this dpi: none, and the note says so
+            p.noDefaultRoll = true;
+        } else if (p.image.paperWidth == 0) {
             args.Usage("--paper " + std::to_string(p.paperMillimetres) + "mm needs --dpi 180 or 203, not " +
                        std::to_string(p.image.dpi) + " (or give the width as Ndots)");
+        }
     }
     if (p.image.serpentine && p.image.dither != Dither::FloydSteinberg && p.image.dither != Dither::Atkinson)
         args.Usage("--serpentine goes with --dither floyd-steinberg or atkinson");
@@ -202,6 +205,9 @@ std::string PreparationNote(const PictureSettings& p, const Detail& detail) {
     if (p.defaultPaper)
         note = "fitted to 80 mm paper, " + std::to_string(p.image.paperWidth) + " dots at " +
                std::to_string(p.image.dpi) + " dpi (--paper to change it, --paper none keeps the size)";
+    if (p.noDefaultRoll)
+        note = "not fitted: 80 mm paper is known at 180 and 203 dpi, not " + std::to_string(p.image.dpi) +
+               " (--paper Ndots gives its width)";
     if (p.image.dither == Dither::Auto && detail.chosen != Dither::Auto) {
         char share[8];
         std::snprintf(share, sizeof share, "%.0f%%", detail.fewTones * 100);

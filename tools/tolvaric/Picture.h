@@ -19,6 +19,7 @@ struct PictureSettings {
     bool paperGiven = false;    // --paper
     bool widthGiven = false;    // --width
     bool defaultPaper = false;  // no --paper or --width: 80 mm at --dpi
+    bool noDefaultRoll = false; // the same, at a dpi with no 80 mm width known: kept as it is
     long paperMillimetres = 0;
     std::map<std::string, std::string> texts;  // each option as given, for its refusal
     bool splitGiven = false;

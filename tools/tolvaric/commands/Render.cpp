@@ -145,7 +145,7 @@ const Command& RenderCommand() {
                  s.paper.defaultSpacing = ParseLong(args, v, "--default-spacing", 0, 255);
              }},
             {"--ink", "RRGGBB", "the colour of the second ink's dots (default FF0000),\nas --two-colour gave it",
-             [](S& s, const Args& args, const std::string& v) { s.ink = ParseColour(args, v); }},
+             [](S& s, const Args& args, const std::string& v) { s.ink = ParseColour(args, v, "--ink"); }},
         },
         [](S& s, const Args& args) {
             if (!s.input.empty()) args.Unknown();
