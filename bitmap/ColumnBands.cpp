@@ -303,16 +303,16 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
     // A band of full groups with a dot in every column has every byte
     // written; any other keeps the zeros of the bytes no dot reaches.
     const bool fullWhole = !blank && dotted == columns;
+    if (all && !fullWhole) std::memset(all, 0, static_cast<size_t>(SizeSum(SizeProduct(totals.count - 1, size), last)));
     int64_t top = 0, band = 0;
     // In one block, the full bands go to the kernels in one call.
-    if (all && fullWhole && n <= 3 && totals.count > 1 &&
+    if (all && !blank && n <= 3 && totals.count > 1 &&
         fill.FillBands(p.Row(0), -p.stride, n, totals.count - 1, all, size, dotted)) {
         band = totals.count - 1;
         top = band * bandRows;
     }
     for (; band + 1 < totals.count; ++band, top += bandRows) {
         unsigned char* out = all ? all + band * size : sink.Next(size, !fullWhole);
-        if (all && !fullWhole) std::memset(out, 0, static_cast<size_t>(size));
         if (!blank) fillBand(out, top, bandRows, n);
         if (!all) sink.Done();
     }
@@ -321,7 +321,7 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
         const int64_t m = ColumnBytes(height, n, fullLastBand);
         const bool whole = fullWhole && height == 8 * m;
         unsigned char* out = all ? all + (totals.count - 1) * size : sink.Next(last, !whole);
-        if (all && !whole) std::memset(out, 0, static_cast<size_t>(last));
+        if (all && fullWhole && !whole) std::memset(out, 0, static_cast<size_t>(last));
         if (!blank) fillBand(out, top, height, m);
         if (!all) sink.Done();
     }
