@@ -284,11 +284,11 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
     const auto fillBand = [&](unsigned char* out, int64_t top, int64_t height, int64_t m) {
         // Stored rows go bottom up: row y + 1 is a stride below row y.
         const unsigned char* first = p.Row(top);
-        const unsigned char* rows[24] = {};
+        const unsigned char* rows[24];
         if (m <= 3 && height == 8 * m && fill.FillBands(first, -p.stride, m, 1, out, SizeProduct(columns, m), dotted))
             return;
         if ((m == 2 || m == 3) && height == 8 * m) {
-            for (int i = 0; i < 8 * m; ++i) rows[i] = first - i * p.stride;
+            for (int i = 0; i < 24; ++i) rows[i] = first - (i < 8 * m ? i : 0) * p.stride;
             if (fill.FillBand(rows, m, out, dotted)) return;
         }
         // The band's bottom group first: its stored rows then come in memory order.
