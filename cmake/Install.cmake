@@ -36,18 +36,29 @@ install(FILES ${PROJECT_BINARY_DIR}/TolvaricConfig.cmake ${PROJECT_BINARY_DIR}/T
   DESTINATION ${TOLVARIC_CMAKE_DIR})
 
 # pkg-config. An unpacked zip may lie anywhere, so there the prefix is
-# where the file lies; a system package names its own, which pkg-config
-# then leaves out of the flags (an explicit -I/usr/include breaks C++).
+# where the file lies; elsewhere it is the prefix installed to, known only
+# at install time (`cmake --install --prefix DIR`), so that a system
+# package names its own, which pkg-config then leaves out of the flags (an
+# explicit -I/usr/include breaks C++).
+set(_pcs ${PROJECT_BINARY_DIR}/tolvaric.pc ${PROJECT_BINARY_DIR}/tolvaric_image.pc)
 if(WIN32)
   file(RELATIVE_PATH _up ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
   string(REGEX REPLACE "/$" "" _up "${_up}")
   set(TOLVARIC_PC_PREFIX "\${pcfiledir}/${_up}")
+  configure_file(cmake/tolvaric.pc.in ${PROJECT_BINARY_DIR}/tolvaric.pc @ONLY)
+  configure_file(cmake/tolvaric_image.pc.in ${PROJECT_BINARY_DIR}/tolvaric_image.pc @ONLY)
+  install(FILES ${_pcs} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 else()
-  set(TOLVARIC_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(TOLVARIC_PC_PREFIX "@TOLVARIC_PC_PREFIX@")  # filled in at install time
+  configure_file(cmake/tolvaric.pc.in ${PROJECT_BINARY_DIR}/pc/tolvaric.pc.in @ONLY)
+  configure_file(cmake/tolvaric_image.pc.in ${PROJECT_BINARY_DIR}/pc/tolvaric_image.pc.in @ONLY)
+  install(CODE "
+    set(TOLVARIC_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    foreach(pc tolvaric tolvaric_image)
+      configure_file(\"${PROJECT_BINARY_DIR}/pc/\${pc}.pc.in\" \"${PROJECT_BINARY_DIR}/\${pc}.pc\" @ONLY)
+    endforeach()
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\" TYPE FILE
+         FILES ${_pcs})")
 endif()
-configure_file(cmake/tolvaric.pc.in ${PROJECT_BINARY_DIR}/tolvaric.pc @ONLY)
-configure_file(cmake/tolvaric_image.pc.in ${PROJECT_BINARY_DIR}/tolvaric_image.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/tolvaric.pc ${PROJECT_BINARY_DIR}/tolvaric_image.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 include(cmake/Packaging.cmake)

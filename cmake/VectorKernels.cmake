@@ -7,8 +7,9 @@
 # stays plain code, and the layer's `dispatch` source, compiled with
 # TOLVARIC_X86_KERNELS, chooses among them at run time. WebAssembly with
 # TOLVARIC_WASM_SIMD takes the SSE2 and SSSE3 kernels through the
-# compiler's 128-bit translation, and kernels/NoAvx2.cpp for the level it
-# lacks. Elsewhere the scalar code runs alone.
+# compiler's 128-bit translation, kernels/NoAvx2.cpp for the level it
+# lacks, and kernels/Wasm128.cpp (TOLVARIC_WASM_KERNELS) where a layer has
+# kernels of its own for WebAssembly. Elsewhere the scalar code runs alone.
 function(tolvaric_vector_kernels dir dispatch)
   set(targets ${ARGN})
   if(NOT targets)
@@ -19,15 +20,22 @@ function(tolvaric_vector_kernels dir dispatch)
       return()
     endif()
     foreach(target IN LISTS targets)
-      foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "NoAvx2.cpp|-mssse3")
+      set(defines TOLVARIC_X86_KERNELS)
+      foreach(pair IN ITEMS "Sse2.cpp|-msse2" "Ssse3.cpp|-mssse3" "NoAvx2.cpp|-mssse3" "Wasm128.cpp|-mssse3")
         string(REPLACE "|" ";" pair "${pair}")
         list(GET pair 0 file)
         list(GET pair 1 flag)
+        if(NOT EXISTS ${dir}/kernels/${file})
+          continue()
+        endif()
+        if(file STREQUAL "Wasm128.cpp")
+          list(APPEND defines TOLVARIC_WASM_KERNELS)
+        endif()
         target_sources(${target} PRIVATE ${dir}/kernels/${file})
         set_source_files_properties(${dir}/kernels/${file} TARGET_DIRECTORY ${target}
                                     PROPERTIES COMPILE_OPTIONS "${flag}")
       endforeach()
-      set_source_files_properties(${dispatch} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS TOLVARIC_X86_KERNELS)
+      set_source_files_properties(${dispatch} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_DEFINITIONS "${defines}")
     endforeach()
     return()
   endif()

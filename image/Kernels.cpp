@@ -24,12 +24,22 @@ std::size_t NoScratch(std::size_t, bool) { return 0; }
 bool NoDiffuse(bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
 bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
 
+#if defined(TOLVARIC_WASM_KERNELS)
+// WebAssembly's level: the SSSE3 kernels, some replaced by wasm's own.
+void AddSsse3AndWasm128(Table& table) {
+    AddSsse3(table);
+    AddWasm128(table);
+}
+#endif
+
 struct Tables {
     kernels::Table byLevel[kKernelLevels];
     Tables() {
         const Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
         FillKernelLevels(byLevel, none, none, {
-#if defined(TOLVARIC_X86_KERNELS)
+#if defined(TOLVARIC_WASM_KERNELS)
+            AddSse2, AddSsse3AndWasm128, AddAvx2
+#elif defined(TOLVARIC_X86_KERNELS)
             AddSse2, AddSsse3, AddAvx2
 #endif
         });

@@ -106,10 +106,11 @@ foreach(folder IN LISTS folders)
           # header (tolvaric.h) takes the C library's own (stddef.h);
           # anything else (windows.h, unistd.h, sys/stat.h, png.h) is the
           # system's, but for the compiler's vector intrinsics (immintrin.h
-          # and the like), which the files of a kernels/ folder may include.
+          # and the like, wasm_simd128.h), which the files of a kernels/
+          # folder may include.
           list(FIND c_library "${name}" c_header)
           set(intrinsics FALSE)
-          if(name MATCHES "^[a-z0-9]*intrin\\.h$" AND source MATCHES "/kernels/")
+          if(name MATCHES "^([a-z0-9]*intrin|wasm_simd128)\\.h$" AND source MATCHES "/kernels/")
             set(intrinsics TRUE)
           endif()
           if(NOT name MATCHES "^[a-z_]+$" AND c_header LESS 0 AND NOT may_use_system AND NOT intrinsics)

@@ -14,7 +14,15 @@ static class Example
 {
     static int Main(string[] args)
     {
-        if (args.Length == 3 && args[0] == "--pictures") return Pictures(args[1], args[2]);
+        if (args.Length == 3 && args[0] == "--pictures") {
+            try {
+                return Pictures(args[1], args[2]);
+            } catch (Exception e) when (e is PictureException || e is TolvaricException || e is IOException ||
+                                        e is UnauthorizedAccessException) {
+                Console.Error.WriteLine("{0}: {1}", args[1], e.Message);
+                return 1;
+            }
+        }
         if (args.Length < 1 || args.Length > 4) {
             Console.Error.WriteLine("usage: TolvaricExample IMAGE.bmp [RASTER.bin [COLUMN.bin [JOB.bin]]]");
             return 2;
@@ -67,6 +75,8 @@ static class Example
         File.WriteAllBytes(Path.Combine(outFolder, "path.bmp"), Saved(Picture.Prepare(picture)));
         var options = new PictureOptions { Paper = "58mm", Dither = "atkinson", Gamma = 1.4 };
         File.WriteAllBytes(Path.Combine(outFolder, "bytes.bmp"), Saved(Picture.Prepare(File.ReadAllBytes(picture), options)));
+        // No 80 mm roll is known at 300 dpi: no paper, as the tool does.
+        File.WriteAllBytes(Path.Combine(outFolder, "dpi300.bmp"), Saved(Picture.Prepare(picture, new PictureOptions { Dpi = 300 })));
 
         const int w = 50, h = 20, stride = w * 3 + 2;  // rows padded, as a caller's buffer may be
         var pixels = new byte[stride * h];

@@ -239,7 +239,7 @@ namespace Tolvaric
     }
 
     // The options by the tool's names. Paper: "58mm", "80mm" (the default
-    // unless Width is set), "112mm", "Ndots" or "none". Dither: "auto",
+    // unless Width is set; none at a Dpi other than 180 or 203), "112mm", "Ndots" or "none". Dither: "auto",
     // "threshold[:LEVEL]", "otsu", "bayer4", "bayer8", "floyd-steinberg",
     // "atkinson". Colours 0xRRGGBB.
     public sealed class PictureOptions
@@ -323,8 +323,11 @@ namespace Tolvaric
             o.dpi = Long(p.Dpi, "Dpi");
             o.rotate = p.Rotate;
             o.width = Long(p.Width, "Width");
-            string paper = p.Paper ?? (p.Width != 0 ? "none" : "80mm");
-            if (paper == "58mm" || paper == "80mm" || paper == "112mm") {
+            // As the tool: 80 mm unless Paper or Width says otherwise, and none at a dpi where that roll is not known.
+            string paper = p.Paper ?? "none";
+            if (p.Paper == null && p.Width == 0) {
+                o.paperWidth = NativeImage.tolvaric_image_paper_width(80, o.dpi);
+            } else if (paper == "58mm" || paper == "80mm" || paper == "112mm") {
                 o.paperWidth = NativeImage.tolvaric_image_paper_width(long.Parse(paper.Substring(0, paper.Length - 2)), o.dpi);
                 if (o.paperWidth == 0) throw new ArgumentException("Paper " + paper + " needs Dpi 180 or 203", "Paper");
             } else if (paper.EndsWith("dots") && paper.Length > 4 && IsDigits(paper.Substring(0, paper.Length - 4))) {

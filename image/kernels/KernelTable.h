@@ -76,6 +76,8 @@ struct Table {
 void AddSse2(Table& table);
 void AddSsse3(Table& table);
 void AddAvx2(Table& table);
+// WebAssembly's 128-bit forms, over the SSSE3 level of that build.
+void AddWasm128(Table& table);
 
 }  // namespace kernels
 }  // namespace image

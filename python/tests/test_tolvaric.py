@@ -208,6 +208,8 @@ def as_buffer(name):
      ["--paper", "none", "--dither", "threshold:100", "--background", "FFCC00"]),
     ("pictures/rgb-8.png", {"two_colour": (255, 0, 0), "width": 40, "align": "left"},
      ["--two-colour", "FF0000", "--width", "40", "--align", "left"]),
+    # No 80 mm roll is known at 300 dpi: no paper, as the tool does.
+    ("pictures/rgb-8.png", {"dpi": 300}, ["--dpi", "300"]),
 ])
 def test_prepared_pictures_are_the_tools(tmp_path, source, picture, kwargs, args):
     bitmap = tolvaric.prepare(source(picture), **kwargs)

@@ -599,10 +599,11 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
     o.rotate = _whole("rotate", rotate, bits=8 * ctypes.sizeof(ctypes.c_int))
     if width is not None:
         o.width = _whole("width", width)
-    # The paper as the tool takes it: 80 mm unless paper or width says otherwise.
+    # The paper as the tool takes it: 80 mm unless paper or width says otherwise,
+    # and none at a dpi where that roll is not known.
     if paper is None and width is None:
-        paper = "80mm"
-    if isinstance(paper, str) and paper != "none":
+        o.paper_width = lib.tolvaric_image_paper_width(80, o.dpi)
+    elif isinstance(paper, str) and paper != "none":
         if paper in _PAPERS:
             o.paper_width = lib.tolvaric_image_paper_width(_PAPERS[paper], o.dpi)
             if not o.paper_width:
@@ -672,7 +673,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
     path (str, bytes or os.PathLike), the bytes of a PNG, JPEG, GIF or BMP,
     a Pillow image, or a buffer with a shape (height, width[, channels]) such
     as a NumPy array of uint8. The options are the tool's, by the same names:
-    paper "58mm", "80mm" (the default unless width is given), "112mm",
+    paper "58mm", "80mm" (the default unless width is given; none at a dpi other than 180 or 203), "112mm",
     "Ndots", dots, or "none"; dither "auto", "threshold[:LEVEL]", "otsu",
     "bayer4", "bayer8", "floyd-steinberg", "atkinson"; two_colour the second
     ink ("FF0000", (255, 0, 0) or 0xFF0000). A 1-bit Bitmap (8-bit with two

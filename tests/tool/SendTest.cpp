@@ -168,7 +168,7 @@ TEST(Send, FailuresSayWhatAndHowMuch) {
     };
     const Case cases[] = {
         {"refused", setup([](FakeSetup& s) { s.refuse = true; }), {50, 100}, 0,
-         "connection refused: nothing listens on that port; nothing was sent"},
+         "connection refused: nothing listens on port 9100; nothing was sent"},  // tcp://printer: the port unsaid
         {"reset midway", setup([](FakeSetup& s) { s.failAt = 40; }), {50, 100}, 40,
          "the printer closed or reset the connection; 40 of 100 bytes were sent"},
         {"reset midway, some still queued", setup([](FakeSetup& s) { s.failAt = 40, s.queued = 15; }), {50, 100}, 25,

@@ -461,10 +461,13 @@ TEST(Tool, MessagesSayWhatToDo) {
          {"a preview is a PNG; give a name that ends in .png"}},
         {"address without scheme", "raster --frame raster --to 127.0.0.1:9100 " + logo, 5,
          {"no such device", "for a network printer give --to tcp://HOST:PORT"}},
-        {"existing file not writable", "raster -o /proc/version " + logo, 5,
-         {"/proc/version: cannot write: the file exists but cannot be written"}},
+        {"existing file not writable", "raster -o /proc/version " + logo, 5, {"/proc/version: cannot write: "}},
     };
     for (const RefusalCase& c : cases) ExpectRefusal(c);
+    // The file's own reason (denied, or the write's error as root), not that
+    // of the temporary file /proc cannot make.
+    const ToolRun proc = Tool("raster -o /proc/version " + logo);
+    EXPECT_EQ(proc.err.find("No such file or directory"), std::string::npos) << proc.err;
     // Bands without --frame are no job: render lists their bytes, then says so.
     const ToolRun raw = Tool("render " + Quote(Fixture("raw.bands", std::string(64, '\x55'))) + " -o " + Quote(Temp("r.png")));
     EXPECT_EQ(raw.status, 4);
@@ -528,7 +531,7 @@ TEST(Tool, PreparedPicturesFitThePaperByDefault) {
     EXPECT_NE(piped.out.find("file: standard input\nform: PNG"), std::string::npos) << piped.out << piped.err;
     const ToolRun pipedBands = Tool("raster -o " + Quote(Temp("piped.bands")) + " -", ReadBytes(kData + "/pictures/rgb-8.png"));
     EXPECT_EQ(pipedBands.status, 0) << pipedBands.err;
-    EXPECT_NE(pipedBands.err.find("\nstandard input: 1 raster bands"), std::string::npos) << pipedBands.err;
+    EXPECT_NE(pipedBands.err.find("\nstandard input: 1 raster band ("), std::string::npos) << pipedBands.err;
 }
 
 TEST(Tool, InvalidTextIsRefusedAndNothingWritten) {

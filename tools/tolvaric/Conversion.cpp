@@ -24,6 +24,11 @@ namespace {
 
 namespace diag = tolvaric::diagnostics;
 
+// "1 raster band", "2 raster bands".
+std::string Bands(unsigned long long count, const std::string& kind) {
+    return std::to_string(count) + " " + kind + (count == 1 ? " band" : " bands");
+}
+
 // Scaling goes no further than this: the scaled image is held in memory.
 constexpr unsigned long long kMaxScaledBytes = 1ull << 28;
 
@@ -201,8 +206,8 @@ void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bit
     const long data = bitmap.Layout().bitDataLength;
     if (!diag::WithinConversionBound(totals, data))
         Fail(kExitRefused, s.input + ": cannot be converted: it claims " + std::to_string(width) + " x " +
-                               std::to_string(height) + " pixels, which would make " + std::to_string(totals.count) +
-                               " " + kind.name + " bands of " + std::to_string(totals.bytes) +
+                               std::to_string(height) + " pixels, which would make " + Bands(totals.count, kind.name) +
+                               " of " + std::to_string(totals.bytes) +
                                " bytes in all, far more than its " + std::to_string(data) +
                                " bytes of bit data allow; " + kind.operation + " refuses it");
     const OutputSize size = EstimateOutput(s, totals, wrapping, planes);
@@ -443,7 +448,7 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
     WriteOutputs(files);
 
     const std::string what =
-        std::to_string(w.bands) + " " + kind.name + " bands " + WrittenAs(kind, s, first, planes.size());
+        Bands(w.bands, kind.name) + " " + WrittenAs(kind, s, first, planes.size());
     if (!s.to.empty()) {
         Destination to;
         std::string error;

@@ -39,8 +39,11 @@ std::unique_ptr<Connection> OpenDestination(const Destination& to, const SendTim
 
 // The system's words add to the broad failures only; the others would
 // just say the same again.
-std::string Describe(const SendError& e) {
+std::string Describe(const SendError& e, const Destination& to) {
     std::string text = SendFailureText(e.failure);
+    // The port tried, which tcp://HOST alone leaves unsaid.
+    if (e.failure == SendFailure::Refused && to.network)
+        text = "connection refused: nothing listens on port " + std::to_string(to.port);
     const bool broad = e.failure == SendFailure::DeviceError || e.failure == SendFailure::NetworkError ||
                        e.failure == SendFailure::HostNotFound;
     if (broad && !e.detail.empty()) text += " (" + e.detail + ")";
@@ -153,7 +156,7 @@ SendReport Send(const Destination& to, const std::string& job, const std::vector
                     (report.handed > report.sent
                          ? " (" + std::to_string(report.handed - report.sent) + " more were left in the system's buffers)"
                          : "");
-        report.message = to.text + ": " + Describe(e) + "; " + count;
+        report.message = to.text + ": " + Describe(e, to) + "; " + count;
         return report;
     };
     SendError error;

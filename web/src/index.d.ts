@@ -13,7 +13,22 @@ export type Picture =
   | ImageBitmap
   | { data: ArrayBufferView | ArrayBuffer | number[]; width: number; height: number; format?: 'grey' | 'gray' | 'rgb' | 'rgba' }
   | Uint8Array
-  | ArrayBuffer;
+  | ArrayBuffer
+  | ModulePixels;
+
+/** A picture held in the module's memory (Tolvaric.pixels): calls read it where it lies. */
+export declare class ModulePixels {
+  readonly width: number;
+  readonly height: number;
+  /** Bytes a pixel: 1 grey, 3 RGB, 4 RGBA. */
+  readonly format: 1 | 3 | 4;
+  /** A view of the pixels in the module's memory, made anew on each read. */
+  readonly data: Uint8ClampedArray;
+  /** Copies ImageData, or bytes in this format, in. */
+  set(source: ImageData | ArrayBufferView | number[]): this;
+  /** Gives the memory back. */
+  free(): void;
+}
 
 export type Dither =
   | 'auto' | 'threshold' | `threshold:${number}` | 'otsu' | 'bayer4' | 'bayer8' | 'floyd-steinberg' | 'atkinson';
@@ -112,6 +127,8 @@ export declare class Tolvaric {
   /** True when the SIMD build runs. */
   readonly simd: boolean;
   readonly version: string;
+  /** Room in the module's memory for a picture, filled once and read in place by every call. */
+  pixels(width: number, height: number, format?: 'rgba' | 'rgb' | 'grey' | 'gray'): ModulePixels;
   /** A whole print job. */
   printJob(image: Picture, options?: JobOptions): Uint8Array;
   /** The bands alone. */

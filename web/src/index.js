@@ -171,6 +171,7 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
 // The pixels of `image`: {data, width, height, format} with format 1 grey,
 // 3 RGB, 4 RGBA, or 0 for a file's bytes in data.
 function pixelsOf(image) {
+  if (image instanceof ModulePixels) return image._use();
   if (image instanceof Uint8Array || image instanceof ArrayBuffer || (ArrayBuffer.isView(image) && !('width' in image)))
     return { data: bytesOf('image', image), width: 0, height: 0, format: 0 };
   if (image && typeof image === 'object' && image.data && Number.isInteger(image.width) && Number.isInteger(image.height)) {
@@ -215,6 +216,55 @@ async function wasmBytes(source) {
   return response.arrayBuffer();
 }
 
+/**
+ * A picture's room in the module's memory (from `pixels`): its pixels are
+ * placed there once and every call reads them where they lie, with no copy.
+ */
+export class ModulePixels {
+  constructor(owner, width, height, format) {
+    const m = owner._m;
+    const size = width * height * format;
+    this._owner = owner;
+    this._at = m._malloc(size);
+    if (!this._at) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+    this._size = size;
+    this.width = width;
+    this.height = height;
+    /** Bytes a pixel: 1 grey, 3 RGB, 4 RGBA (as ImageData holds them). */
+    this.format = format;
+  }
+
+  /** The pixels, a view of the module's memory: made anew on each read, as the memory may have grown since. */
+  get data() {
+    this._live();
+    return new Uint8ClampedArray(this._owner._m.HEAPU8.buffer, this._at, this._size);
+  }
+
+  /** Copies `source` (ImageData, or bytes in this format) in. */
+  set(source) {
+    const bytes = source && source.data !== undefined ? source.data : source;
+    if (!bytes || bytes.length !== this._size)
+      throw new TolvaricError('BadOption', `the pixels must be ${this._size} bytes, ${this.width} x ${this.height} x ${this.format}`);
+    this.data.set(bytes);
+    return this;
+  }
+
+  /** Gives the memory back; the object cannot be used after. */
+  free() {
+    if (this._at) this._owner._m._free(this._at);
+    this._at = 0;
+  }
+
+  _live() {
+    if (!this._at) throw new TolvaricError('BadOption', 'these pixels were freed');
+  }
+
+  _use() {
+    this._live();
+    return { resident: this._at, owner: this._owner, length: this._size, width: this.width, height: this.height, format: this.format };
+  }
+}
+
 export class Tolvaric {
   /**
    * Loads the module: the SIMD build where the engine has WebAssembly SIMD,
@@ -242,6 +292,21 @@ export class Tolvaric {
     /** True when the SIMD build runs. */
     this.simd = simd;
     if (module._tvw_fields() !== FIELDS) throw new TolvaricError('BadOption', 'the module and its JavaScript do not match');
+  }
+
+  /**
+   * Room in the module's memory for a width x height picture of `format`
+   * ("rgba", the default, "rgb" or "grey"), to fill once (`set`, or `data`)
+   * and pass to any call in place of an image: no copy per call. free() it
+   * when done.
+   */
+  pixels(width, height, format = 'rgba') {
+    const bytes = { grey: 1, gray: 1, rgb: 3, rgba: 4 }[format];
+    if (!bytes) throw bad(`format must be grey, rgb or rgba, not ${JSON.stringify(format)}`);
+    if (!Number.isInteger(width) || !Number.isInteger(height) || width < 1 || height < 1)
+      throw new TolvaricError('BadOption', 'the picture has no pixels');
+    if (width * height * bytes > 0x7fffffff) throw new TolvaricError('TooLarge', 'the picture is too large for the module\'s memory');
+    return new ModulePixels(this, width, height, bytes);
   }
 
   /** A whole print job: the bands behind the headers of `frame` (raster or column). */
@@ -354,16 +419,23 @@ export class Tolvaric {
   }
 
   // Copies each of `inputs` into the module's memory for `use`, freed after.
+  // Pixels already in the module's memory are passed where they lie.
   _call(inputs, use) {
-    const pointers = [];
+    const pointers = [], resident = [];
     try {
       for (const input of inputs) {
+        if (input.resident !== undefined) {
+          if (input.owner !== this) throw new TolvaricError('BadOption', 'these pixels belong to another loaded module');
+          resident.push(input.resident);
+          continue;
+        }
         const p = this._m._malloc(Math.max(input.length, 1));
         if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
         pointers.push(p);
         this._m.HEAPU8.set(input, p);
       }
-      return use(pointers);
+      let r = 0, k = 0;
+      return use(inputs.map((input) => (input.resident !== undefined ? resident[r++] : pointers[k++])));
     } finally {
       for (const p of pointers) this._m._free(p);
     }
@@ -377,7 +449,7 @@ export class Tolvaric {
     if (!framed && (prefix.length || suffix.length)) throw bad('jobPrefix and jobSuffix go with printJob');
     const px = pixelsOf(image);
     const optionBytes = new Uint8Array(o.buffer);
-    return this._call([px.data, optionBytes, prefix, suffix], ([input, opts, pre, suf]) => {
+    return this._call([px.resident !== undefined ? px : px.data, optionBytes, prefix, suffix], ([input, opts, pre, suf]) => {
       const a = px.format === 0 ? px.data.length : px.width;
       const status = m._tvw_run(mode, input, a, px.height, px.width * px.format, px.format, opts, FIELDS,
         pre, prefix.length, suf, suffix.length);

@@ -163,7 +163,10 @@ def bench_page(driver, base):
     for x in r["results"]:
         dots = f", dots agree {100 * x['dots']['fraction']:.3f} % over {x['dots']['rows']} rows" if "dots" in x else ""
         print(f"{x['width']} x {x['height']} {x['dither']:15}: encoder {x['encoderMs']:8.1f} ms, tolvaric "
-              f"{x['tolvaricMs']:7.2f} ms, ratio {x['ratio']:6.0f}{dots}")
+              f"{x['tolvaricMs']:7.2f} ms, ratio {x['ratio']:6.0f}; pixels held {x['heldMs']:7.2f} ms, "
+              f"ratio {x['heldRatio']:6.0f}{dots}")
+        if not x["heldSame"]:
+            sys.exit("the job from the held pixels differs from the job from the ImageData")
 
 
 def main():

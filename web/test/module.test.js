@@ -204,6 +204,31 @@ test('memory is given back: no growth across 10 000 calls, refusals included', (
   assert.equal(simd.heapInUse(), before);
 });
 
+test('pixels held in the module\'s memory give the jobs of the same pixels passed in', () => {
+  const formats = { rgba: pictures.rgba.pixels, rgb: pictures.rgb.pixels, grey: pictures.grey.pixels };
+  for (const t of [simd, scalar]) {
+    const before = t.heapInUse();
+    for (const [format, picture] of Object.entries(formats)) {
+      const held = t.pixels(picture.width, picture.height, format).set(picture.data);
+      // Memory that grows under the held pixels (a picture far larger) leaves them where they are.
+      t.printJob(makePicture(1500, 1500), { width: 200 });
+      for (const options of [{}, { dither: 'floyd-steinberg', frame: 'column' }, { twoColour: '#DC141E', frame: 'graphics' }])
+        assert.deepEqual(t.printJob(held, options), t.printJob(picture, options), `${format} ${JSON.stringify(options)}`);
+      assert.deepEqual(t.bands(held).bands, t.bands(picture).bands);
+      assert.equal(held.data.length, picture.data.length);
+      held.free();
+      assert.throws(() => t.printJob(held), { code: 'BadOption' });
+      assert.throws(() => held.data, { code: 'BadOption' });
+    }
+    assert.equal(t.heapInUse(), before);
+  }
+  const held = simd.pixels(4, 2);
+  assert.throws(() => scalar.printJob(held), { code: 'BadOption' });
+  assert.throws(() => held.set(new Uint8Array(31)), { code: 'BadOption' });
+  for (const [w, h, f] of [[0, 2, 'rgba'], [4, 2, 'cmyk'], [1.5, 2, 'grey']]) assert.throws(() => simd.pixels(w, h, f), { code: 'BadOption' });
+  held.free();
+});
+
 test('the helpers give the library\'s answers', () => {
   assert.equal(simd.binaryEncode(1, [0x1b, 0x40, 0xff]), '1;40??');
   assert.equal(simd.binaryEncode(2, 'FF 00'), '255000');

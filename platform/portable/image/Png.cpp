@@ -23,10 +23,13 @@ namespace {
 
 // No decoder allocates a chunk's data from the length a chunk claims; but
 // none of the chunks this one passes over may claim more than this, as the
-// reference decoder allows, and no sides longer than its limit.
+// reference decoder allows. Sides go to the format's own limit: the pixel
+// cap bounds the size.
 constexpr std::uint32_t kMaxChunk = std::uint32_t{32} << 20;
-constexpr std::uint32_t kMaxSide = 1000000;
+constexpr std::uint32_t kMaxSide = 0x7FFFFFFF;
 constexpr std::uint32_t kMaxLength = 0x7FFFFFFF;
+// The inflater counts its output in 32 bits: longer rows go in pieces.
+constexpr std::size_t kMaxPiece = std::size_t{1} << 30;
 
 std::uint32_t Be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -142,6 +145,20 @@ public:
     // False when the stream ends, fails or runs out of image data chunks
     // before `bytes` more bytes.
     bool Read(std::uint8_t* out, std::size_t bytes) {
+        for (; bytes > kMaxPiece; bytes -= kMaxPiece, out += kMaxPiece)
+            if (!ReadPiece(out, kMaxPiece)) return false;
+        return ReadPiece(out, bytes);
+    }
+    // Passes over what is left of the image data chunks; false on a critical
+    // fault among them. `next` is then the chunk after them, if any (`more`).
+    bool Finish(Chunk& next, bool& more) {
+        while ((more = chunks_.Next(next)) && next.Is("IDAT"))
+            if (!next.crcOk) return false;
+        return true;
+    }
+
+private:
+    bool ReadPiece(std::uint8_t* out, std::size_t bytes) {
         state_->next_out = out;
         state_->avail_out = static_cast<std::uint32_t>(bytes);
         while (state_->avail_out > 0) {
@@ -161,15 +178,6 @@ public:
         }
         return true;
     }
-    // Passes over what is left of the image data chunks; false on a critical
-    // fault among them. `next` is then the chunk after them, if any (`more`).
-    bool Finish(Chunk& next, bool& more) {
-        while ((more = chunks_.Next(next)) && next.Is("IDAT"))
-            if (!next.crcOk) return false;
-        return true;
-    }
-
-private:
     void Feed(const Chunk& c) {
         state_->next_in = const_cast<std::uint8_t*>(c.data);
         state_->avail_in = c.length;
@@ -297,6 +305,8 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
     Header h;
     if (!chunks.Next(c) || !c.Is("IHDR") || !c.crcOk || !ReadHeader(c, h)) return image::Error::Corrupt;
     if (h.width != width || h.height != height) return image::Error::Corrupt;
+    // A row's bits (up to 64 a pixel) must not wrap where size_t is 32 bits.
+    if (h.width > (static_cast<std::size_t>(-1) - 7) / 64) return image::Error::TooLarge;
     Colours k;
     bool haveTransparency = false;
     // The chunks before the image data.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/PictureCodec.h"
+#include "tolvaric/Image.h"
 
 namespace {
 
@@ -196,6 +197,51 @@ Bytes GreyPicture(const Bytes& filtered) {
     for (const Bytes& c : {MakeChunk("IHDR", header), MakeChunk("IDAT", packed), MakeChunk("IEND", {})})
         file.insert(file.end(), c.begin(), c.end());
     return file;
+}
+
+// A w x h grey picture, white but for a black last pixel.
+Bytes WhiteStrip(std::uint32_t w, std::uint32_t h) {
+    Bytes rows(static_cast<size_t>(w + 1) * h, 255);
+    for (size_t at = 0; at < rows.size(); at += w + 1) rows[at] = 0;  // filter 0
+    rows.back() = 0;
+    Bytes file = {137, 80, 78, 71, 13, 10, 26, 10};
+    Bytes header;
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) header.push_back(static_cast<unsigned char>(v >> s));
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    uLongf size = compressBound(static_cast<uLong>(rows.size()));
+    Bytes packed(size);
+    compress(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
+    packed.resize(size);
+    for (const Bytes& c : {MakeChunk("IHDR", header), MakeChunk("IDAT", packed), MakeChunk("IEND", {})})
+        file.insert(file.end(), c.begin(), c.end());
+    return file;
+}
+
+// Long and wide strips within the pixel cap are no corrupt files: the cap
+// bounds the size, not a side limit of the reader's; and the prepared BMP
+// keeps every row.
+TEST(PngReader, TakesSidesPastAMillionWithinTheCap) {
+    for (const auto& side : {std::make_pair(1u, 5000000u), std::make_pair(5000000u, 1u)}) {
+        const std::uint32_t w = side.first, h = side.second;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const Bytes file = WhiteStrip(w, h);
+        Bytes rgba;
+        ASSERT_EQ(Ours(file, w, h, rgba), Error::None);
+        EXPECT_EQ(rgba[0], 255);
+        EXPECT_EQ(rgba[rgba.size() - 4], 0);
+
+        tolvaric::image::Options o;
+        o.paperWidth = 0;
+        o.dither = tolvaric::image::Dither::Threshold;
+        o.rotate = w > h ? 90 : 0;  // wider than a BMP row can be printed: turned
+        std::vector<std::uint8_t> bmp;
+        ASSERT_EQ(tolvaric::image::PrepareMemory(file.data(), file.size(), o, bmp), tolvaric::image::Error::None);
+        ASSERT_GE(bmp.size(), 26u);
+        EXPECT_EQ(bmp[22] | bmp[23] << 8 | bmp[24] << 16 | bmp[25] << 24, 5000000);  // the BMP's height
+        o.pixelCap = 4999999;
+        EXPECT_EQ(tolvaric::image::PrepareMemory(file.data(), file.size(), o, bmp), tolvaric::image::Error::TooLarge);
+    }
 }
 
 TEST(PngReader, RefusesWhatLibpngRefuses) {

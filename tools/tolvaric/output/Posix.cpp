@@ -161,9 +161,10 @@ bool OutputTarget::Stage(const std::string& path, const std::string& bytes, std:
         else if ((why = errno) != EEXIST) break;
     }
     if (fd < 0) {
-        if (exists && (why == EACCES || why == EPERM)) {
-            // The folder cannot be written but the file may be: it is
-            // rewritten at Commit, once every output is ready.
+        if (exists && (why == EACCES || why == EPERM || why == ENOENT || why == EROFS)) {
+            // The folder takes no new file (no right, or a file system such
+            // as /proc) but the file may be written: it is rewritten at
+            // Commit, once every output is ready; else the file's own reason.
             s.way = Way::kInPlace;
             s.fd = ::open(s.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (s.fd >= 0) return true;

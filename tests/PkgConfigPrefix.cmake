@@ -1,0 +1,25 @@
+# The installed pkg-config files name the prefix installed to, under
+# `cmake --install --prefix DIR` and with DESTDIR too.
+#   cmake -DBUILD=dir -DLIBDIR=lib -DOUT=dir -P PkgConfigPrefix.cmake
+cmake_minimum_required(VERSION 3.21)
+file(REMOVE_RECURSE ${OUT})
+foreach(how prefix destdir)
+  set(prefix ${OUT}/${how}/usr)
+  set(root "")
+  if(how STREQUAL destdir)
+    set(root ${OUT}/${how}/staging)
+    set(ENV{DESTDIR} ${root})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} RESULT_VARIABLE failed OUTPUT_QUIET
+                  ERROR_VARIABLE said)
+  unset(ENV{DESTDIR})
+  if(failed)
+    message(FATAL_ERROR "cmake --install --prefix ${prefix} failed: ${said}")
+  endif()
+  foreach(pc tolvaric tolvaric_image)
+    file(STRINGS ${root}${prefix}/${LIBDIR}/pkgconfig/${pc}.pc first LIMIT_COUNT 1)
+    if(NOT first STREQUAL "prefix=${prefix}")
+      message(FATAL_ERROR "${how}: ${pc}.pc says '${first}', not prefix=${prefix}")
+    endif()
+  endforeach()
+endforeach()
