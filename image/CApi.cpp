@@ -1,12 +1,16 @@
 // The C entries over the C++ interface: codes only cross, never an exception.
 #include "tolvaric/tolvaric_image.h"
 
+#include "tolvaric/tolvaric.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "tolvaric/Framing.h"
 #include "tolvaric/Image.h"
 
 using namespace tolvaric::image;
@@ -14,6 +18,8 @@ using namespace tolvaric::image;
 struct tolvaric_image {
     std::vector<std::uint8_t> bmp;
     std::string detail;
+    CString job;
+    JobOptions more;
 };
 
 namespace {
@@ -61,6 +67,31 @@ std::string DetailText(Error e, const Detail& d) {
     return std::string();
 }
 
+// Frame options as the C++ interface takes them; false for a null pointer
+// that has a length, an unknown preset or a length past a byte string's.
+bool ConvertFrame(const tolvaric_frame_options* in, tolvaric::FrameOptions& out) {
+    if (!in) return true;
+    auto bytes = [](const void* p, size_t n, CString& to) {
+        if ((!p && n) || n > 0x7FFFFFFF) return false;
+        to = n ? CString(static_cast<const char*>(p), static_cast<int>(n)) : CString();
+        return true;
+    };
+    if (in->preset != TOLVARIC_FRAME_RASTER && in->preset != TOLVARIC_FRAME_COLUMN &&
+        in->preset != TOLVARIC_FRAME_GRAPHICS)
+        return false;
+    out.preset = in->preset == TOLVARIC_FRAME_RASTER   ? tolvaric::FramePreset::Raster
+                 : in->preset == TOLVARIC_FRAME_COLUMN ? tolvaric::FramePreset::Column
+                                                       : tolvaric::FramePreset::Graphics;
+    out.rowsPerBand = in->rows_per_band;
+    out.bytesPerColumn = in->bytes_per_column;
+    out.columnCount = in->column_count;
+    out.density = in->single_density ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
+    out.color = in->color;
+    out.maxBandBytes = in->max_band_bytes;
+    return bytes(in->job_prefix, in->job_prefix_length, out.jobPrefix) &&
+           bytes(in->job_suffix, in->job_suffix_length, out.jobSuffix);
+}
+
 template <class Run>
 long Guard(Run run) {
     try {
@@ -88,6 +119,39 @@ long Prepared(tolvaric_image* image, const tolvaric_image_options* options, Step
         const Error e = step(o, bmp, detail);
         if (e == Error::None) image->bmp.swap(bmp);
         image->detail = DetailText(e, detail);
+        return static_cast<long>(e);
+    });
+}
+
+// The job replaces the held one only on success.
+template <class Step>
+long Framed(tolvaric_image* image, const tolvaric_image_options* options, const tolvaric_frame_options* frame,
+            long* reason, Step step) {
+    long spare = 0;
+    long& why = reason ? *reason : spare;
+    why = TOLVARIC_FRAME_OK;
+    if (!image) return TOLVARIC_IMAGE_E_BAD_OPTION;
+    return Guard([&] {
+        image->detail.clear();
+        Options o;
+        tolvaric::FrameOptions f;
+        if (const char* bad = Convert(options, o)) {
+            image->detail = bad;
+            return static_cast<long>(TOLVARIC_IMAGE_E_BAD_OPTION);
+        }
+        if (!ConvertFrame(frame, f)) {
+            why = TOLVARIC_FRAME_BAD_ARGUMENT;
+            return static_cast<long>(TOLVARIC_IMAGE_E_FRAME);
+        }
+        // Two inks and every dark dot: both planes, which the graphics preset
+        // prints (the others refuse an ink).
+        if (o.twoColour && f.color == -1) f.ink = ColourValue(o.ink);
+        CString job;
+        JobReport report;
+        const Error e = step(o, f, job, report);
+        if (e == Error::FrameRefused) why = static_cast<long>(report.frame);
+        if (e == Error::None) image->job = std::move(job);
+        image->detail = DetailText(e, report.detail);
         return static_cast<long>(e);
     });
 }
@@ -156,10 +220,39 @@ size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffe
     return size;
 }
 
+long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* image, const void* data, size_t length,
+                                             const tolvaric_image_options* options, const tolvaric_frame_options* frame,
+                                             long* reason) {
+    return Framed(image, options, frame, reason,
+                  [&](const Options& o, const tolvaric::FrameOptions& f, CString& job, JobReport& report) {
+                      return PrepareJobMemory(data, length, o, f, job, &report, image->more);
+                  });
+}
+
+long TOLVARIC_CALL tolvaric_image_job_file(tolvaric_image* image, const char* path_utf8,
+                                           const tolvaric_image_options* options, const tolvaric_frame_options* frame,
+                                           long* reason) {
+    return Framed(image, options, frame, reason,
+                  [&](const Options& o, const tolvaric::FrameOptions& f, CString& job, JobReport& report) {
+                      return PrepareJobFile(path_utf8, o, f, job, &report, image->more);
+                  });
+}
+
+void TOLVARIC_CALL tolvaric_image_set_threads(tolvaric_image* image, int threads) {
+    if (image) image->more.threads = threads != 0;
+}
+
+size_t TOLVARIC_CALL tolvaric_image_job(const tolvaric_image* image, void* buffer, size_t capacity) {
+    if (!image) return 0;
+    const auto size = static_cast<size_t>(image->job.GetLength());
+    if (buffer && capacity >= size && size) std::memcpy(buffer, image->job.GetString(), size);
+    return size;
+}
+
 long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi) { return PaperWidth(millimetres, dpi); }
 
 const char* TOLVARIC_CALL tolvaric_image_error_text(long error) {
-    if (error < 0 || error > TOLVARIC_IMAGE_E_CANNOT_OPEN) return "unknown error";
+    if (error < 0 || error > TOLVARIC_IMAGE_E_FRAME) return "unknown error";
     return ErrorText(static_cast<Error>(error));
 }
 

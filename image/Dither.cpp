@@ -171,7 +171,7 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
     }
 }
 
-void Ordered(const Plane& grey, int size, const DotRows& out) {
+void Ordered(const Plane& grey, int size, const DotRows& out, std::uint32_t y0) {
     const bool groups = LittleEndian();
     const kernels::Table& k = kernels::Active();
     // The kernel's limits for each row of the matrix, made once: the
@@ -183,14 +183,15 @@ void Ordered(const Plane& grey, int size, const DotRows& out) {
             limits[y][i] = static_cast<std::uint8_t>(OrderedThreshold(size, head + i, static_cast<std::uint32_t>(y)) - 1);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
         const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
-        auto black = [g, size, y](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, y); };
-        if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limits[y % static_cast<std::uint32_t>(size)], black)) continue;
+        const std::uint32_t my = y0 + y;  // the matrix row
+        auto black = [g, size, my](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, my); };
+        if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limits[my % static_cast<std::uint32_t>(size)], black)) continue;
         // A group of eight starts at a multiple of eight, so one pair of
         // lane words serves the whole row.
         int even[4], odd[4];
         for (int i = 0; i < 4; ++i) {
-            even[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i), y);
-            odd[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i + 1), y);
+            even[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i), my);
+            odd[i] = OrderedThreshold(size, static_cast<std::uint32_t>(2 * i + 1), my);
         }
         if (groups) GroupRow(g, grey.width, Lanes(even), Lanes(odd), out.Row(y), out.x0, black);
         else PackRow(out.Row(y), out.x0, grey.width, black);
@@ -206,25 +207,27 @@ namespace {
 // The kind is a template argument: a test of it in the inner loop costs
 // as much as the arithmetic.
 template <bool atkinson>
-void Diffused(const Plane& grey, bool serpentine, const DotRows& out) {
+void Diffused(const Plane& grey, bool serpentine, std::uint32_t y0, DiffusionState& state, const DotRows& out) {
     // Errors in 1/16 (Floyd-Steinberg) or 1/8 (Atkinson) of a level, with
     // two cells of margin on each side so that no neighbour needs a test.
     const int shift = atkinson ? 3 : 4;
     const std::int32_t half = 1 << (shift - 1);
     const std::size_t cells = static_cast<std::size_t>(grey.width) + 4;
-    std::vector<std::int32_t> rows[3] = {std::vector<std::int32_t>(cells), std::vector<std::int32_t>(cells),
-                                         std::vector<std::int32_t>(cells)};
+    std::vector<std::int32_t>* rows = state.rows;
+    if (rows[0].size() != cells)
+        for (int r = 0; r < 3; ++r) rows[r].assign(cells, 0);
     const auto width = static_cast<std::ptrdiff_t>(grey.width);
     // A byte a dot first, packed after the row: a dot set in place would be
     // a branch that no predictor guesses, on a byte just written.
-    std::vector<std::uint8_t> dots(grey.width);
+    std::vector<std::uint8_t>& dots = state.dots;
+    dots.resize(grey.width);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
         const std::int32_t* e0 = rows[0].data() + 2;
         std::int32_t* e1 = rows[1].data() + 2;
         std::int32_t* e2 = rows[2].data() + 2;
         const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
         std::uint8_t* row = out.Row(y);
-        const bool back = serpentine && (y & 1);
+        const bool back = serpentine && ((y0 + y) & 1);
         const std::ptrdiff_t d = back ? -1 : 1;
         std::ptrdiff_t x = back ? width - 1 : 0;
         // Floyd-Steinberg: 7 to the next pixel; 3, 5, 1 below the previous,
@@ -284,8 +287,28 @@ void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out
                       scratch.data()))
             return;
     }
-    if (kind == Dither::Atkinson) Diffused<true>(grey, serpentine, out);
-    else Diffused<false>(grey, serpentine, out);
+    DiffusionState state;
+    DiffuseRows(grey, kind, serpentine, 0, state, out);
+}
+
+void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t y0, DiffusionState& state,
+                 const DotRows& out) {
+    // The kernels keep the errors between their own strips of rows in the
+    // scratch, so strips of whole multiples of their height go on where the
+    // last one stopped; the first strip decides the road for all.
+    if (y0 == 0 && state.scratch.empty() && state.rows[0].empty()) {
+        const kernels::Table& k = kernels::Active();
+        const std::size_t bytes = serpentine || !state.kernelStrips ? 0 : k.scratch(grey.width, false);
+        if (bytes) state.scratch.assign(bytes, 0);
+    }
+    if (!state.scratch.empty()) {
+        if (kernels::Active().diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height,
+                              {out.base, out.stride, out.x0}, state.scratch.data()))
+            return;
+        state.scratch.clear();  // no kernel after all: only a first strip gets here
+    }
+    if (kind == Dither::Atkinson) Diffused<true>(grey, serpentine, y0, state, out);
+    else Diffused<false>(grey, serpentine, y0, state, out);
 }
 
 }  // namespace image

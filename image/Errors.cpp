@@ -13,6 +13,7 @@ const char* ErrorText(Error error) {
     case Error::OutOfMemory: return "out of memory";
     case Error::BadOption: return "an option or argument is out of its range";
     case Error::CannotOpen: return "the file cannot be opened or read";
+    case Error::FrameRefused: return "the print job cannot be framed";
     }
     return "unknown error";
 }

@@ -1,4 +1,5 @@
 // The public interface: decoding, and the preparation steps in their order.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -120,9 +121,13 @@ Error Guarded(Step step) {
     }
 }
 
-Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail);
+// `fullWidth` x `fullHeight`: the size after rotation of the picture before
+// a reduced-scale decode (0: the picture's own), which fitting goes by.
+Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
+             std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0);
 
-Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
+Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
+                     std::uint32_t fullWidth = 0, std::uint32_t fullHeight = 0) {
     if (CheckOptions(o, detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
@@ -130,7 +135,7 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
 
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
-    return Finish(rgb, o, bmp, detail);
+    return Finish(rgb, o, bmp, detail, fullWidth, fullHeight);
 }
 
 // Where the picture sits on the paper: its first column and the BMP's width.
@@ -182,16 +187,14 @@ long FitOf(std::uint32_t width, const Options& o) {
 }
 
 // From the picture laid over its background and turned: fitted, toned and dotted.
-Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
-    long fit = o.width;
-    if (fit == 0 && o.paperWidth != 0 && rgb.width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
-    if (fit != 0 && static_cast<std::uint32_t>(fit) != rgb.width) {
-        const auto width = static_cast<std::uint32_t>(fit);
-        const std::uint64_t scaled = (static_cast<std::uint64_t>(rgb.height) * width * 2 + rgb.width) / (2 * rgb.width);
-        const std::uint64_t height = scaled ? scaled : 1;
-        if (height * width > Cap(o.pixelCap) || height > INT32_MAX) return TooLargeFor(height * width, o, detail);
+Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail, std::uint32_t fullWidth,
+             std::uint32_t fullHeight) {
+    Fitted fit;
+    if (FittedSize(o, fullWidth ? fullWidth : rgb.width, fullHeight ? fullHeight : rgb.height, fit) != Error::None)
+        return TooLargeFor(static_cast<std::uint64_t>(fit.width) * fit.height, o, detail);
+    if (fit.width != rgb.width || fit.height != rgb.height) {
         RgbImage fitted;
-        Resample(rgb, width, static_cast<std::uint32_t>(height), fitted);
+        Resample(rgb, fit.width, fit.height, fitted);
         rgb = std::move(fitted);
     }
     if (rgb.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
@@ -326,7 +329,93 @@ Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bm
     return FinishGrey(grey, o, bmp, detail);
 }
 
+// Collects rows into a picture.
+class Collect final : public platform::RowSink {
+public:
+    explicit Collect(Picture& picture) : picture_(picture) {}
+    bool Start(std::uint32_t width, std::uint32_t height, int) override {
+        picture_.width = width;
+        picture_.height = height;
+        try {
+            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        at_ = 0;
+        return true;
+    }
+    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
+        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
+        if (bytes > picture_.rgba.size() - at_) return false;
+        std::copy(rgba, rgba + bytes, picture_.rgba.begin() + static_cast<std::ptrdiff_t>(at_));
+        at_ += bytes;
+        return true;
+    }
+    bool outOfMemory = false;
+
+private:
+    Picture& picture_;
+    std::size_t at_ = 0;
+};
+
+// A JPEG decoded at a reduced scale when fitting allows it; `full` gets the
+// size that fitting goes by. None with an empty picture: the common road
+// decodes it.
+Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& o, Picture& picture,
+                   std::uint32_t& fullWidth, std::uint32_t& fullHeight) {
+    const Sniffed s = Sniff(data, length);
+    if (s.error != Error::None || s.kind != Kind::Jpeg) return Error::None;
+    if (static_cast<std::uint64_t>(s.width) * s.height > Cap(o.pixelCap)) return Error::None;  // refused as before
+    const bool turned = (s.orientation >= 5) != (o.rotate == 90 || o.rotate == 270);
+    const int scale = DecodeScale(o, s.width, s.height, turned);
+    if (scale == 1) return Error::None;
+    Picture decoded;
+    Collect collect(decoded);
+    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
+    if (collect.outOfMemory) return Error::OutOfMemory;
+    if (e != Error::None) return e;
+    if (decoded.rgba.empty()) return Error::Corrupt;
+    if (s.orientation != 1) ApplyOrientation(decoded, s.orientation);
+    const bool swapped = o.rotate == 90 || o.rotate == 270;
+    const std::uint32_t w = s.orientation >= 5 ? s.height : s.width, h = s.orientation >= 5 ? s.width : s.height;
+    fullWidth = swapped ? h : w;
+    fullHeight = swapped ? w : h;
+    picture = std::move(decoded);
+    return Error::None;
+}
+
 }  // namespace
+
+std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
+    fitted.width = width;
+    fitted.height = height;
+    long fit = o.width;
+    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
+    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
+        const auto w = static_cast<std::uint32_t>(fit);
+        const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
+        const std::uint64_t h = scaled ? scaled : 1;
+        fitted.width = w;
+        fitted.height = h > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(h);
+        if (h * w > Cap(o.pixelCap) || h > INT32_MAX) return Error::TooLarge;
+    }
+    return Error::None;
+}
+
+int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned) {
+    if (width == 0 || height == 0) return 1;
+    Fitted fit;
+    if (FittedSize(o, turned ? height : width, turned ? width : height, fit) != Error::None) return 1;
+    const std::uint32_t needW = turned ? fit.height : fit.width, needH = turned ? fit.width : fit.height;
+    for (int scale = 8; scale >= 2; scale /= 2) {
+        const std::uint32_t w = (width + scale - 1) / scale, h = (height + scale - 1) / scale;
+        if (w >= needW && h >= needH) return scale;
+    }
+    return 1;
+}
 
 Error CheckOptions(const Options& options, Detail* detail) {
     const Range* bad = FirstBad(options);
@@ -372,11 +461,15 @@ Error Prepare(const Picture& picture, const Options& options, std::vector<std::u
 Error PrepareMemory(const void* data, std::size_t length, const Options& options, std::vector<std::uint8_t>& bmp,
                     Detail* detail) {
     if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
+    if (!data && length) return Error::BadOption;
     return Guarded([&] {
         Picture picture;
-        const Error e = Decode(data, length, picture, options.pixelCap);
+        std::uint32_t fullWidth = 0, fullHeight = 0;
+        Error e = DecodeScaled(static_cast<const std::uint8_t*>(data), length, options, picture, fullWidth, fullHeight);
+        if (e != Error::None) return e;
+        if (picture.rgba.empty()) e = Decode(data, length, picture, options.pixelCap);
         if (e == Error::TooLarge) return TooLargeFor(HeaderPixels(data, length), options, detail);
-        return e != Error::None ? e : PrepareDecoded(picture, options, bmp, detail);
+        return e != Error::None ? e : PrepareDecoded(picture, options, bmp, detail, fullWidth, fullHeight);
     });
 }
 

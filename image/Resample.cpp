@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "image/Kernels.h"
@@ -110,25 +111,29 @@ const PairAverages& Pairs() {
 // Exactly half in both directions, the common fit of a picture made for
 // twice the paper: each weight is one half, so the averages of two are
 // formed straight, with the same rounding as the general path.
+void HalveRow(const kernels::Table& k, const std::uint16_t* pair, const Tables& light, const std::uint8_t* a,
+              const std::uint8_t* b, std::uint8_t* o, std::uint32_t width) {
+    const auto done = static_cast<std::uint32_t>(k.halve(pair, light.level, a, b, o, width));
+    a += 6 * static_cast<std::size_t>(done);
+    b += 6 * static_cast<std::size_t>(done);
+    o += 3 * static_cast<std::size_t>(done);
+    for (std::uint32_t x = done; x < width; ++x, a += 6, b += 6, o += 3) {
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t top = pair[a[c] | a[c + 3] << 8];
+            const std::uint32_t bottom = pair[b[c] | b[c + 3] << 8];
+            o[c] = light.level[(top + bottom + 1u) >> 1];
+        }
+    }
+}
+
 void Halve(const RgbImage& in, const Tables& light, RgbImage& out) {
     const std::uint16_t* pair = Pairs().of;
     const kernels::Table& k = kernels::Active();
     const std::size_t stride = static_cast<std::size_t>(in.width) * 3;
     for (std::uint32_t y = 0; y < out.height; ++y) {
         const std::uint8_t* a = in.pixels.data() + 2 * static_cast<std::size_t>(y) * stride;
-        const std::uint8_t* b = a + stride;
-        std::uint8_t* o = out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3;
-        const auto done = static_cast<std::uint32_t>(k.halve(pair, light.level, a, b, o, out.width));
-        a += 6 * static_cast<std::size_t>(done);
-        b += 6 * static_cast<std::size_t>(done);
-        o += 3 * static_cast<std::size_t>(done);
-        for (std::uint32_t x = done; x < out.width; ++x, a += 6, b += 6, o += 3) {
-            for (int c = 0; c < 3; ++c) {
-                const std::uint32_t top = pair[a[c] | a[c + 3] << 8];
-                const std::uint32_t bottom = pair[b[c] | b[c + 3] << 8];
-                o[c] = light.level[(top + bottom + 1u) >> 1];
-            }
-        }
+        HalveRow(k, pair, light, a, a + stride, out.pixels.data() + static_cast<std::size_t>(y) * out.width * 3,
+                 out.width);
     }
 }
 
@@ -182,6 +187,84 @@ void ResampleAreas(const RgbImage& in, std::uint32_t width, std::uint32_t height
             for (std::size_t i = 0; i < values; ++i) sum[i] += wk * row[i];
         }
         for (std::size_t i = 0; i < values; ++i) o[i] = light.level[sum[i] >> 16];
+    }
+}
+
+// Halving keeps the first row of each pair; otherwise each source row is
+// resampled across once and added into the sum of every target row it
+// covers (a FIFO: both ends of the covered runs only move down), and a
+// target row goes out when its last source row is in.
+struct RowResampler::State {
+    State(std::uint32_t w0, std::uint32_t h0, std::uint32_t w1, std::uint32_t h1)
+        : inWidth(w0), inHeight(h0), width(w1), height(h1), halving(w0 == 2 * w1 && h0 == 2 * h1) {}
+    std::uint32_t inWidth, inHeight, width, height;
+    bool halving;
+    std::uint32_t received = 0;  // source rows pushed
+    std::vector<std::uint8_t> held, out;
+    Axis across, down;
+    std::vector<std::uint16_t> linear;
+    std::uint32_t next = 0;  // the first target row not yet started
+    std::deque<std::pair<std::uint32_t, std::vector<std::uint32_t>>> active;
+    std::vector<std::vector<std::uint32_t>> spare;
+};
+
+RowResampler::RowResampler(std::uint32_t inWidth, std::uint32_t inHeight, std::uint32_t width, std::uint32_t height)
+    : state_(new State(inWidth, inHeight, width, height)) {
+    State& s = *state_;
+    s.out.resize(static_cast<std::size_t>(width) * 3);
+    if (s.halving) {
+        s.held.resize(static_cast<std::size_t>(inWidth) * 3);
+        return;
+    }
+    s.across = MakeAxis(inWidth, width);
+    s.down = MakeAxis(inHeight, height);
+    s.linear.resize(static_cast<std::size_t>(width) * 3);
+}
+
+RowResampler::~RowResampler() { delete state_; }
+
+void RowResampler::Push(const std::uint8_t* rgb, Out& out) {
+    State& s = *state_;
+    const std::uint32_t j = s.received++;
+    if (j >= s.inHeight) return;
+    const Tables& light = Light();
+    const std::size_t values = static_cast<std::size_t>(s.width) * 3;
+    if (s.halving) {
+        if (!(j & 1)) {
+            std::copy(rgb, rgb + s.held.size(), s.held.begin());
+            return;
+        }
+        HalveRow(kernels::Active(), Pairs().of, light, s.held.data(), rgb, s.out.data(), s.width);
+        out.Row(s.out.data());
+        return;
+    }
+    Across(rgb, s.across, light, s.linear.data());
+    while (s.next < s.height && s.down.first[s.next] <= j) {
+        std::vector<std::uint32_t> sum;
+        if (!s.spare.empty()) {
+            sum.swap(s.spare.back());
+            s.spare.pop_back();
+        }
+        sum.assign(values, 32768);
+        s.active.emplace_back(s.next++, std::move(sum));
+    }
+    for (auto& a : s.active) {
+        const std::uint32_t y = a.first;
+        const std::uint32_t k = j - s.down.first[y];
+        if (k >= s.down.count[y]) continue;
+        const std::uint32_t wk = s.down.weight[s.down.start[y] + k];
+        std::uint32_t* sum = a.second.data();
+        const std::uint16_t* row = s.linear.data();
+        for (std::size_t i = 0; i < values; ++i) sum[i] += wk * row[i];
+    }
+    while (!s.active.empty()) {
+        const std::uint32_t y = s.active.front().first;
+        if (s.down.first[y] + s.down.count[y] - 1 != j) break;
+        const std::uint32_t* sum = s.active.front().second.data();
+        for (std::size_t i = 0; i < values; ++i) s.out[i] = light.level[sum[i] >> 16];
+        s.spare.push_back(std::move(s.active.front().second));
+        s.active.pop_front();
+        out.Row(s.out.data());
     }
 }
 

@@ -47,8 +47,42 @@ void CompositeRotated(const Picture& picture, Rgb background, int rotate, RgbIma
 // CompositeRotated lays an unturned picture.
 void CompositeRun(const std::uint8_t* rgba, std::size_t pixels, Rgb background, std::uint8_t* rgb);
 
+// Where fitting takes a picture of width x height (after rotation): `width`
+// and `height` are the fitted size; TooLarge past the cap.
+struct Fitted {
+    std::uint32_t width = 0, height = 0;
+};
+Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+// The pixel cap as every step applies it (held to what memory addresses).
+std::uint64_t PixelCapOf(const Options& o);
+// The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
+// may be decoded at for the options: the largest that leaves at least the
+// fitted size, when that shrinks it 2 times or more. `turned`: the
+// orientation and rotation together swap width and height.
+int DecodeScale(const Options& o, std::uint32_t width, std::uint32_t height, bool turned);
+
 // Box resampling in linear light to width x height (both at least 1).
 void Resample(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
+// Resample a row at a time: source rows in order in, target rows out to
+// `out` in order as each is complete; the same bytes as Resample.
+class RowResampler {
+public:
+    struct Out {
+        virtual void Row(const std::uint8_t* rgb) = 0;  // width x 3 bytes
+
+    protected:
+        ~Out() = default;
+    };
+    RowResampler(std::uint32_t inWidth, std::uint32_t inHeight, std::uint32_t width, std::uint32_t height);
+    ~RowResampler();
+    RowResampler(const RowResampler&) = delete;
+    RowResampler& operator=(const RowResampler&) = delete;
+    void Push(const std::uint8_t* rgb, Out& out);
+
+private:
+    struct State;
+    State* state_;
+};
 // The general path of Resample, which exact halving skips.
 void ResampleAreas(const RgbImage& in, std::uint32_t width, std::uint32_t height, RgbImage& out);
 
@@ -62,6 +96,7 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
 
 // The grey level that Otsu's method picks: grey at or below it is black.
 int OtsuLevel(const Plane& grey);
+int OtsuLevelOf(const std::uint64_t histogram[256], std::uint64_t count);  // the same from the levels' counts
 
 // Dither::Auto's measure: the share of the `count` grey levels that lie
 // within kFewTonesReach of the picture's kFewTonesLevels most frequent
@@ -70,13 +105,30 @@ constexpr int kFewTonesLevels = 4;
 constexpr int kFewTonesReach = 6;
 constexpr double kFewTonesShare = 0.9;
 double FewTonesShare(const std::uint8_t* grey, std::size_t count);
+double FewTonesShareOf(const std::uint64_t histogram[256], std::uint64_t count);
 
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
-void Ordered(const Plane& grey, int size, const DotRows& out);  // size 4 or 8
+// Size 4 or 8; row y of `grey` is row y0 + y of the picture.
+void Ordered(const Plane& grey, int size, const DotRows& out, std::uint32_t y0 = 0);
 // The ordered dither's threshold at (x, y), rounded up: grey below it is black.
 int OrderedThreshold(int size, std::uint32_t x, std::uint32_t y);
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out);  // FloydSteinberg or Atkinson
+// The diffusion a strip of rows at a time, in one thread: the errors carried
+// into the next strip are kept in `state` (empty for the first), and row y
+// of `grey` is row y0 + y of the picture. The strips together give the bytes
+// of Diffuse on the whole.
+// With `kernelStrips` set, every strip but the last is a multiple of
+// kDiffusionStrip rows, and the vector kernels may take them.
+constexpr std::uint32_t kDiffusionStrip = 32;
+struct DiffusionState {
+    bool kernelStrips = false;
+    std::vector<std::int32_t> rows[3];
+    std::vector<std::uint8_t> dots;
+    std::vector<std::uint8_t> scratch;
+};
+void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t y0, DiffusionState& state,
+                 const DotRows& out);
 
 // Two inks: palette index 0 white, 1 black, 2 ink, one byte a pixel.
 // The nearest of the three colours, with error over all three channels:

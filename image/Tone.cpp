@@ -37,9 +37,15 @@ void ApplyTable(const std::uint8_t table[256], std::uint8_t* values, std::size_t
 }
 
 double FewTonesShare(const std::uint8_t* grey, std::size_t count) {
-    if (count == 0) return 1;
     std::uint64_t histogram[256] = {};
     for (std::size_t i = 0; i < count; ++i) ++histogram[grey[i]];
+    return FewTonesShareOf(histogram, count);
+}
+
+double FewTonesShareOf(const std::uint64_t counts[256], std::uint64_t count) {
+    if (count == 0) return 1;
+    std::uint64_t histogram[256];
+    for (int i = 0; i < 256; ++i) histogram[i] = counts[i];
     // Greedily: the most frequent level left and its 13-level window, taken
     // out so that no pixel counts twice, four times.
     std::uint64_t near = 0;
@@ -60,7 +66,11 @@ double FewTonesShare(const std::uint8_t* grey, std::size_t count) {
 int OtsuLevel(const Plane& grey) {
     std::uint64_t histogram[256] = {};
     for (std::uint8_t v : grey.pixels) ++histogram[v];
-    const double total = static_cast<double>(grey.pixels.size());
+    return OtsuLevelOf(histogram, grey.pixels.size());
+}
+
+int OtsuLevelOf(const std::uint64_t histogram[256], std::uint64_t count) {
+    const double total = static_cast<double>(count);
     double sumAll = 0;
     for (int i = 0; i < 256; ++i) sumAll += i * static_cast<double>(histogram[i]);
     // The split that maximises the variance between the two classes

@@ -25,6 +25,31 @@ enum class PictureFormat { Png, Jpeg, Gif };
 image::Error DecodePicture(PictureFormat format, const std::uint8_t* data, std::size_t length, std::uint32_t width,
                            std::uint32_t height, std::uint8_t* rgba);
 
+// Where DecodePictureRows puts what it decodes: Start once, with the size of
+// the rows to come (smaller than the header's when a JPEG is decoded at a
+// reduced scale) and their channels, then Rows for runs of rows of width x
+// channels bytes, top to bottom. The channels are 4 (red, green, blue,
+// alpha) unless the sink takes fewer: then 3 (red, green, blue) or 1 (grey)
+// for a picture without transparency. A sink that returns false stops the
+// decoding; the decoder then returns Corrupt, and the sink keeps its own
+// reason.
+class RowSink {
+public:
+    virtual bool TakesFewerChannels() const { return false; }
+    virtual bool Start(std::uint32_t width, std::uint32_t height, int channels) = 0;
+    virtual bool Rows(const std::uint8_t* pixels, std::uint32_t count) = 0;
+
+protected:
+    ~RowSink() = default;
+};
+
+// As DecodePicture, row by row where the format allows it (an interlaced
+// PNG, a GIF, and every picture on platforms without a row decoder come
+// whole, as one run). `scale` is 1, 2, 4 or 8: a JPEG may be decoded at
+// 1 / scale of its size, rounded up; other formats ignore it.
+image::Error DecodePictureRows(PictureFormat format, const std::uint8_t* data, std::size_t length,
+                               std::uint32_t width, std::uint32_t height, int scale, RowSink& sink);
+
 }  // namespace platform
 }  // namespace tolvaric
 

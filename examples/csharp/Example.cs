@@ -99,8 +99,22 @@ static class Example
         catch (PictureException e) { if (e.Code != 1) ++failures; }
         try { Picture.Prepare(pixels, PixelLayout.Rgba, w, h, stride); ++failures; }
         catch (ArgumentOutOfRangeException) {}
+        // Straight to the job: the prepared Bitmap's framed job, byte for byte.
+        byte[] straight = Picture.Job(File.ReadAllBytes(picture), Native.FrameColumn, options, maxBandBytes: 4096);
+        using (Bitmap prepared = Picture.Prepare(File.ReadAllBytes(picture), options))
+            if (!Same(straight, prepared.Frame(Native.FrameColumn, maxBandBytes: 4096))) ++failures;
+        try { Picture.Job(File.ReadAllBytes(picture), Native.FrameRaster, options, maxBandBytes: 9); ++failures; }
+        catch (PictureException e) { if (e.Code != 8 || e.Message.IndexOf("no room") < 0) ++failures; }
         Console.WriteLine("pictures prepared; {0} checks failed", failures);
         return failures == 0 ? 0 : 1;
+    }
+
+    static bool Same(byte[] a, byte[] b)
+    {
+        if (a.Length != b.Length) return false;
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     static byte[] Saved(Bitmap bitmap)

@@ -35,6 +35,9 @@ namespace Tolvaric
             public static extern int tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
                                                                     uint width, uint height, UIntPtr stride, ref Options options);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern int tolvaric_image_paper_width(int millimetres, int dpi);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern int tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                               ref Native.Llp64.FrameOptions frame, out int reason);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(int error);
         }
 
@@ -60,6 +63,9 @@ namespace Tolvaric
             public static extern IntPtr tolvaric_image_prepare_pixels(ImageHandle image, byte[] pixels, UIntPtr length, int channels,
                                                                     UIntPtr width, UIntPtr height, UIntPtr stride, ref Options options);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_paper_width(IntPtr millimetres, IntPtr dpi);
+            [DllImport(Library, CallingConvention = Cdecl)]
+            public static extern IntPtr tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                                  ref Native.Lp64.FrameOptions frame, out IntPtr reason);
             [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_error_text(IntPtr error);
         }
 
@@ -68,6 +74,30 @@ namespace Tolvaric
         [DllImport(Library, CallingConvention = Cdecl)]
         public static extern UIntPtr tolvaric_image_bmp(ImageHandle image, byte[] buffer, UIntPtr capacity);
         [DllImport(Library, CallingConvention = Cdecl)] public static extern IntPtr tolvaric_image_detail(ImageHandle image);
+        [DllImport(Library, CallingConvention = Cdecl)]
+        public static extern UIntPtr tolvaric_image_job(ImageHandle image, byte[] buffer, UIntPtr capacity);
+        [DllImport(Library, CallingConvention = Cdecl)] public static extern void tolvaric_image_set_threads(ImageHandle image, int threads);
+
+        // The job straight from a picture's bytes; `reason` the framing's code.
+        public static long tolvaric_image_job_memory(ImageHandle image, byte[] data, UIntPtr length, ref Options options,
+                                                     ref Native.FrameOptions frame, out long reason)
+        {
+            if (Native.LongIs32Bits) {
+                var n = To32(options);
+                var f = Native.To32(frame);
+                int why;
+                long code = Llp64.tolvaric_image_job_memory(image, data, length, ref n, ref f, out why);
+                reason = why;
+                return code;
+            } else {
+                var n = To64(options);
+                var f = Native.To64(frame);
+                IntPtr why;
+                long code = (long)Lp64.tolvaric_image_job_memory(image, data, length, ref n, ref f, out why);
+                reason = (long)why;
+                return code;
+            }
+        }
 
         // tolvaric_image_options with its longs as C# long and ulong; copied
         // into the declaration of this process's data model for each call.
@@ -292,6 +322,36 @@ namespace Tolvaric
             return Run(options, null, (image, o) =>
                 NativeImage.tolvaric_image_prepare_pixels(image, pixels, new UIntPtr((uint)pixels.Length), (int)layout,
                                                           (ulong)width, (ulong)height, new UIntPtr((uint)stride), ref o));
+        }
+
+        // A whole print job straight from the bytes of a picture file, in one
+        // pass: the bytes of Prepare(data, options).Frame(preset, ...). With
+        // TwoColour and no colour both planes go in the job, which only the
+        // graphics preset prints. Threads: a picture of more than 4 million
+        // pixels may take a second thread.
+        public static byte[] Job(byte[] data, int preset, PictureOptions options = null, long rowsPerBand = 24,
+                                 long bytesPerColumn = 3, long maxBandBytes = 0, bool threads = false)
+        {
+            if (data == null) throw new ArgumentNullException("data");
+            NativeImage.Options o = Convert(options ?? new PictureOptions());
+            var f = new Native.FrameOptions();
+            Native.tolvaric_frame_defaults(ref f);
+            f.preset = preset;
+            f.rowsPerBand = rowsPerBand;
+            f.bytesPerColumn = bytesPerColumn;
+            f.maxBandBytes = maxBandBytes;
+            using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
+                NativeImage.tolvaric_image_set_threads(image, threads ? 1 : 0);
+                long reason;
+                long code = NativeImage.tolvaric_image_job_memory(image, data, new UIntPtr((uint)data.Length), ref o, ref f,
+                                                                  out reason);
+                string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
+                if (reason != 0) detail = Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason));
+                if (code != 0) throw new PictureException(code, detail, null);
+                var job = new byte[(int)(ulong)NativeImage.tolvaric_image_job(image, null, UIntPtr.Zero)];
+                NativeImage.tolvaric_image_job(image, job, new UIntPtr((uint)job.Length));
+                return job;
+            }
         }
 
         delegate long Step(ImageHandle image, NativeImage.Options options);

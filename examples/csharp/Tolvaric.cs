@@ -239,7 +239,7 @@ namespace Tolvaric
             public UIntPtr jobSuffixLength;
         }
 
-        static Llp64.FrameOptions To32(FrameOptions o)
+        internal static Llp64.FrameOptions To32(FrameOptions o)
         {
             var n = new Llp64.FrameOptions();
             n.preset = o.preset;
@@ -256,7 +256,7 @@ namespace Tolvaric
             return n;
         }
 
-        static Lp64.FrameOptions To64(FrameOptions o)
+        internal static Lp64.FrameOptions To64(FrameOptions o)
         {
             var n = new Lp64.FrameOptions();
             n.preset = o.preset;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tolvaric/Framing.h"
 #include "tolvaric/ImageExport.h"
 
 namespace tolvaric {
@@ -27,6 +28,7 @@ enum class Error : int {
     OutOfMemory = 5,
     BadOption = 6,     // an option or an argument out of its range
     CannotOpen = 7,    // the file cannot be opened or read whole
+    FrameRefused = 8,  // the print job cannot be framed (JobReport::frame says why)
 };
 
 // Static text, never null; "unknown error" for a value not listed.
@@ -172,6 +174,45 @@ TOLVARIC_IMAGE_API Error PreparePixels(const void* pixels, std::size_t length, i
 
 // The dots' names as the tool takes them ("floyd-steinberg"); "unknown" past the list.
 TOLVARIC_IMAGE_API const char* DitherName(Dither dither);
+
+// A print job straight from a picture: the bytes of Prepare, then
+// CPtrTransBitmap::SetBitmap, then FrameJob with `frame`, made in one pass.
+// Rows go from the decoder through every step in strips of a few hundred
+// rows, and the dots of each strip straight into its bands, so that what is
+// held is the job, its bands and a few rows: a PNG comes row by row (an
+// interlaced one whole), a JPEG row by row at the smallest scale that
+// still leaves the fitted size (1/2, 1/4 or 1/8 when it shrinks by 2 or
+// more, as PrepareMemory and PrepareFile decode it). These need the whole
+// picture, at most the pixel cap: a rotation, an EXIF orientation, a GIF
+// or BMP file; and at the fitted size: Otsu's threshold and the auto dots
+// (the grey plane) and two inks (the fitted colours and the dots). Two
+// inks frame as FrameJob frames them: both planes with the graphics preset
+// and frame.ink the ink's colour value, one plane by frame.color.
+struct JobOptions {
+    // A picture of more than 4 million pixels read row by row is decoded in
+    // the calling thread while a second one takes the rows through every
+    // later step; the job is the same bytes.
+    bool threads = false;
+};
+
+// What went wrong, or what was chosen, beyond the Error.
+struct JobReport {
+    Detail detail;                        // as Prepare gives it
+    FrameStatus frame = FrameStatus::Ok;  // with Error::FrameRefused: the framing's reason
+    long conversionResult = 0;            // with FrameStatus::ConversionFailed: the conversion's code
+    long width = 0;                       // the prepared picture's size in dots, once known
+    long height = 0;
+};
+
+// `job` is replaced on success and left as it was on failure.
+TOLVARIC_IMAGE_API Error PrepareJob(const Picture& picture, const Options& options, const FrameOptions& frame,
+                                    CString& job, JobReport* report = nullptr, const JobOptions& more = JobOptions());
+TOLVARIC_IMAGE_API Error PrepareJobMemory(const void* data, std::size_t length, const Options& options,
+                                          const FrameOptions& frame, CString& job, JobReport* report = nullptr,
+                                          const JobOptions& more = JobOptions());
+TOLVARIC_IMAGE_API Error PrepareJobFile(const char* path, const Options& options, const FrameOptions& frame,
+                                        CString& job, JobReport* report = nullptr,
+                                        const JobOptions& more = JobOptions());
 
 }  // namespace image
 }  // namespace tolvaric

@@ -32,6 +32,7 @@ extern "C" {
 #define TOLVARIC_IMAGE_E_OUT_OF_MEMORY 5
 #define TOLVARIC_IMAGE_E_BAD_OPTION 6    /* an option or argument out of range, or a null handle */
 #define TOLVARIC_IMAGE_E_CANNOT_OPEN 7   /* the file cannot be opened or read whole */
+#define TOLVARIC_IMAGE_E_FRAME 8         /* the print job cannot be framed: the reason is a TOLVARIC_FRAME_ code */
 
 #define TOLVARIC_IMAGE_DITHER_THRESHOLD 0
 #define TOLVARIC_IMAGE_DITHER_OTSU 1
@@ -79,7 +80,8 @@ typedef struct tolvaric_image_options {
     long dpi;                 /* written into the BMP (203) */
 } tolvaric_image_options;
 
-typedef struct tolvaric_image tolvaric_image; /* holds the last prepared BMP */
+typedef struct tolvaric_image tolvaric_image; /* holds the last prepared BMP and the last job */
+struct tolvaric_frame_options; /* tolvaric.h: the framing of a job */
 
 TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_options_init(tolvaric_image_options* options);
 TOLVARIC_IMAGE_API tolvaric_image* TOLVARIC_CALL tolvaric_image_new(void); /* NULL when out of memory */
@@ -113,6 +115,35 @@ TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_detail(const tolvari
    returns the size needed (0 when nothing is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
                                                                   size_t capacity);
+
+/* A print job straight from a picture: the bytes that preparing, loading
+   the BMP into a tolvaric_bitmap and tolvaric_frame_job with `frame` give,
+   made in one pass (rows go from the decoder through every step in strips,
+   the dots straight into bands; a PNG and an unturned JPEG are never held
+   whole; a JPEG that shrinks 2 times or more is decoded at 1/2, 1/4 or 1/8
+   of its size, as preparing decodes it). With two inks and frame->color -1
+   the job holds both planes, which only TOLVARIC_FRAME_GRAPHICS prints
+   (the other presets refuse it, TOLVARIC_FRAME_TWO_INKS); a colour picks
+   one plane. tolvaric_image_detail says more after a refusal, or which
+   dots auto chose. `options` NULL takes the
+   defaults, `frame` NULL those of tolvaric_frame_defaults. *reason (when
+   `reason` is not NULL) gets TOLVARIC_FRAME_OK, or with
+   TOLVARIC_IMAGE_E_FRAME the TOLVARIC_FRAME_ code of the refusal. On
+   failure the object keeps the job it held. */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* image, const void* data,
+                                                                size_t length, const tolvaric_image_options* options,
+                                                                const struct tolvaric_frame_options* frame, long* reason);
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_job_file(tolvaric_image* image, const char* path_utf8,
+                                                              const tolvaric_image_options* options,
+                                                              const struct tolvaric_frame_options* frame, long* reason);
+/* Non-zero: the jobs this object makes may take a second thread for a
+   picture of more than 4 million pixels (the same bytes); 0 (the default)
+   keeps every step in the calling thread. */
+TOLVARIC_IMAGE_API void TOLVARIC_CALL tolvaric_image_set_threads(tolvaric_image* image, int threads);
+/* The held job's bytes, copied into `buffer` when `capacity` is enough;
+   returns the size needed (0 when no job is held or `image` is NULL). */
+TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_job(const tolvaric_image* image, void* buffer,
+                                                           size_t capacity);
 
 /* Printable dots of a 58, 80 or 112 mm roll at 180 or 203 dpi; 0 otherwise. */
 TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_paper_width(long millimetres, long dpi);

@@ -293,3 +293,32 @@ def test_every_handle_closes():
         assert bitmap.width
     with pytest.raises(ValueError, match="closed"):
         bitmap.raster()
+
+
+@pytest.mark.parametrize("picture, kwargs", [
+    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}),
+    ("pictures/rgba-8.png", {"paper": 64, "align": "right", "preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 4096}),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "rotate": 90, "preset": tolvaric.FRAME_GRAPHICS,
+                               "prefix": b"\x1b\x40", "threads": True}),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "color": (255, 0, 0), "rows": 7}),
+])
+def test_picture_jobs_are_prepared_and_framed(picture, kwargs):
+    framing = {k: kwargs.pop(k) for k in ("preset", "rows", "max_band_bytes", "prefix", "color") if k in kwargs}
+    threads = kwargs.pop("threads", False)
+    job = tolvaric.picture_job(data(picture), threads=threads, **framing, **kwargs)
+    bitmap = tolvaric.prepare(data(picture), **kwargs)
+    ink = None
+    if "two_colour" in kwargs and "color" not in framing:
+        ink = (255, 0, 0)
+    assert job == bitmap.frame(ink=ink, **framing)
+    with open(data(picture), "rb") as f:
+        assert tolvaric.picture_job(f.read(), **framing, **kwargs) == job
+
+
+def test_picture_job_refusals_say_why():
+    with pytest.raises(tolvaric.PictureError) as refused:
+        tolvaric.picture_job(b"not a picture")
+    assert refused.value.code == 1
+    with pytest.raises(tolvaric.PictureError, match="no room") as refused:
+        tolvaric.picture_job(data("pictures/rgb-8.png"), max_band_bytes=8)
+    assert refused.value.code == 8

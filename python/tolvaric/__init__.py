@@ -24,7 +24,7 @@ from typing import Any, List, Optional, Sequence, Tuple, Union
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
-    "library_version", "map_to_dots", "parse_list", "prepare", "result_text", "rgb", "station_code", "station_index",
+    "library_version", "map_to_dots", "parse_list", "picture_job", "prepare", "result_text", "rgb", "station_code", "station_index",
 ]
 
 Color = Union[None, int, Tuple[int, int, int]]
@@ -564,6 +564,10 @@ def _image_library() -> Any:
         "tolvaric_image_detail": (ctypes.c_char_p, [handle]),
         "tolvaric_image_paper_width": (ctypes.c_long, [ctypes.c_long, ctypes.c_long]),
         "tolvaric_image_error_text": (ctypes.c_char_p, [ctypes.c_long]),
+        "tolvaric_image_job_memory": (ctypes.c_long, [handle, ctypes.c_void_p, size, options, ctypes.c_void_p,
+                                                      ctypes.POINTER(ctypes.c_long)]),
+        "tolvaric_image_job": (size, [handle, ctypes.c_void_p, size]),
+        "tolvaric_image_set_threads": (None, [handle, ctypes.c_int]),
     }
     for name, (restype, argtypes) in signatures.items():
         function = getattr(lib, name)
@@ -717,3 +721,64 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
     bitmap.note = detail
     return bitmap
 
+
+
+def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, bytes_per_column: int = 3,
+                columns: int = 0, single_density: bool = False, color: Color = None, max_band_bytes: int = 0,
+                prefix: bytes = b"", suffix: bytes = b"", threads: bool = False, paper: Union[None, str, int] = None,
+                width: Optional[int] = None, dpi: int = 203, dither: str = "auto",
+                two_colour: Union[None, str, int, Tuple[int, int, int]] = None,
+                background: Union[str, int, Tuple[int, int, int]] = "FFFFFF", rotate: int = 0, align: str = "centre",
+                brightness: float = 0, contrast: float = 1, gamma: float = 1, serpentine: bool = False,
+                pixel_cap: int = 100000000) -> bytes:
+    """A whole print job (bytes) straight from a picture (a path, or the
+    bytes of a PNG, JPEG, GIF or BMP), in one pass: the bytes of
+    prepare(...).frame(...) with the same options. With two_colour and no
+    color both planes go in the job, which only FRAME_GRAPHICS prints.
+    threads=True lets a picture of more than 4 million pixels take a second
+    thread. PictureError says why a picture is refused (its .detail the
+    framing's reason when framing refused it)."""
+    options = _options(paper, width, dpi, dither, two_colour, background, rotate, align, brightness, contrast, gamma,
+                       serpentine, pixel_cap)
+    prefix, suffix = bytes(prefix), bytes(suffix)
+    frame = _FrameOptions()
+    _library().tolvaric_frame_defaults(ctypes.byref(frame))
+    frame.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
+    frame.rows_per_band = _whole("rows", rows)
+    frame.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
+    frame.column_count = _whole("columns", columns)
+    frame.single_density = 1 if single_density else 0
+    frame.color = _color(color)
+    frame.max_band_bytes = _whole("max_band_bytes", max_band_bytes)
+    frame.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
+    frame.job_prefix_length = len(prefix)
+    frame.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
+    frame.job_suffix_length = len(suffix)
+    lib = _image_library()
+    what = None
+    if isinstance(source, (str, os.PathLike)):
+        what = os.fsdecode(source)
+        with open(source, "rb") as file:
+            source = file.read()
+    if not isinstance(source, (bytes, bytearray)):
+        raise TypeError("source must be a path or bytes, not %s" % type(source).__name__)
+    data = bytes(source)
+    handle = lib.tolvaric_image_new()
+    if not handle:
+        raise MemoryError("no memory for a picture")
+    try:
+        lib.tolvaric_image_set_threads(handle, 1 if threads else 0)
+        reason = ctypes.c_long(0)
+        code = lib.tolvaric_image_job_memory(handle, data, len(data), ctypes.byref(options), ctypes.byref(frame),
+                                             ctypes.byref(reason))
+        detail = lib.tolvaric_image_detail(handle).decode("utf-8")
+        if code != 0:
+            if reason.value:
+                detail = _library().tolvaric_frame_reason_text(reason.value).decode("utf-8")
+            raise PictureError(code, detail, what)
+        size = lib.tolvaric_image_job(handle, None, 0)
+        buffer = ctypes.create_string_buffer(max(size, 1))
+        lib.tolvaric_image_job(handle, buffer, size)
+        return buffer.raw[:size]
+    finally:
+        lib.tolvaric_image_free(handle)

@@ -9,6 +9,7 @@
 
 #include "image/Sniff.h"
 #include "support/FuzzExercise.h"
+#include "tolvaric/Framing.h"
 #include "tolvaric/Image.h"
 #include "tolvaric/PtrTransBitmap.h"
 
@@ -37,6 +38,27 @@ inline void ExerciseDecoder(tolvaric::image::Kind kind, const std::uint8_t* data
         TOLVARIC_FX_CHECK(o, e == Error::Corrupt || e == Error::Unsupported || e == Error::TooLarge);
         TOLVARIC_FX_CHECK(o, p.width == 3 && p.rgba.empty());
     }
+
+    // Row by row (and at a reduced scale, when fitting allows it) to a job:
+    // prepare, load and frame, byte for byte, or the same refusal.
+    Options opt;
+    opt.pixelCap = kImageFuzzCap;
+    if (size & 1) opt.width = 1 + static_cast<long>(s.width % 65535) / 3;
+    std::vector<std::uint8_t> bmp;
+    const Error prepared = PrepareMemory(data, size, opt, bmp);
+    CString job;
+    const Error streamed = PrepareJobMemory(data, size, opt, tolvaric::FrameOptions(), job);
+    if (prepared != Error::None) {
+        TOLVARIC_FX_CHECK(o, streamed == prepared);
+        return;
+    }
+    CPtrTransBitmap bitmap;
+    long extended = 0;
+    CString framed;
+    TOLVARIC_FX_CHECK(o, bitmap.SetBitmap(reinterpret_cast<const char*>(bmp.data()), static_cast<long>(bmp.size()),
+                                          extended) == OPOS_SUCCESS);
+    const bool frames = tolvaric::FrameJob(bitmap, tolvaric::FrameOptions(), framed) == tolvaric::FrameStatus::Ok;
+    TOLVARIC_FX_CHECK(o, frames ? streamed == Error::None && job == framed : streamed == Error::FrameRefused);
 }
 
 // The options, from the last 16 bytes of an input; the picture from the
@@ -82,9 +104,17 @@ inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const Ex
 
     std::vector<std::uint8_t> bmp{7};
     const Error e = Prepare(p, opt, bmp);
+    // The streamed job: refused alike, or prepare, load and frame, byte for byte.
+    tolvaric::FrameOptions frame;
+    frame.rowsPerBand = 1 + data[0] % 40;
+    frame.preset = data[1] & 1 ? tolvaric::FramePreset::Column : tolvaric::FramePreset::Raster;
+    if (opt.twoColour) frame.color = data[0] & 1 ? 0 : ColourValue(opt.ink);
+    CString job("kept", 4);
+    const Error streamed = PrepareJob(p, opt, frame, job);
     if (e != Error::None) {
         TOLVARIC_FX_CHECK(o, e == Error::BadOption || e == Error::TooLarge);
         TOLVARIC_FX_CHECK(o, bmp.size() == 1 && bmp[0] == 7);
+        TOLVARIC_FX_CHECK(o, streamed == e && job == CString("kept", 4));
         return;
     }
     CPtrTransBitmap bitmap;
@@ -94,6 +124,9 @@ inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const Ex
     TOLVARIC_FX_CHECK(o, bitmap.GetWidth() % 8 == 0 && bitmap.GetWidth() >= opt.paperWidth);
     TOLVARIC_FX_CHECK(o, bitmap.GetBitCount() == (opt.twoColour ? 8 : 1));
     TOLVARIC_FX_CHECK(o, bitmap.GetHeight() >= 1);
+    CString framed;
+    const bool frames = tolvaric::FrameJob(bitmap, frame, framed) == tolvaric::FrameStatus::Ok;
+    TOLVARIC_FX_CHECK(o, frames ? streamed == Error::None && job == framed : streamed == Error::FrameRefused);
     if (opt.twoColour) {
         // No dot in both planes.
         CStringArray black, ink;

@@ -17,6 +17,7 @@
 #include "support/BmpBuilder.h"
 #include "support/TestPictures.h"
 #if TOLVARIC_TESTDATA_PICTURES
+#include "support/LargePictures.h"
 #include "support/PictureWriters.h"
 #endif
 
@@ -170,11 +171,37 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return std::fclose(f) == 0 && ok;
 }
 
+int WriteAll(const std::string& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, bytes] : files) {
+        const std::string path = dir + "/" + name;
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+        if (!WriteFile(path, bytes)) {
+            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int WriteBench(const std::string& dir) {
+#if TOLVARIC_TESTDATA_PICTURES
+    auto pictures = large_pictures::BenchPictures();
+    pictures.push_back(large_pictures::LongReceipt());
+    return WriteAll(dir, pictures);
+#else
+    std::fprintf(stderr, "tolvaric_make_testdata: built without the picture encoders (%s)\n", dir.c_str());
+    return 2;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --bench: the end-to-end benchmark's pictures (large; not committed).
+    if (argc == 3 && std::string(argv[1]) == "--bench") return WriteBench(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: tolvaric_make_testdata OUTDIR\n");
+        std::fprintf(stderr, "usage: tolvaric_make_testdata OUTDIR | --bench OUTDIR\n");
         return 2;
     }
     const std::string dir = argv[1];
@@ -232,14 +259,5 @@ int main(int argc, char** argv) {
     for (auto& picture : picture_writers::TestPictures()) files.emplace_back("pictures/" + picture.first, picture.second);
 #endif
 
-    for (const auto& [name, bytes] : files) {
-        const std::string path = dir + "/" + name;
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-        if (!WriteFile(path, bytes)) {
-            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
-            return 1;
-        }
-    }
-    return 0;
+    return WriteAll(dir, files);
 }

@@ -295,15 +295,17 @@ std::string WrittenAs(const BandKind& kind, const ConvertSettings& s, const Band
 
 // The stages of a conversion, in their order; Convert runs them.
 
-// source: the BMP as it stands or the picture prepared, and the planes it
-// gives: a two-ink picture both, black first, unless one is asked for.
-std::vector<long> SourceStage(ConvertSettings& s, Args& args, Bitmap& bitmap) {
-    const Input input = ReadInput(s.input);
-    s.input = input.name;  // every message names standard input as the note does
-    const bool prepared = LoadForConversion(input, s.picture, args.Command(), bitmap);
+// The planes a picture gives: a prepared two-ink picture both, black
+// first, unless one is asked for.
+std::vector<long> PlanesOf(const ConvertSettings& s, bool prepared) {
     if (prepared && s.picture.image.twoColour && !s.colourGiven)
         return {0, tolvaric::image::ColourValue(s.picture.image.ink)};
     return {s.colour};
+}
+
+// source: the BMP as it stands or the picture prepared, and its planes.
+std::vector<long> SourceStage(ConvertSettings& s, Args& args, const Input& input, Bitmap& bitmap) {
+    return PlanesOf(s, LoadForConversion(input, s.picture, args.Command(), bitmap));
 }
 
 // scale: --stretch.
@@ -471,6 +473,45 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
     }
 }
 
+// The stages after a job made straight from the picture: the plan's
+// checks and refusals as for a converted one, then wrap and deliver.
+int Streamed(const BandKind& kind, ConvertSettings& s, const Args& args, const StreamedJob& job,
+             const tolvaric::FrameOptions& frame, const std::vector<long>& planes) {
+    const long width = job.report.width, height = job.report.height;
+    if (job.error == tolvaric::image::Error::FrameRefused) {
+        if (kind.check && width > 0) kind.check(s, args, width);
+        if (job.report.frame == tolvaric::FrameStatus::ConversionFailed)
+            Fail(kExitRefused, s.input + ": cannot be converted " + DescribeOutcome(job.report.conversionResult, 0));
+        RefuseFrame(job.report.frame, s, args, width, frame.maxBandBytes);
+    }
+    if (kind.check) kind.check(s, args, width);
+    Plan p;
+    p.framing = true;
+    p.frame = frame;
+    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
+    if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
+    kind.applyPlan(s, p.plan);
+    const OutputSize size = EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(p.plan.headerBytes),
+                                           planes.size());
+    if (size.Total() > s.maxOutput)
+        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
+                               std::to_string(size.bands) + " of bands), more than --max-output " +
+                               std::to_string(s.maxOutput) + "; give a larger --max-output to make them");
+    Wrapped w;
+    const long perBand = p.plan.rowsPerBand > 0 ? p.plan.rowsPerBand : 1;
+    w.bands = static_cast<int>(planes.size() * static_cast<size_t>((height + perBand - 1) / perBand));
+    w.out.assign(job.bytes.GetString(), static_cast<size_t>(job.bytes.GetLength()));
+    w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+    if (s.hex) {
+        std::string lines;
+        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
+            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
+        w.out = std::move(lines);
+    }
+    DeliverStage(kind, s, args, w, {}, planes, width, height);
+    return kExitOk;
+}
+
 int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     CheckSettings(s, args);
     // Templates are checked before the image is read.
@@ -478,8 +519,19 @@ int Convert(const BandKind& kind, ConvertSettings& s, Args& args) {
     if (s.prefixGiven) prefix = BandTemplate(args, "--band-prefix", s.prefixText, kind.name);
     if (s.suffixGiven) suffix = BandTemplate(args, "--band-suffix", s.suffixText, kind.name);
 
+    const Input input = ReadInput(s.input);
+    s.input = input.name;  // every message names standard input as the note does
+    // A framed picture that is prepared goes straight to its job, unless its
+    // bands are wanted for themselves (a preview) or scaled first.
+    if (!s.frame.empty() && !s.stretch && s.preview.empty()) {
+        const std::vector<long> planes = PlanesOf(s, true);
+        const tolvaric::FrameOptions frame = FrameOptionsOf(kind, s, planes);
+        StreamedJob job;
+        if (StreamForConversion(input, s.picture, args.Command(), frame, job))
+            return Streamed(kind, s, args, job, frame, planes);
+    }
     Bitmap bitmap;
-    const std::vector<long> planes = SourceStage(s, args, bitmap);
+    const std::vector<long> planes = SourceStage(s, args, input, bitmap);
     ScaleStage(s, args, bitmap);
     Plan plan = PlanStage(kind, s, args, bitmap, planes, prefix.Size() + suffix.Size());
     const std::vector<CStringArray> bands = ConvertStage(kind, s, args, bitmap, planes);

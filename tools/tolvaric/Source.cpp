@@ -145,4 +145,24 @@ bool LoadForConversion(const Input& input, const PictureSettings& picture, const
     return true;
 }
 
+bool StreamForConversion(const Input& input, const PictureSettings& picture, const std::string& command,
+                         const tolvaric::FrameOptions& frame, StreamedJob& job) {
+    // A BMP without options may print as it stands, or not: LoadForConversion tells.
+    if (!picture.given && input.form == image::Form::Bmp) return false;
+    if (input.form == image::Form::NotAPicture || input.form == image::Form::Other) RefuseForm(input);
+    image::JobOptions more;
+    more.threads = true;  // a large picture takes a second core
+    job.error = image::PrepareJobMemory(input.bytes.data(), input.bytes.size(), picture.image, frame, job.bytes,
+                                        &job.report, more);
+    if (job.error != image::Error::None && job.error != image::Error::FrameRefused)
+        RefusePrepared(input, job.error, job.report.detail);
+    const std::string why = picture.given ? std::string() : std::string("a ") + image::FormName(input.form);
+    const std::string note = PreparationNote(picture, job.report.detail);
+    if (!why.empty() || !note.empty())
+        std::fprintf(stderr, "tolvaric %s: note: %s%s%s%s\n", command.c_str(), input.name.c_str(),
+                     why.empty() ? "" : (" is " + why).c_str(), why.empty() ? ":" : "; prepared:",
+                     note.empty() ? " with the options given" : (" " + note).c_str());
+    return true;
+}
+
 }  // namespace tool

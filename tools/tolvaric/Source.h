@@ -43,6 +43,20 @@ std::vector<std::uint8_t> Prepare(const Input& input, const PictureSettings& pic
 bool LoadForConversion(const Input& input, const PictureSettings& picture, const std::string& command,
                        Bitmap& bitmap);
 
+// A job made straight from a picture (tolvaric::image::PrepareJobMemory).
+struct StreamedJob {
+    CString bytes;
+    tolvaric::image::Error error = tolvaric::image::Error::None;  // None, or FrameRefused
+    tolvaric::image::JobReport report;
+};
+
+// As LoadForConversion, for a framed job of a picture that is prepared: the
+// job made in one pass with `frame`, and true; false, and nothing done, for
+// a BMP without preparation options (LoadForConversion then takes it). A
+// refusal by framing is left in `job`; any other refusal is worded here.
+bool StreamForConversion(const Input& input, const PictureSettings& picture, const std::string& command,
+                         const tolvaric::FrameOptions& frame, StreamedJob& job);
+
 }  // namespace tool
 
 #endif

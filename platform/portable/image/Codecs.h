@@ -12,6 +12,11 @@ image::Error DecodePng(const std::uint8_t* data, std::size_t length, std::uint32
                        std::uint8_t* rgba);
 image::Error DecodeJpeg(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
                         std::uint8_t* rgba);
+// Row by row (an interlaced PNG whole); a JPEG at 1 / scale.
+image::Error DecodePngRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                           RowSink& sink);
+image::Error DecodeJpegRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                            int scale, RowSink& sink);
 image::Error DecodeGif(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* rgba);
 

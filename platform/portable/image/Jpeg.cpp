@@ -61,9 +61,13 @@ void OnProgress(j_common_ptr info) {
     }
 }
 
+constexpr std::uint32_t kStripRows = 16;
+
+// Into `rgba` whole (sink null), or through `strip` (kStripRows rows of the
+// scaled width) to the sink.
 image::Error Run(jpeg_decompress_struct& d, Failure& failure, const std::uint8_t* data, std::size_t length,
                  std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, JSAMPLE* cmykRow,
-                 jpeg_progress_mgr* progress) {
+                 jpeg_progress_mgr* progress, int scale, platform::RowSink* sink) {
     if (setjmp(failure.jump)) return failure.outOfMemory ? image::Error::OutOfMemory : image::Error::Corrupt;
     jpeg_create_decompress(&d);
     d.progress = progress;  // after the create, which clears the struct
@@ -71,32 +75,45 @@ image::Error Run(jpeg_decompress_struct& d, Failure& failure, const std::uint8_t
     jpeg_read_header(&d, TRUE);
     if (d.image_width != width || d.image_height != height) return image::Error::Corrupt;
     const bool cmyk = d.jpeg_color_space == JCS_CMYK || d.jpeg_color_space == JCS_YCCK;
-    d.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // Every JPEG is opaque: a sink that takes fewer channels gets grey or RGB.
+    const bool fewer = sink && sink->TakesFewerChannels();
+    const int channels = !fewer ? 4 : d.jpeg_color_space == JCS_GRAYSCALE ? 1 : 3;
+    d.out_color_space = cmyk ? JCS_CMYK : channels == 4 ? JCS_EXT_RGBA : channels == 3 ? JCS_EXT_RGB : JCS_GRAYSCALE;
+    d.scale_num = 1;
+    d.scale_denom = static_cast<unsigned>(scale);
     jpeg_start_decompress(&d);
-    while (d.output_scanline < d.output_height) {
-        std::uint8_t* out = rgba + static_cast<std::size_t>(d.output_scanline) * width * 4;
+    const std::uint32_t outWidth = d.output_width, outHeight = d.output_height;
+    if (outWidth > width || outHeight > height) return image::Error::Corrupt;
+    if (sink && !sink->Start(outWidth, outHeight, channels)) return image::Error::Corrupt;
+    const std::size_t rowBytes = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(channels);
+    while (d.output_scanline < outHeight) {
+        const std::uint32_t y = d.output_scanline;
+        std::uint8_t* out = rgba + (sink ? y % kStripRows : y) * rowBytes;
         JSAMPROW row = cmyk ? cmykRow : out;
         if (jpeg_read_scanlines(&d, &row, 1) != 1) return image::Error::Corrupt;
         if (cmyk) {
             // Adobe's files store the inks inverted, which every CMYK JPEG in use follows.
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2];
+            for (std::uint32_t x = 0; x < outWidth; ++x, out += channels) {
+                const unsigned c = cmykRow[4 * x], m = cmykRow[4 * x + 1], yl = cmykRow[4 * x + 2];
                 const unsigned k = cmykRow[4 * x + 3];
-                out[4 * x] = static_cast<std::uint8_t>((c * k + 127) / 255);
-                out[4 * x + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
-                out[4 * x + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
-                out[4 * x + 3] = 0xFF;
+                out[0] = static_cast<std::uint8_t>((c * k + 127) / 255);
+                out[1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+                out[2] = static_cast<std::uint8_t>((yl * k + 127) / 255);
+                if (channels == 4) out[3] = 0xFF;
             }
+        }
+        const std::uint32_t done = y + 1;
+        if (sink && (done % kStripRows == 0 || done == outHeight)) {
+            const std::uint32_t n = done % kStripRows ? done % kStripRows : kStripRows;
+            if (!sink->Rows(rgba, n)) return image::Error::Corrupt;
         }
     }
     jpeg_finish_decompress(&d);
     return image::Error::None;
 }
 
-}  // namespace
-
-image::Error DecodeJpeg(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
-                        std::uint8_t* rgba) {
+image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                    std::uint8_t* rgba, int scale, platform::RowSink* sink) {
     std::vector<JSAMPLE> cmykRow(static_cast<std::size_t>(width) * 4);
     jpeg_decompress_struct d{};
     Failure failure{};
@@ -105,9 +122,24 @@ image::Error DecodeJpeg(const std::uint8_t* data, std::size_t length, std::uint3
     failure.manager.emit_message = OnMessage;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = OnProgress;
-    const image::Error result = Run(d, failure, data, length, width, height, rgba, cmykRow.data(), &progress);
+    const image::Error result =
+        Run(d, failure, data, length, width, height, rgba, cmykRow.data(), &progress, scale, sink);
     jpeg_destroy_decompress(&d);
     return result;
+}
+
+}  // namespace
+
+image::Error DecodeJpeg(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                        std::uint8_t* rgba) {
+    return Decode(data, length, width, height, rgba, 1, nullptr);
+}
+
+image::Error DecodeJpegRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                            int scale, RowSink& sink) {
+    if (scale != 1 && scale != 2 && scale != 4 && scale != 8) return image::Error::BadOption;
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(width) * 4 * kStripRows);
+    return Decode(data, length, width, height, strip.data(), scale, &sink);
 }
 
 }  // namespace platform

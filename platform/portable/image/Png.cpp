@@ -296,8 +296,13 @@ void ToRgba(const Header& h, const Colours& k, const std::uint8_t* in, std::uint
 // Adam7: the first column and row of each pass, and its steps.
 constexpr int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
+constexpr std::uint32_t kStripRows = 16;
+
+// Into `rgba` whole, or (with a sink) a strip of rows at a time; an
+// interlaced file, whose passes each cover the whole picture, goes to the
+// sink whole.
 image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
-                    std::uint8_t* rgba) {
+                    std::uint8_t* rgba, RowSink* sink) {
     static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (length < 8 || std::memcmp(data, kSignature, 8) != 0) return image::Error::Corrupt;
     Chunks chunks(data, length);
@@ -347,6 +352,17 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
     if (!c.crcOk || c.length > maxChunk) return image::Error::Corrupt;
 
     try {
+        // Without transparency a sink may take 8-bit grey or RGB rows as the file holds them.
+        const bool rowsOut = sink && !h.interlaced;
+        const bool plain = h.depth == 8 && !k.transparent && (h.colour == 0 || h.colour == 2);
+        const int channels = rowsOut && plain && sink->TakesFewerChannels() ? (h.colour == 0 ? 1 : 3) : 4;
+        const std::size_t outRow = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+        std::vector<std::uint8_t> held;
+        if (sink) {
+            held.resize(rowsOut ? outRow * kStripRows : static_cast<std::size_t>(width) * height * 4);
+            rgba = held.data();
+            if (rowsOut && !sink->Start(width, height, channels)) return image::Error::Corrupt;
+        }
         ImageStream stream(chunks, c, maxChunk);
         const std::size_t full = h.RowBytes(h.width);
         std::vector<std::uint8_t> rows(2 * (full + 1));
@@ -365,8 +381,18 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
             for (std::uint32_t y = static_cast<std::uint32_t>(y0); y < height; y += static_cast<std::uint32_t>(dy)) {
                 if (!stream.Read(row, bytes + 1) || !Unfilter(row[0], row + 1, above + 1, bytes, back))
                     return image::Error::Corrupt;
-                ToRgba(h, k, row + 1, pixels, rgba + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x0)) * 4,
-                       static_cast<std::size_t>(dx));
+                if (rowsOut) {
+                    std::uint8_t* out = rgba + (y % kStripRows) * outRow;
+                    if (channels == 4) ToRgba(h, k, row + 1, pixels, out, 1);
+                    else std::memcpy(out, row + 1, outRow);
+                    if (((y + 1) % kStripRows == 0 || y + 1 == height) &&
+                        !sink->Rows(rgba, (y + 1) % kStripRows ? (y + 1) % kStripRows : kStripRows))
+                        return image::Error::Corrupt;
+                } else {
+                    ToRgba(h, k, row + 1, pixels,
+                           rgba + (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x0)) * 4,
+                           static_cast<std::size_t>(dx));
+                }
                 std::swap(row, above);
             }
         }
@@ -379,7 +405,11 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
                 if (c.Critical()) return image::Error::Corrupt;
                 continue;
             }
-            if (c.Is("IEND")) return image::Error::None;
+            if (c.Is("IEND")) {
+                if (sink && !rowsOut && (!sink->Start(width, height, 4) || !sink->Rows(rgba, height)))
+                    return image::Error::Corrupt;
+                return image::Error::None;
+            }
             if (c.Critical() && !c.Is("IDAT")) return image::Error::Corrupt;  // a palette or header out of place
         }
         return image::Error::Corrupt;
@@ -390,9 +420,14 @@ image::Error Decode(const std::uint8_t* data, std::size_t length, std::uint32_t 
 
 }  // namespace
 
+image::Error DecodePngRows(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
+                           RowSink& sink) {
+    return Decode(data, length, width, height, nullptr, &sink);
+}
+
 image::Error DecodePng(const std::uint8_t* data, std::size_t length, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* rgba) {
-    return Decode(data, length, width, height, rgba);
+    return Decode(data, length, width, height, rgba, nullptr);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tolvaric/tolvaric.h"
 #include "tolvaric/tolvaric_image.h"
 
 #if defined(_WIN32)
@@ -71,6 +72,69 @@ static void TestUtf8Name(tolvaric_image* image, const char* folder, const unsign
     }
     free(fromFile);
     free(fromMemory);
+}
+
+/* The job straight from the picture equals the prepared BMP loaded and
+   framed; the size query; a refusal says why and keeps the held job. */
+static void TestJob(tolvaric_image* image, const char* path) {
+    tolvaric_image_options options;
+    tolvaric_frame_options frame;
+    tolvaric_bitmap* bitmap = tolvaric_bitmap_new();
+    unsigned char* bmp;
+    unsigned char* expected;
+    unsigned char* job;
+    size_t bmpSize, expectedSize, size;
+    long result = 0, reason = -1, extended = 0;
+    CHECK(bitmap != NULL);
+    if (!bitmap) return;
+    tolvaric_image_options_init(&options);
+    options.width = 50;
+    options.dither = TOLVARIC_IMAGE_DITHER_ATKINSON;
+    tolvaric_frame_defaults(&frame);
+    frame.preset = TOLVARIC_FRAME_COLUMN;
+    frame.job_prefix = "\x1b@";
+    frame.job_prefix_length = 2;
+    CHECK(tolvaric_image_job(image, NULL, 0) == 0);
+    CHECK(tolvaric_image_prepare_file(image, path, &options) == TOLVARIC_IMAGE_OK);
+    bmpSize = tolvaric_image_bmp(image, NULL, 0);
+    bmp = (unsigned char*)malloc(bmpSize);
+    if (!bmp) return;
+    tolvaric_image_bmp(image, bmp, bmpSize);
+    CHECK(tolvaric_bitmap_load_memory(bitmap, bmp, bmpSize, &extended) == 0);
+    expectedSize = tolvaric_frame_job(bitmap, &frame, NULL, 0, &result, &reason);
+    expected = (unsigned char*)malloc(expectedSize);
+    job = (unsigned char*)malloc(expectedSize);
+    if (expected && job) {
+        tolvaric_frame_job(bitmap, &frame, expected, expectedSize, &result, &reason);
+        tolvaric_image_set_threads(NULL, 1);
+        tolvaric_image_set_threads(image, 1); /* a small picture: one thread all the same */
+        CHECK(tolvaric_image_job_file(image, path, &options, &frame, &reason) == TOLVARIC_IMAGE_OK);
+        CHECK(reason == TOLVARIC_FRAME_OK);
+        size = tolvaric_image_job(image, NULL, 0);
+        CHECK(size == expectedSize);
+        memset(job, 0xAB, expectedSize);
+        CHECK(tolvaric_image_job(image, job, size - 1) == size); /* too small: nothing written */
+        CHECK(job[0] == 0xAB);
+        CHECK(tolvaric_image_job(image, job, expectedSize) == size);
+        CHECK(memcmp(job, expected, expectedSize) == 0);
+
+        frame.max_band_bytes = 4; /* no room for one band */
+        CHECK(tolvaric_image_job_file(image, path, &options, &frame, &reason) == TOLVARIC_IMAGE_E_FRAME);
+        CHECK(reason == TOLVARIC_FRAME_BUFFER_TOO_SMALL);
+        frame.preset = 7;
+        CHECK(tolvaric_image_job_memory(image, bmp, bmpSize, NULL, &frame, &reason) == TOLVARIC_IMAGE_E_FRAME);
+        CHECK(reason == TOLVARIC_FRAME_BAD_ARGUMENT);
+        CHECK(tolvaric_image_job_memory(image, "text!", 5, NULL, NULL, NULL) == TOLVARIC_IMAGE_E_NOT_A_PICTURE);
+        CHECK(tolvaric_image_job_file(NULL, path, NULL, NULL, &reason) == TOLVARIC_IMAGE_E_BAD_OPTION);
+        CHECK(tolvaric_image_job(image, NULL, 0) == size);
+        CHECK(tolvaric_image_job_memory(image, bmp, bmpSize, NULL, NULL, &reason) == TOLVARIC_IMAGE_OK);
+        CHECK(tolvaric_image_job(image, NULL, 0) > 8);
+        CHECK(strlen(tolvaric_image_error_text(TOLVARIC_IMAGE_E_FRAME)) > 0);
+    }
+    free(job);
+    free(expected);
+    free(bmp);
+    tolvaric_bitmap_free(bitmap);
 }
 
 int main(int argc, char** argv) {
@@ -198,6 +262,7 @@ int main(int argc, char** argv) {
         fclose(file);
     }
     free(bmp);
+    TestJob(image, path);
     tolvaric_image_free(image);
     if (failures) fprintf(stderr, "%d checks failed\n", failures);
     else printf("C interface: all checks passed\n");

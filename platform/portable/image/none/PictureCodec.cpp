@@ -10,5 +10,10 @@ image::Error DecodePicture(PictureFormat, const std::uint8_t*, std::size_t, std:
     return image::Error::Unsupported;
 }
 
+image::Error DecodePictureRows(PictureFormat, const std::uint8_t*, std::size_t, std::uint32_t, std::uint32_t, int,
+                               RowSink&) {
+    return image::Error::Unsupported;
+}
+
 }  // namespace platform
 }  // namespace tolvaric
