@@ -23,6 +23,14 @@ std::size_t NoHalve(const std::uint16_t*, const unsigned char*, const unsigned c
 std::size_t NoScratch(std::size_t, bool) { return 0; }
 bool NoDiffuse(bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
 bool NoTwoInk(const Inks&, bool, const unsigned char*, std::size_t, std::size_t, Rows, void*) { return false; }
+std::size_t NoFamily(const Family&, const unsigned char*, std::size_t, unsigned char*, unsigned char*) { return 0; }
+std::size_t NoFamilyDots(const unsigned char*, const unsigned char*, const unsigned char*, unsigned char*, std::size_t) {
+    return 0;
+}
+std::size_t NoFamilyScratch(std::size_t) { return 0; }
+bool NoFamilyDiffuse(bool, const unsigned char*, const unsigned char*, std::size_t, std::size_t, Rows, void*) {
+    return false;
+}
 
 #if defined(TOLVARIC_WASM_KERNELS)
 // WebAssembly's level: the SSSE3 kernels, some replaced by wasm's own.
@@ -35,7 +43,8 @@ void AddSsse3AndWasm128(Table& table) {
 struct Tables {
     kernels::Table byLevel[kKernelLevels];
     Tables() {
-        const Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk};
+        const Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk,
+                           NoFamily,  NoFamilyDots, NoFamilyScratch, NoFamilyDiffuse};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_WASM_KERNELS)
             AddSse2, AddSsse3AndWasm128, AddAvx2

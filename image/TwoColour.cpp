@@ -4,6 +4,7 @@
 // nearest of white, black and the ink, with error diffusion over that
 // palette of three (or plain nearest colour, or an ordered offset first).
 // Palette indices: 0 white, 1 black, 2 ink.
+#include <cfloat>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -192,6 +193,13 @@ public:
     // little off the ink does not get paper dots.
     std::uint8_t Tone(bool ink, std::uint8_t grey) const { return ink ? inkTone_[grey] : grey; }
 
+    // The kernels' form. They round as this code does only where doubles
+    // are computed as doubles, not in a wider register.
+    bool KernelsAgree() const { return FLT_EVAL_METHOD == 0; }
+    kernels::Family Kernel() const {
+        return {{ink_[0], ink_[1], ink_[2]}, light_, toWhite_, toBlack_, inkTone_};
+    }
+
 private:
     static constexpr double kWeight[3] = {3, 6, 1};
     static constexpr int kSolid = 16;
@@ -259,9 +267,19 @@ void FamilyDiffused(const Plane& tone, const Plane& family, bool serpentine, con
     }
 }
 
+// The family diffusion by the kernels, which run every row from the left.
+bool KernelFamilyDiffused(const kernels::Table& k, const Plane& tone, const Plane& family, bool atkinson, const DotRows& out) {
+    const std::size_t bytes = k.familyScratch(tone.width);
+    if (!bytes) return false;
+    std::vector<std::uint8_t> scratch(bytes);
+    return k.familyDiffuse(atkinson, tone.pixels.data(), family.pixels.data(), tone.width, tone.height,
+                           {out.base, out.stride, out.x0}, scratch.data());
+}
+
 }  // namespace
 
 void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out) {
+    const kernels::Table& k = kernels::Active();
     const Families families(ink);
     const std::size_t pixels = static_cast<std::size_t>(rgb.width) * rgb.height;
     Plane tone, family;
@@ -270,23 +288,37 @@ void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int
     tone.pixels.resize(pixels);
     family.pixels.resize(pixels);
     Grey(rgb.pixels.data(), pixels, tone.pixels.data());
-    for (std::size_t i = 0; i < pixels; ++i) {
+    std::size_t i = families.KernelsAgree()
+                        ? k.family(families.Kernel(), rgb.pixels.data(), pixels, family.pixels.data(), tone.pixels.data())
+                        : 0;
+    for (; i < pixels; ++i) {
         const bool inked = families.Ink(rgb.pixels.data() + 3 * i);
         family.pixels[i] = inked ? 1 : 0;
         tone.pixels[i] = families.Tone(inked, tone.pixels[i]);
     }
     if (kind == Dither::FloydSteinberg || kind == Dither::Atkinson) {
-        if (kind == Dither::Atkinson) FamilyDiffused<true>(tone, family, serpentine, out);
+        const bool atkinson = kind == Dither::Atkinson;
+        if (!serpentine && KernelFamilyDiffused(k, tone, family, atkinson, out)) return;
+        if (atkinson) FamilyDiffused<true>(tone, family, serpentine, out);
         else FamilyDiffused<false>(tone, family, serpentine, out);
         return;
     }
     const int level = kind == Dither::Otsu ? OtsuLevel(tone) + 1 : threshold;
     const int size = kind == Dither::Bayer4 ? 4 : kind == Dither::Bayer8 ? 8 : 0;
+    // The kernel compares with one below the limit; nothing is below 0.
+    const bool kernel = size || level >= 1;
+    std::uint8_t limits[8][32];
+    for (int y = 0; y < (size ? size : 1); ++y)
+        for (std::uint32_t x = 0; x < 32; ++x)
+            limits[y][x] = static_cast<std::uint8_t>(
+                (size ? OrderedThreshold(size, x, static_cast<std::uint32_t>(y)) : level > 256 ? 256 : level) - 1);
     for (std::uint32_t y = 0; y < rgb.height; ++y) {
         const std::uint8_t* t = tone.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
         const std::uint8_t* f = family.pixels.data() + static_cast<std::size_t>(y) * rgb.width;
         std::uint8_t* row = out.Row(y) + out.x0;
-        for (std::uint32_t x = 0; x < rgb.width; ++x) {
+        const std::uint8_t* limit = limits[size ? y % static_cast<std::uint32_t>(size) : 0];
+        std::uint32_t x = kernel ? static_cast<std::uint32_t>(k.familyDots(t, f, limit, row, rgb.width)) : 0;
+        for (; x < rgb.width; ++x) {
             const int below = size ? OrderedThreshold(size, x, y) : level;
             if (t[x] < below) row[x] = static_cast<std::uint8_t>(f[x] ? 2 : 1);
         }

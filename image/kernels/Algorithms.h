@@ -320,6 +320,25 @@ void InkSteps(std::size_t from, std::size_t to, const Inks& inks, InkScratch<V>&
     }
 }
 
+// Each row of a strip as palette indices: 2 where its lane's ink bit is
+// set, 1 where its black bit is.
+template <class V>
+void PutIndices(const unsigned char* inks, const unsigned char* blacks, std::size_t y0, std::size_t rows, std::size_t width,
+                Rows out) {
+    for (std::size_t k = 0; k < rows; ++k) {
+        const unsigned char* i = inks + kLag * k;
+        const unsigned char* b = blacks + kLag * k;
+        unsigned char* row = out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride + out.x0;
+        const int lane = static_cast<int>(k);
+        std::size_t x = 0;
+        for (; x + V::kBytes <= width; x += V::kBytes) {
+            const typename V::T ink = V::BitToBottom(V::Load(i + x), lane);
+            V::Store(row + x, V::Or(V::Add8(ink, ink), V::BitToBottom(V::Load(b + x), lane)));
+        }
+        for (; x < width; ++x) row[x] = static_cast<unsigned char>(((i[x] >> k) & 1) * 2 + ((b[x] >> k) & 1));
+    }
+}
+
 template <class V, bool atkinson>
 void InksAll(const Inks& inks, const unsigned char* rgb, std::size_t width, std::size_t height, Rows out, void* scratch) {
     constexpr int n = V::kLanes;
@@ -340,20 +359,7 @@ void InksAll(const Inks& inks, const unsigned char* rgb, std::size_t width, std:
         EachRun<V>(width, [&](auto masked, std::size_t t0, std::size_t t1, Active<V>& active) {
             InkSteps<V, atkinson, decltype(masked)::value>(t0, t1, inks, m, errors, active);
         });
-        // Each row's indices: 2 where its lane's ink bit is set, 1 where
-        // its black bit is.
-        for (std::size_t k = 0; k < rows; ++k) {
-            const unsigned char* i = m.inks + kLag * k;
-            const unsigned char* b = m.blacks + kLag * k;
-            unsigned char* row = out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride + out.x0;
-            const int lane = static_cast<int>(k);
-            std::size_t x = 0;
-            for (; x + V::kBytes <= width; x += V::kBytes) {
-                const typename V::T ink = V::BitToBottom(V::Load(i + x), lane);
-                V::Store(row + x, V::Or(V::Add8(ink, ink), V::BitToBottom(V::Load(b + x), lane)));
-            }
-            for (; x < width; ++x) row[x] = static_cast<unsigned char>(((i[x] >> k) & 1) * 2 + ((b[x] >> k) & 1));
-        }
+        PutIndices<V>(m.inks, m.blacks, y0, rows, width, out);
     }
 }
 
@@ -375,6 +381,228 @@ bool TwoInkOf(const Inks& inks, bool atkinson, const unsigned char* rgb, std::si
               void* scratch) {
     if (atkinson) InksAll<V, true>(inks, rgb, width, height, out, scratch);
     else InksAll<V, false>(inks, rgb, width, height, out, scratch);
+    return true;
+}
+
+// The family split's choice, as Families::Ink in image/TwoColour.cpp: each
+// operation of the scalar code on doubles, in its order, so that every
+// rounding is the same (the lightness is a whole number over 65536, exact).
+// D::Unpack gives the red, green and blue of kLanes pixels and their
+// 19595 r + 38470 g + 7471 b, reading up to kSlack pixels past them. The
+// same over floats (F128, F256) is the rough choice of FamilyOf.
+template <class D>
+struct FamilyChoice {
+    using T = typename D::T;
+    T c255, scale, light, toWhite, toBlack, weight[3], ink[3], fromWhite[3];
+
+    explicit FamilyChoice(const Family& f)
+        : c255(D::Set(255)), scale(D::Set(1.0 / 65536)), light(D::Set(f.light)), toWhite(D::Set(f.toWhite)),
+          toBlack(D::Set(f.toBlack)), weight{D::Set(3), D::Set(6), D::Set(1)} {
+        for (int c = 0; c < 3; ++c) {
+            ink[c] = D::Set(f.ink[c]);
+            fromWhite[c] = D::Set(f.ink[c] - 255);
+        }
+    }
+
+    // The distance to the family's colour less that to the grey; the two
+    // added, and that to the grey.
+    T Difference(const unsigned char* p, T& both, T& grey) const {
+        T v[3], sum;
+        D::Unpack(p, v, sum);
+        const T l = D::Mul(sum, scale);
+        const T lighter = D::NotLess(l, light);
+        const T towardsWhite = D::Mul(D::Sub(c255, l), toWhite), towardsBlack = D::Mul(l, toBlack);
+        T toInk = D::Set(0), toGrey = D::Set(0);
+        for (int c = 0; c < 3; ++c) {
+            const T family = D::Select(lighter, D::Add(c255, D::Mul(towardsWhite, fromWhite[c])), D::Mul(towardsBlack, ink[c]));
+            const T d = D::Sub(v[c], family), g = D::Sub(v[c], l);
+            toInk = D::Add(toInk, D::Mul(D::Mul(weight[c], d), d));
+            toGrey = D::Add(toGrey, D::Mul(D::Mul(weight[c], g), g));
+        }
+        both = D::Add(toInk, toGrey);
+        grey = toGrey;
+        return D::Sub(toInk, toGrey);
+    }
+    int Inked(const unsigned char* p) const {
+        // As toInk < toGrey, which the subtraction keeps: both are finite.
+        T both, grey;
+        return D::Signs(D::Less(Difference(p, both, grey), D::Set(0)));
+    }
+};
+
+// Bit k of `inked` into byte k of out, for `lanes` (at most 8) bytes.
+inline void PutFamilies(int inked, int lanes, unsigned char* out) {
+    std::uint64_t x = static_cast<std::uint8_t>(inked);
+    x = (x | x << 28) & 0x0000000F0000000Full;
+    x = (x | x << 14) & 0x0003000300030003ull;
+    x = (x | x << 7) & 0x0101010101010101ull;
+    for (int k = 0; k < lanes; ++k, x >>= 8) out[k] = static_cast<unsigned char>(x);
+}
+
+// The ink family's pixels also take their tone from the family's table.
+inline void PutTones(int inked, const unsigned char* inkTone, unsigned char* tone) {
+    for (unsigned bits = static_cast<unsigned>(inked); bits; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        tone[k] = inkTone[tone[k]];
+    }
+}
+
+// The choice in floats first, twice the lanes. Their distances are off
+// those of the doubles by a few roundings of 2^-24 of the distances, and by
+// what the family's colour is off (up to 255 x 5 x 2^-24 a channel) times
+// twice the weighted sum of the channels' distances, which is at most
+// 10 + the distance: so only where the two differ by less than 2^-12 of
+// their sum and 2^-6 do the doubles decide. A grey pixel (white and black
+// among them) is 0 from the grey in both, and always black's.
+template <class F, class D>
+std::size_t FamilyOf(const Family& f, const unsigned char* rgb, std::size_t pixels, unsigned char* out, unsigned char* tone) {
+    constexpr int n = D::kLanes, m = F::kLanes;
+    const FamilyChoice<D> exact(f);
+    const FamilyChoice<F> rough(f);
+    using T = typename F::T;
+    const T part = F::Set(1.0 / 4096), least = F::Set(1.0 / 64), zero = F::Set(0);
+    std::size_t i = 0;
+    for (; i + m + F::kSlack <= pixels && i + m + D::kSlack <= pixels; i += m) {
+        T both, grey;
+        const T difference = rough.Difference(rgb + 3 * i, both, grey);
+        const T near = F::Add(F::Mul(both, part), least);
+        const T close = F::And(F::Less(difference, near), F::Less(F::Sub(zero, near), difference));
+        int inked = F::Signs(F::Less(difference, zero));
+        if (F::Signs(F::And(close, F::Less(zero, grey)))) {
+            inked = 0;
+            for (int j = 0; j < m; j += n) inked |= exact.Inked(rgb + 3 * (i + j)) << j;
+        }
+        PutFamilies(inked, m, out + i);
+        PutTones(inked, f.inkTone, tone + i);
+    }
+    for (; i + n + D::kSlack <= pixels; i += n) {
+        const int inked = exact.Inked(rgb + 3 * i);
+        PutFamilies(inked, n, out + i);
+        PutTones(inked, f.inkTone, tone + i);
+    }
+    return i;
+}
+
+// out[i] = tone[i] <= limit[i & 31] ? 1 + family[i] : 0.
+template <class V>
+std::size_t FamilyDots(const unsigned char* tone, const unsigned char* family, const unsigned char limit[32], unsigned char* out,
+                       std::size_t pixels) {
+    using T = typename V::T;
+    constexpr std::size_t n = V::kBytes;
+    const T limits[2] = {V::Load(limit), V::Load(limit + n % 32)};
+    const T one = V::Set8(1);
+    std::size_t i = 0;
+    for (; i + n <= pixels; i += n) {
+        const T dot = V::AtMost8(V::Load(tone + i), limits[(i / n) & 1]);
+        V::Store(out + i, V::And(dot, V::Add8(V::Load(family + i), one)));
+    }
+    return i;
+}
+
+// Scratch of the family diffusion: for each family the errors sent down and
+// carried (int32, first); the skewed tones and families; the ink and the
+// black lanes of each step.
+template <class V>
+struct FamilyScratch {
+    std::int32_t* sent[2];
+    std::int32_t* carried[2];
+    unsigned char* tones;
+    unsigned char* families;
+    unsigned char* inks;
+    unsigned char* blacks;
+
+    static std::size_t Bytes(std::size_t width) {
+        using W = Wave<V>;
+        return 2 * (2 * W::History(width) * 4 + W::Steps(width) * W::kN) + 2 * (W::Steps(width) + V::kBytes);
+    }
+    FamilyScratch(void* scratch, std::size_t width) {
+        using W = Wave<V>;
+        auto* words = static_cast<std::int32_t*>(scratch);
+        for (int k = 0; k < 2; ++k) {
+            sent[k] = words;
+            carried[k] = words + W::History(width);
+            words += 2 * W::History(width);
+        }
+        tones = reinterpret_cast<unsigned char*>(words);
+        families = tones + W::Steps(width) * W::kN;
+        inks = families + W::Steps(width) * W::kN;
+        blacks = inks + W::Steps(width) + V::kBytes;
+    }
+};
+
+// A pixel takes and passes on only its own family's error; the other
+// family's error meant for it moves on to the next pixel, as the scalar
+// code does. Lanes outside their row count as both families with no error,
+// so that nothing gathers in them.
+template <class V, bool atkinson, bool masked>
+void FamilySteps(std::size_t from, std::size_t to, FamilyScratch<V>& m, Errors<V, atkinson> (&errors)[2], Active<V>& active) {
+    using T = typename V::T;
+    constexpr int n = V::kLanes, shift = atkinson ? 3 : 4;
+    const std::size_t ahead = (Wave<V>::kSkew + 1) * n;
+    const T half = V::Set32(1 << (shift - 1)), full = V::Set32(255), zero = V::Zero(), all = V::Set32(-1);
+    const T middle = V::Set32(128);
+    for (std::size_t t = from; t < to; ++t) {
+        const std::size_t at = t * n;
+        const T inked = V::Greater(V::Widen(m.families + at), zero);
+        T in[2];
+        for (int k = 0; k < 2; ++k) in[k] = V::Add(errors[k].In(m.sent[k] + at + ahead), errors[k].next);
+        // v = clamp(tone + ((in + next + half) >> shift)), as one shift of the sum.
+        const T s = V::Add(V::Or(V::template ShiftLeft<shift>(V::Widen(m.tones + at)), half), V::Select(inked, in[1], in[0]));
+        const T unclamped = V::template ShiftRightSigned<shift>(s);
+        const T v = V::Clamp255(unclamped);
+        const T dot = V::Greater(middle, unclamped);  // the same below 128 as v
+        T e = V::Sub(v, V::AndNot(dot, full));
+        T own[2] = {V::AndNot(inked, all), inked};
+        if (masked) {
+            const T mask = active.Mask();
+            active.Next();
+            e = V::And(e, mask);
+            for (T& o : own) o = V::Or(o, V::AndNot(mask, all));
+        }
+        for (int k = 0; k < 2; ++k) {
+            const T afterNext = errors[k].afterNext;
+            errors[k].Spread(V::And(e, own[k]), m.carried[k] + at + ahead, m.sent[k] + at, m.carried[k] + at);
+            errors[k].next = V::Select(own[k], errors[k].next, atkinson ? V::Add(afterNext, in[k]) : in[k]);
+            if (atkinson) errors[k].afterNext = V::And(own[k], errors[k].afterNext);
+        }
+        m.inks[t] = static_cast<unsigned char>(V::Signs(V::And(dot, inked)));
+        m.blacks[t] = static_cast<unsigned char>(V::Signs(V::AndNot(inked, dot)));
+    }
+}
+
+template <class V, bool atkinson>
+void FamilyAll(const unsigned char* tone, const unsigned char* family, std::size_t width, std::size_t height, Rows out,
+               void* scratch) {
+    constexpr int n = V::kLanes;
+    FamilyScratch<V> m(scratch, width);
+    for (std::size_t y0 = 0; y0 < height; y0 += n) {
+        const std::size_t rows = height - y0 < static_cast<std::size_t>(n) ? height - y0 : n;
+        const unsigned char* tones[n];
+        const unsigned char* families[n];
+        for (int k = 0; k < n; ++k) {
+            tones[k] = tone + StripRow(y0, rows, k) * width;
+            families[k] = family + StripRow(y0, rows, k) * width;
+        }
+        Skew<V>(tones, width, m.tones);
+        Skew<V>(families, width, m.families);
+        Errors<V, atkinson> errors[2];
+        EachRun<V>(width, [&](auto masked, std::size_t t0, std::size_t t1, Active<V>& active) {
+            FamilySteps<V, atkinson, decltype(masked)::value>(t0, t1, m, errors, active);
+        });
+        PutIndices<V>(m.inks, m.blacks, y0, rows, width, out);
+    }
+}
+
+template <class V>
+std::size_t FamilyScratchOf(std::size_t width) {
+    return FamilyScratch<V>::Bytes(width);
+}
+
+template <class V>
+bool FamilyDiffuseOf(bool atkinson, const unsigned char* tone, const unsigned char* family, std::size_t width,
+                     std::size_t height, Rows out, void* scratch) {
+    if (atkinson) FamilyAll<V, true>(tone, family, width, height, out, scratch);
+    else FamilyAll<V, false>(tone, family, width, height, out, scratch);
     return true;
 }
 

@@ -32,6 +32,7 @@ struct V256 : vectors::Vector256 {
         const T moved = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
         return _mm256_blend_epi32(moved, _mm256_castsi128_si256(_mm_cvtsi32_si128(first)), 1);
     }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_epi8(b, a, mask); }
     static T Clamp255(T v) { return _mm256_min_epi32(_mm256_max_epi32(v, Zero()), Set32(255)); }
     static T Pair16(T lo, T hi) { return Or(lo, _mm256_slli_epi32(hi, 16)); }
 
@@ -66,6 +67,64 @@ struct V256 : vectors::Vector256 {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32 * g + 16), _mm_unpackhi_epi32(b[2 * g], b[2 * g + 1]));
         }
     }
+};
+
+// The shuffle that takes channel c of four pixels into 32-bit lanes.
+__m128i Channel(int c) {
+    const char b = static_cast<char>(c), z = -1;
+    return _mm_setr_epi8(b, z, z, z, static_cast<char>(b + 3), z, z, z, static_cast<char>(b + 6), z, z, z,
+                         static_cast<char>(b + 9), z, z, z);
+}
+
+// Four doubles a vector, as D128.
+struct D256 {
+    using T = __m256d;
+    static constexpr int kLanes = 4, kSlack = 2;  // a load of 16 bytes for 12
+    static T Set(double v) { return _mm256_set1_pd(v); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        for (int c = 0; c < 3; ++c) v[c] = _mm256_cvtepi32_pd(_mm_shuffle_epi8(x, Channel(c)));
+        // As Grey8: green counted twice, since 38470 does not fit a signed 16-bit factor.
+        const __m128i redBlue = _mm_shuffle_epi8(x, _mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
+        const __m128i greens = _mm_shuffle_epi8(x, _mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
+        sum = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_madd_epi16(redBlue, _mm_set1_epi32(7471 << 16 | 19595)),
+                                               _mm_madd_epi16(greens, _mm_set1_epi32(5703 << 16 | 32767))));
+    }
+    static T Add(T a, T b) { return _mm256_add_pd(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_pd(a, b); }
+    static T Mul(T a, T b) { return _mm256_mul_pd(a, b); }
+    static T Less(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static T NotLess(T a, T b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_pd(b, a, mask); }
+    static int Signs(T v) { return _mm256_movemask_pd(v); }
+};
+
+// Eight floats a vector, as F128: pixels 0 to 3 from the low half of a
+// load, 4 to 7 from the high half of one 12 bytes on.
+struct F256 {
+    using T = __m256;
+    static constexpr int kLanes = 8, kSlack = 2;
+    static T Set(double v) { return _mm256_set1_ps(static_cast<float>(v)); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        for (int c = 0; c < 3; ++c) v[c] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(x, _mm256_broadcastsi128_si256(Channel(c))));
+        const __m256i redBlue =
+            _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
+        const __m256i greens =
+            _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
+        const __m256i rb = _mm256_madd_epi16(_mm256_shuffle_epi8(x, redBlue), _mm256_set1_epi32(7471 << 16 | 19595));
+        const __m256i gg = _mm256_madd_epi16(_mm256_shuffle_epi8(x, greens), _mm256_set1_epi32(5703 << 16 | 32767));
+        sum = _mm256_cvtepi32_ps(_mm256_add_epi32(rb, gg));
+    }
+    static T Add(T a, T b) { return _mm256_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm256_mul_ps(a, b); }
+    static T And(T a, T b) { return _mm256_and_ps(a, b); }
+    static T Less(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static T NotLess(T a, T b) { return _mm256_cmp_ps(a, b, _CMP_GE_OQ); }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_ps(b, a, mask); }
+    static int Signs(T v) { return _mm256_movemask_ps(v); }
 };
 
 // Eight grey levels from pixels 0 to 3 of the low half of v and 4 to 7 of
@@ -158,6 +217,10 @@ void AddAvx2(Table& table) {
     table.diffuse = DiffuseOf<V256>;
     table.twoInk = TwoInkOf<V256>;
     table.halve = Halve;
+    table.family = FamilyOf<F256, D256>;
+    table.familyDots = FamilyDots<V256>;
+    table.familyScratch = FamilyScratchOf<V256>;
+    table.familyDiffuse = FamilyDiffuseOf<V256>;
 }
 
 }  // namespace kernels

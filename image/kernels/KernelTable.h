@@ -38,6 +38,16 @@ struct Inks {
     std::int32_t ink[3];  // its red, green and blue
 };
 
+// The family split's view of an ink (Families in image/TwoColour.cpp): its
+// red, green and blue, its lightness, 1 / the lightness between it and
+// white and between it and black (0 where there is none), and the tone of
+// each grey level in its family.
+struct Family {
+    double ink[3];
+    double light, toWhite, toBlack;
+    const unsigned char* inkTone;
+};
+
 // Every kernel does a leading part of its work and returns how much: the
 // caller's scalar code does the rest, so a kernel that does nothing is
 // always correct, and the tails stay scalar.
@@ -58,6 +68,16 @@ struct Inks {
 //     twoInk: the three inks, palette indices into 8-bit rows), in the
 //     caller's scratch of scratch(width, twoInk) bytes, cleared; false,
 //     and nothing written, when the level has no such kernel.
+//   family: 1 in out[i] where pixel i of `rgb` belongs to the ink's
+//     family, and then tone[i] = inkTone[tone[i]], 0 elsewhere, as the
+//     scalar code decides in doubles; returns the pixels done.
+//   familyDots: out[i] = tone[i] <= limit[i & 31] ? 1 + family[i] : 0;
+//     returns the pixels done.
+//   familyDiffuse: the family split's error diffusion of the tones, the
+//     error kept per family, Floyd-Steinberg or Atkinson from left to
+//     right, palette indices into 8-bit rows, in the caller's scratch of
+//     familyScratch(width) bytes, cleared; false, and nothing written,
+//     when the level has no such kernel.
 struct Table {
     std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
     std::size_t (*dots)(const unsigned char* grey, const unsigned char limit[32], unsigned char* out, std::size_t pixels);
@@ -69,6 +89,13 @@ struct Table {
                     void* scratch);
     bool (*twoInk)(const Inks& inks, bool atkinson, const unsigned char* rgb, std::size_t width, std::size_t height,
                    Rows out, void* scratch);
+    std::size_t (*family)(const Family& family, const unsigned char* rgb, std::size_t pixels, unsigned char* out,
+                          unsigned char* tone);
+    std::size_t (*familyDots)(const unsigned char* tone, const unsigned char* family, const unsigned char limit[32],
+                              unsigned char* out, std::size_t pixels);
+    std::size_t (*familyScratch)(std::size_t width);
+    bool (*familyDiffuse)(bool atkinson, const unsigned char* tone, const unsigned char* family, std::size_t width,
+                          std::size_t height, Rows out, void* scratch);
 };
 
 // Each instruction set's file replaces the entries it does better; the

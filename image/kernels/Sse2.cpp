@@ -84,6 +84,10 @@ void AddSse2(Table& table) {
     table.scratch = ScratchOf<V128>;
     table.diffuse = DiffuseOf<V128>;
     table.twoInk = TwoInkOf<V128>;
+    table.family = FamilyOf<F128, D128>;
+    table.familyDots = FamilyDots<V128>;
+    table.familyScratch = FamilyScratchOf<V128>;
+    table.familyDiffuse = FamilyDiffuseOf<V128>;
 }
 
 }  // namespace kernels

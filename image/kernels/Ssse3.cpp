@@ -18,6 +18,14 @@ struct V128s : V128 {
     }
 };
 
+// F128 with one shuffle for the pixels' lanes.
+struct F128s : F128 {
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        Split(_mm_shuffle_epi8(x, _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1)), v, sum);
+    }
+};
+
 // Four grey levels from the four pixels of bytes 0 to 11 of v (bytes from
 // `at` on): red and blue as 16-bit pairs, green twice, since its weight
 // does not fit a signed 16-bit factor (38470 = 32767 + 5703).
@@ -51,6 +59,10 @@ void AddSsse3(Table& table) {
     table.scratch = ScratchOf<V128s>;
     table.diffuse = DiffuseOf<V128s>;
     table.twoInk = TwoInkOf<V128s>;
+    table.family = FamilyOf<F128s, D128>;
+    table.familyDots = FamilyDots<V128s>;
+    table.familyScratch = FamilyScratchOf<V128s>;
+    table.familyDiffuse = FamilyDiffuseOf<V128s>;
 }
 
 }  // namespace kernels

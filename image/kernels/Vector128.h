@@ -44,6 +44,8 @@ struct V128 : vectors::Vector128 {
     }
     // Lane k takes lane k - 1; lane 0 takes `first`.
     static T Up(T v, std::int32_t first) { return Or(_mm_slli_si128(v, 4), _mm_cvtsi32_si128(first)); }
+    // a where the mask's bytes are set, b elsewhere.
+    static T Select(T mask, T a, T b) { return Or(And(mask, a), AndNot(mask, b)); }
     // Lanes between 0 and 255. SSE2 has no 32-bit minimum and maximum, but
     // the 16-bit ones, and the lanes fit in 16 bits.
     static T Clamp255(T v) {
@@ -84,6 +86,65 @@ struct V128 : vectors::Vector128 {
         Store(out + 32, _mm_unpacklo_epi16(a1, b1));
         Store(out + 48, _mm_unpackhi_epi16(a1, b1));
     }
+};
+
+// Two doubles a vector, for the family split's choice, which must round as
+// the scalar code does.
+struct D128 {
+    using T = __m128d;
+    static constexpr int kLanes = 2, kSlack = 0;
+    static T Set(double v) { return _mm_set1_pd(v); }
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        for (int c = 0; c < 3; ++c) v[c] = _mm_setr_pd(p[c], p[3 + c]);
+        sum = _mm_setr_pd(p[0] * 19595 + p[1] * 38470 + p[2] * 7471, p[3] * 19595 + p[4] * 38470 + p[5] * 7471);
+    }
+    static T Add(T a, T b) { return _mm_add_pd(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_pd(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_pd(a, b); }
+    static T Less(T a, T b) { return _mm_cmplt_pd(a, b); }
+    static T NotLess(T a, T b) { return _mm_cmpge_pd(a, b); }
+    static T Select(T mask, T a, T b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+    static int Signs(T v) { return _mm_movemask_pd(v); }
+};
+
+// Four floats a vector, for the family split's first, rough choice.
+struct F128 {
+    using T = __m128;
+    static constexpr int kLanes = 4, kSlack = 2;  // a load of 16 bytes for 12
+    static T Set(double v) { return _mm_set1_ps(static_cast<float>(v)); }
+    // Pixel k's red, green and blue into bytes 0 to 2 of lane k, and from
+    // there one channel a lane, and the lightness sum (as Grey4 in
+    // Sse2.cpp: green counted twice, since 38470 does not fit a signed
+    // 16-bit factor).
+    static void Unpack(const unsigned char* p, T v[3], T& sum) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+        __m128i q = _mm_and_si128(x, low3);
+        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 1), _mm_slli_si128(low3, 4)));
+        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 2), _mm_slli_si128(low3, 8)));
+        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 3), _mm_slli_si128(low3, 12)));
+        Split(q, v, sum);
+    }
+    // Lanes R, G, B, 0 into the channels and the lightness sum.
+    static void Split(__m128i q, T v[3], T& sum) {
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        const __m128i g = _mm_and_si128(_mm_srli_epi32(q, 8), byte);
+        v[0] = _mm_cvtepi32_ps(_mm_and_si128(q, byte));
+        v[1] = _mm_cvtepi32_ps(g);
+        v[2] = _mm_cvtepi32_ps(_mm_srli_epi32(q, 16));
+        const __m128i rb = _mm_and_si128(q, _mm_set1_epi32(0x00FF00FF));
+        sum = _mm_cvtepi32_ps(_mm_add_epi32(_mm_madd_epi16(rb, _mm_set1_epi32(7471 << 16 | 19595)),
+                                            _mm_madd_epi16(_mm_or_si128(g, _mm_slli_epi32(g, 16)),
+                                                           _mm_set1_epi32(5703 << 16 | 32767))));
+    }
+    static T Add(T a, T b) { return _mm_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_ps(a, b); }
+    static T And(T a, T b) { return _mm_and_ps(a, b); }
+    static T Less(T a, T b) { return _mm_cmplt_ps(a, b); }
+    static T NotLess(T a, T b) { return _mm_cmpge_ps(a, b); }
+    static T Select(T mask, T a, T b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static int Signs(T v) { return _mm_movemask_ps(v); }
 };
 
 }  // namespace

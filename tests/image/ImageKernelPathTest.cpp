@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/Kernels.h"
 #include "image/Steps.h"
 #include "platform/Cpu.h"
 #include "support/GuardedBytes.h"
@@ -202,6 +203,82 @@ TEST_F(ImageKernelPaths, TwoInks) {
                                   [&](const DotRows& r) { TwoColour(rgb, ink, kind, serpentine, r); }),
                           "two inks, dither " + std::to_string(static_cast<int>(kind)) + (serpentine ? " serpentine" : "") +
                               ", width " + std::to_string(c.width) + ", height " + std::to_string(c.height));
+        }
+    }
+}
+
+// The split by ink family on pictures that are part ink family and part
+// grey, so that both families' errors run side by side in a row.
+TEST_F(ImageKernelPaths, FamilySplit) {
+    const Dither kinds[] = {Dither::Threshold, Dither::Otsu, Dither::Bayer4, Dither::Bayer8, Dither::FloydSteinberg,
+                            Dither::Atkinson};
+    for (const Case& c : Cases()) {
+        const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
+        RgbImage rgb;
+        rgb.width = c.width;
+        rgb.height = c.height;
+        rgb.pixels = RandomBytes(rng_, pixels * 3, c.kind);
+        for (std::size_t i = 0; i < pixels; i += 3) rgb.pixels[3 * i + 1] = rgb.pixels[3 * i + 2] = rgb.pixels[3 * i];
+        for (std::uint32_t x0 : {0u, 3u}) {
+            const Rgb ink = x0 ? Rgb{220, 20, 30} : Rgb{static_cast<std::uint8_t>(rng_()), static_cast<std::uint8_t>(rng_()),
+                                                        static_cast<std::uint8_t>(rng_())};
+            for (Dither kind : kinds)
+                for (bool serpentine : {false, true}) {
+                    // Limits below, at and past the ends of the tones.
+                    const std::vector<int> thresholds =
+                        kind == Dither::Threshold ? std::vector<int>{0, 1, 128, 256, 300} : std::vector<int>{128};
+                    for (int threshold : thresholds)
+                        Check(Compare(paths_, c.height, x0 + c.width, x0, x0 != 0,
+                                      [&](const DotRows& r) { FamilySplit(rgb, ink, kind, serpentine, threshold, r); }),
+                              "family split, dither " + std::to_string(static_cast<int>(kind)) +
+                                  (serpentine ? " serpentine" : "") + ", threshold " + std::to_string(threshold) +
+                                  ", width " + std::to_string(c.width) + ", height " + std::to_string(c.height));
+                }
+        }
+    }
+}
+
+// Every colour of a lattice, so that many pixels lie close to the line
+// between the families, where the kernels must decide exactly as the
+// scalar code does.
+TEST_F(ImageKernelPaths, FamilyChoiceOverAllColours) {
+    RgbImage rgb;
+    rgb.width = 52 * 52 + 5;  // rows that end inside a block
+    rgb.height = 52;
+    for (int r = 0; r < 52; ++r)
+        for (int i = 0; i < static_cast<int>(rgb.width); ++i) {
+            const int g = i / 52 % 52, b = i % 52;
+            rgb.pixels.insert(rgb.pixels.end(), {static_cast<std::uint8_t>(r * 5), static_cast<std::uint8_t>(g * 5),
+                                                 static_cast<std::uint8_t>(b * 5 + i / 2704)});
+        }
+    for (const Rgb ink : {Rgb{255, 0, 0}, Rgb{220, 20, 30}, Rgb{0, 0, 255}, Rgb{128, 128, 0}, Rgb{0, 0, 0}, Rgb{255, 255, 255},
+                          Rgb{200, 200, 201}})
+        Check(Compare(paths_, rgb.height, rgb.width, 0, false,
+                      [&](const DotRows& r) { FamilySplit(rgb, ink, Dither::Threshold, false, 128, r); }),
+              "family choice, ink " + std::to_string(ink.r) + "," + std::to_string(ink.g) + "," + std::to_string(ink.b));
+}
+
+// The family choice reads its pixels in blocks, past the block it decides:
+// pixels that end at a page no kernel may read, of every count up to a few
+// blocks; the tones of the ink family's pixels looked up, the others kept.
+TEST_F(ImageKernelPaths, FamilyChoiceReadsOnlyThePixels) {
+    std::uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(255 - i);
+    // The ink (220, 20, 30): its lightness and the ones between it and white and black.
+    const double light = (220.0 * 19595 + 20.0 * 38470 + 30.0 * 7471) / 65536;
+    const kernels::Family family{{220, 20, 30}, light, 1 / (255 - light), 1 / light, table};
+    for (std::size_t pixels = 0; pixels <= 40; ++pixels) {
+        const std::vector<std::uint8_t> bytes = RandomBytes(rng_, pixels * 3, static_cast<int>(pixels % 3));
+        const testing_support::GuardedBytes rgb(bytes);
+        for (VectorLevel level : paths_) {
+            std::vector<std::uint8_t> families(pixels, 7), tones(pixels, 9);
+            const std::size_t done =
+                kernels::ForLevel(static_cast<int>(level)).family(family, rgb.data(), pixels, families.data(), tones.data());
+            ASSERT_LE(done, pixels) << VectorLevelName(level);
+            for (std::size_t i = 0; i < done; ++i) {
+                ASSERT_LE(families[i], 1) << VectorLevelName(level) << ", pixel " << i;
+                EXPECT_EQ(tones[i], families[i] ? 255 - 9 : 9) << VectorLevelName(level) << ", pixel " << i;
+            }
         }
     }
 }
