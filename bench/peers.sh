@@ -5,7 +5,7 @@
 # and the JavaScript encoder's road when node and npm are there
 # (bench/peers/js_road.mjs, its packages pinned in bench/peers/package.json).
 # Prints medians in milliseconds and how many times faster Tolvaric is.
-# Usage: bench/peers.sh [RUNS]   (RUNS: the peer's runs a picture, 21)
+# Usage: bench/peers.sh [RUNS]   (RUNS: the peers' runs a picture, 21)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
