@@ -6,6 +6,8 @@
 // (bitmap/Kernels.h), which does its leading columns; the fillers' own code
 // does the rest, and all of it on the scalar path. A band of two or three
 // full groups, whose column bytes interleave, goes to the kernels whole.
+#include <cstring>
+
 #include "bitmap/BandShape.h"
 #include "bitmap/DotClassifier.h"
 #include "bitmap/Kernels.h"
@@ -14,34 +16,29 @@ namespace tolvaric {
 namespace conv {
 namespace {
 
-// The rows of one group; rows past the band's end point at the first one
-// and are masked off by the filler.
-struct Group {
-    const unsigned char* row[8];
-    int rows;  // 1 to 8
-};
+// The rows of a band, eight a group (row k of a group in bit 7 - k); in a
+// group cut by the band's end, the rows past it point at the group's first
+// row and are masked off by the filler.
+using Rows = const unsigned char* const*;
 
 // A band of full groups through a band kernel (band8, band4, band1):
-// run(rows, groups, out, columns) with the groups' rows in order, then the
-// columns it left in each group, rest(group, out, step, columns, done), by
-// the filler's own code. False when the kernel did nothing.
+// run(rows, groups, out, columns), then the columns it left in each group,
+// rest(group rows, out, step, columns, done), by the filler's own code.
+// False when the kernel did nothing.
 template <class Run, class Rest>
-bool WholeBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns, Run run, Rest rest) {
-    const unsigned char* rows[24];
-    for (int64_t k = 0; k < groups; ++k)
-        for (int i = 0; i < 8; ++i) rows[8 * k + i] = g[k].row[i];
+bool WholeBand(Rows rows, int64_t groups, unsigned char* out, int64_t columns, Run run, Rest rest) {
     const auto done = static_cast<int64_t>(run(rows, static_cast<size_t>(groups), out, static_cast<size_t>(columns)));
     if (done == 0) return false;
-    for (int64_t k = 0; k < groups; ++k) rest(g[k], out + k, groups, columns, done);
+    for (int64_t k = 0; k < groups; ++k) rest(rows + 8 * k, out + k, groups, columns, done);
     return true;
 }
 
 // A group of fewer than eight rows, pixel by pixel; it occurs only at the
 // bottom of the last band.
 template <int Depth>
-void PartialGroup(const DotClassifier& c, const Group& g, unsigned char* out, int64_t step, int64_t columns) {
-    for (int k = 0; k < g.rows; ++k) {
-        const unsigned char* in = g.row[k];
+void PartialGroup(const DotClassifier& c, Rows row, int count, unsigned char* out, int64_t step, int64_t columns) {
+    for (int k = 0; k < count; ++k) {
+        const unsigned char* in = row[k];
         const unsigned bit = 0x80u >> k;
         for (int64_t x = 0; x < columns; ++x) {
             const unsigned v = Depth == 8 ? in[x] : (x & 1) ? in[x / 2] & 15u : in[x / 2] >> 4;
@@ -57,27 +54,30 @@ public:
     }
 
     bool Blank() const { return false; }
+    bool FillBands(const unsigned char*, int64_t, int64_t, int64_t, unsigned char*, int64_t, int64_t) const {
+        return false;
+    }
 
-    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        if (g.rows < 8) return PartialGroup<8>(c_, g, out, step, columns);
-        Rest(g, out, step, columns,
-             static_cast<int64_t>(k_.column8(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    void Fill(Rows row, int count, unsigned char* out, int64_t step, int64_t columns) const {
+        if (count < 8) return PartialGroup<8>(c_, row, count, out, step, columns);
+        Rest(row, out, step, columns,
+             static_cast<int64_t>(k_.column8(masks_, row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
     }
 
     // Full groups only; false when the kernels leave the band to Fill.
-    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+    bool FillBand(Rows rows, int64_t groups, unsigned char* out, int64_t columns) const {
         return WholeBand(
-            g, groups, out, columns,
-            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band8(masks_, rows, n, o, c); },
-            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
+            rows, groups, out, columns,
+            [this](Rows r, size_t n, unsigned char* o, size_t c) { return k_.band8(masks_, r, n, o, c); },
+            [this](Rows group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
     }
 
 private:
     // The columns from `done` on, by the scalar code.
-    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t done) const {
+    void Rest(Rows g, unsigned char* out, int64_t step, int64_t columns, int64_t done) const {
         if (done == columns) return;
-        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
-        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const unsigned char *r0 = g[0], *r1 = g[1], *r2 = g[2], *r3 = g[3];
+        const unsigned char *r4 = g[4], *r5 = g[5], *r6 = g[6], *r7 = g[7];
         const auto& t = t_.Get().at.at;
         out += done * step;
         for (int64_t x = done; x < columns; ++x, out += step)
@@ -102,27 +102,30 @@ public:
     }
 
     bool Blank() const { return false; }
-
-    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        if (g.rows < 8) return PartialGroup<4>(c_, g, out, step, columns);
-        Rest(g, out, step, columns,
-             static_cast<int64_t>(k_.column4(masks_, g.row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    bool FillBands(const unsigned char*, int64_t, int64_t, int64_t, unsigned char*, int64_t, int64_t) const {
+        return false;
     }
 
-    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+    void Fill(Rows row, int count, unsigned char* out, int64_t step, int64_t columns) const {
+        if (count < 8) return PartialGroup<4>(c_, row, count, out, step, columns);
+        Rest(row, out, step, columns,
+             static_cast<int64_t>(k_.column4(masks_, row, out, static_cast<size_t>(step), static_cast<size_t>(columns))));
+    }
+
+    bool FillBand(Rows rows, int64_t groups, unsigned char* out, int64_t columns) const {
         return WholeBand(
-            g, groups, out, columns,
-            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band4(masks_, rows, n, o, c); },
-            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
+            rows, groups, out, columns,
+            [this](Rows r, size_t n, unsigned char* o, size_t c) { return k_.band4(masks_, r, n, o, c); },
+            [this](Rows group, unsigned char* o, int64_t step, int64_t c, int64_t done) { Rest(group, o, step, c, done); });
     }
 
 private:
     // The columns from `columnsDone` (even: the kernels do whole pairs) on.
-    void Rest(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t columnsDone) const {
+    void Rest(Rows g, unsigned char* out, int64_t step, int64_t columns, int64_t columnsDone) const {
         if (columnsDone == columns) return;
         const int64_t done = columnsDone / 2;
-        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
-        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+        const unsigned char *r0 = g[0], *r1 = g[1], *r2 = g[2], *r3 = g[3];
+        const unsigned char *r4 = g[4], *r5 = g[5], *r6 = g[6], *r7 = g[7];
         const auto& t = t_.Get().at;
         const int64_t pairs = columns / 2;
         out += 2 * done * step;
@@ -167,21 +170,41 @@ public:
 
     bool Blank() const { return blank_; }
 
-    void Fill(const Group& g, unsigned char* out, int64_t step, int64_t columns) const {
-        if (g.rows == 8) {
+    // `bands` bands of `groups` full groups, bandBytes apart, from the rows
+    // at top, top + rowStep and on; false when the kernels leave them to
+    // Fill and FillBand.
+    bool FillBands(const unsigned char* top, int64_t rowStep, int64_t groups, int64_t bands, unsigned char* out,
+                   int64_t bandBytes, int64_t columns) const {
+        const auto done = static_cast<int64_t>(k_.bands1(top, static_cast<std::ptrdiff_t>(rowStep),
+                                                         static_cast<size_t>(groups), static_cast<size_t>(bands), flip_,
+                                                         out, static_cast<size_t>(bandBytes), static_cast<size_t>(columns)));
+        if (done == 0) return false;
+        if (done == columns) return true;
+        const unsigned char* rows[8];
+        for (int64_t b = 0; b < bands; ++b)
+            for (int64_t k = 0; k < groups; ++k) {
+                const unsigned char* group = top + (8 * (groups * b + k)) * rowStep;
+                for (int i = 0; i < 8; ++i) rows[i] = group + i * rowStep;
+                Blocks(rows, out + b * bandBytes + k, groups, columns, done / 8, [](int) { return ~uint64_t{0}; });
+            }
+        return true;
+    }
+
+    void Fill(Rows row, int count, unsigned char* out, int64_t step, int64_t columns) const {
+        if (count == 8) {
             const auto done = static_cast<int64_t>(
-                k_.column1(g.row, flip_, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
-            Blocks(g, out, step, columns, done / 8, [](int) { return ~uint64_t{0}; });
+                k_.column1(row, flip_, out, static_cast<size_t>(step), static_cast<size_t>(columns)));
+            Blocks(row, out, step, columns, done / 8, [](int) { return ~uint64_t{0}; });
         } else {
-            Blocks(g, out, step, columns, 0, [&g](int k) { return k < g.rows ? ~uint64_t{0} : 0; });
+            Blocks(row, out, step, columns, 0, [count](int k) { return k < count ? ~uint64_t{0} : 0; });
         }
     }
 
-    bool FillBand(const Group* g, int64_t groups, unsigned char* out, int64_t columns) const {
+    bool FillBand(Rows rows, int64_t groups, unsigned char* out, int64_t columns) const {
         return WholeBand(
-            g, groups, out, columns,
-            [this](const unsigned char* const* rows, size_t n, unsigned char* o, size_t c) { return k_.band1(rows, flip_, n, o, c); },
-            [this](const Group& group, unsigned char* o, int64_t step, int64_t c, int64_t done) {
+            rows, groups, out, columns,
+            [this](Rows r, size_t n, unsigned char* o, size_t c) { return k_.band1(r, flip_, n, o, c); },
+            [this](Rows group, unsigned char* o, int64_t step, int64_t c, int64_t done) {
                 Blocks(group, o, step, c, done / 8, [](int) { return ~uint64_t{0}; });
             });
     }
@@ -189,9 +212,9 @@ public:
 private:
     // The blocks from row byte `from` on.
     template <class Keep>
-    void Blocks(const Group& g, unsigned char* out, int64_t step, int64_t columns, int64_t from, Keep keep) const {
-        const unsigned char *r0 = g.row[0], *r1 = g.row[1], *r2 = g.row[2], *r3 = g.row[3];
-        const unsigned char *r4 = g.row[4], *r5 = g.row[5], *r6 = g.row[6], *r7 = g.row[7];
+    void Blocks(Rows g, unsigned char* out, int64_t step, int64_t columns, int64_t from, Keep keep) const {
+        const unsigned char *r0 = g[0], *r1 = g[1], *r2 = g[2], *r3 = g[3];
+        const unsigned char *r4 = g[4], *r5 = g[5], *r6 = g[6], *r7 = g[7];
         const uint64_t k0 = keep(0), k1 = keep(1), k2 = keep(2), k3 = keep(3);
         const uint64_t k4 = keep(4), k5 = keep(5), k6 = keep(6), k7 = keep(7);
         if (from * 8 >= columns) return;
@@ -245,33 +268,62 @@ void Build(BandSink& sink, const Picture& p, int64_t n, int64_t columns, bool fu
     // Columns that can hold dots: within the picture, the band and the stored row.
     int64_t dotted = width < columns ? width : columns;
     if (dotted > p.PositionsPerRow()) dotted = p.PositionsPerRow();
+    const bool blank = fill.Blank() || dotted <= 0;
 
-    // The first band is the longest: a full one, or the only one.
-    sink.Begin(totals.count, totals.bytes, SizeProduct(columns, ColumnBytes(p.height, n, fullLastBand)));
-    for (int64_t top = 0; top < p.height; top += bandRows) {
-        const int64_t rows = BandRows(p.height, top, bandRows);
-        const int64_t m = ColumnBytes(p.height - top, n, fullLastBand);
-        // A band of full groups with a dot in every column has every byte
-        // written; any other keeps the zeros of the bytes no dot reaches.
-        const bool whole = !fill.Blank() && dotted == columns && rows == 8 * m;
-        unsigned char* out = sink.Next(SizeProduct(columns, m), !whole);
-        if (!fill.Blank() && dotted > 0) {
-            const auto group = [&](int64_t k) {
-                Group g;
-                const int64_t first = top + 8 * k;
-                g.rows = rows - 8 * k < 8 ? static_cast<int>(rows - 8 * k) : 8;
-                for (int i = 0; i < 8; ++i) g.row[i] = p.Row(i < g.rows ? first + i : first);
-                return g;
-            };
-            bool done = false;
-            if ((m == 2 || m == 3) && rows == 8 * m) {
-                const Group g[3] = {group(0), group(1), group(m - 1)};
-                done = fill.FillBand(g, m, out, dotted);
-            }
-            // The band's bottom group first: its stored rows then come in memory order.
-            for (int64_t k = (rows - 1) / 8; !done && k >= 0; --k) fill.Fill(group(k), out + k, m, dotted);
+    // The first band is the longest: a full one, or the only one. Where the
+    // sink holds the bands in one block, no call a band is made; a receipt
+    // of 8-dot bands has a band every 8 rows, and those calls cost as much
+    // as the band's own bytes.
+    const int64_t size = SizeProduct(columns, ColumnBytes(p.height, n, fullLastBand));
+    const int64_t lastTop = (totals.count - 1) * bandRows;
+    const int64_t last = SizeProduct(columns, ColumnBytes(p.height - lastTop, n, fullLastBand));
+    unsigned char* all = totals.count > 0 ? sink.Whole(totals.count, size, last, false) : nullptr;
+    if (!all) sink.Begin(totals.count, totals.bytes, size);
+
+    // One band from picture row `top`, of `height` rows and m bytes a column.
+    const auto fillBand = [&](unsigned char* out, int64_t top, int64_t height, int64_t m) {
+        // Stored rows go bottom up: row y + 1 is a stride below row y.
+        const unsigned char* first = p.Row(top);
+        const unsigned char* rows[24];
+        if (m <= 3 && height == 8 * m && fill.FillBands(first, -p.stride, m, 1, out, SizeProduct(columns, m), dotted))
+            return;
+        if ((m == 2 || m == 3) && height == 8 * m) {
+            for (int i = 0; i < 24; ++i) rows[i] = first - (i < 8 * m ? i : 0) * p.stride;
+            if (fill.FillBand(rows, m, out, dotted)) return;
         }
-        sink.Done();
+        // The band's bottom group first: its stored rows then come in memory order.
+        for (int64_t k = (height - 1) / 8; k >= 0; --k) {
+            const int count = height - 8 * k < 8 ? static_cast<int>(height - 8 * k) : 8;
+            const unsigned char* group = first - 8 * k * p.stride;
+            for (int i = 0; i < 8; ++i) rows[i] = group - (i < count ? i : 0) * p.stride;
+            fill.Fill(rows, count, out + k, m, dotted);
+        }
+    };
+    // Every band but the last is full: n bytes a column, of bandRows rows.
+    // A band of full groups with a dot in every column has every byte
+    // written; any other keeps the zeros of the bytes no dot reaches.
+    const bool fullWhole = !blank && dotted == columns;
+    if (all && !fullWhole) std::memset(all, 0, static_cast<size_t>(SizeSum(SizeProduct(totals.count - 1, size), last)));
+    int64_t top = 0, band = 0;
+    // In one block, the full bands go to the kernels in one call.
+    if (all && !blank && n <= 3 && totals.count > 1 &&
+        fill.FillBands(p.Row(0), -p.stride, n, totals.count - 1, all, size, dotted)) {
+        band = totals.count - 1;
+        top = band * bandRows;
+    }
+    for (; band + 1 < totals.count; ++band, top += bandRows) {
+        unsigned char* out = all ? all + band * size : sink.Next(size, !fullWhole);
+        if (!blank) fillBand(out, top, bandRows, n);
+        if (!all) sink.Done();
+    }
+    if (totals.count > 0) {
+        const int64_t height = p.height - top;
+        const int64_t m = ColumnBytes(height, n, fullLastBand);
+        const bool whole = fullWhole && height == 8 * m;
+        unsigned char* out = all ? all + (totals.count - 1) * size : sink.Next(last, !whole);
+        if (all && fullWhole && !whole) std::memset(out, 0, static_cast<size_t>(last));
+        if (!blank) fillBand(out, top, height, m);
+        if (!all) sink.Done();
     }
 }
 

@@ -20,11 +20,14 @@ size_t NoColumns(const DotMasks&, const unsigned char* const*, unsigned char*, s
 size_t NoBitColumns(const unsigned char* const*, unsigned char, unsigned char*, size_t, size_t) { return 0; }
 size_t NoBand(const DotMasks&, const unsigned char* const*, size_t, unsigned char*, size_t) { return 0; }
 size_t NoBitBand(const unsigned char* const*, unsigned char, size_t, unsigned char*, size_t) { return 0; }
+size_t NoBitBands(const unsigned char*, std::ptrdiff_t, size_t, size_t, unsigned char, unsigned char*, size_t, size_t) {
+    return 0;
+}
 
 struct Tables {
     Table byLevel[kKernelLevels];
     Tables() {
-        const Table none{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand};
+        const Table none{NoPixels, NoPixels, NoBytes, NoColumns, NoColumns, NoBitColumns, NoBand, NoBand, NoBitBand, NoBitBands};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_X86_KERNELS)
             AddSse2, AddSsse3, AddAvx2, AddAvx512

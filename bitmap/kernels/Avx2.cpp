@@ -156,8 +156,10 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
 
 }  // namespace
 
-// Every entry of the table, in its order.
-void AddAvx2(Table& table) { table = Table{Raster8, Raster4, Copy1, Column8, Column4, Column1, Band8, Band4, Band1}; }
+// Every entry of the table, in its order, but the runs of 1-bit bands.
+void AddAvx2(Table& table) {
+    table = Table{Raster8, Raster4, Copy1, Column8, Column4, Column1, Band8, Band4, Band1, table.bands1};
+}
 
 }  // namespace kernels
 }  // namespace conv

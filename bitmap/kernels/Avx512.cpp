@@ -100,6 +100,39 @@ size_t Raster8(const DotMasks& m, const unsigned char* bottom, size_t stride, si
     return last + 64;
 }
 
+// 4-bit pixels, 128 a round: each nibble classified by a 64-entry permute
+// (a 16-entry table four times over, so the bits above the nibble do not
+// matter), then the two classes interleaved into pixel order, each eight
+// reversed, for the mask of bit 7s.
+size_t Raster4(const DotMasks& m, const unsigned char* bottom, size_t stride, size_t rows, unsigned char* out,
+               size_t bytesPerRow, size_t pixels) {
+    if (pixels < 128) return g_below.raster4(m, bottom, stride, rows, out, bytesPerRow, pixels);
+    const Z four = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m.four)));
+    alignas(64) unsigned char index[2][64];
+    for (int h = 0; h < 2; ++h)
+        for (int t = 0; t < 64; ++t) {
+            const int pixel = 64 * h + ((t & ~7) | (7 - (t & 7)));
+            index[h][t] = static_cast<unsigned char>(pixel / 2 + (pixel & 1 ? 64 : 0));
+        }
+    const Z order[2] = {Load(index[0]), Load(index[1])};
+    const size_t last = (pixels - 128) & ~size_t{7};
+    const auto round = [&](const unsigned char* in, unsigned char* o, size_t x) {
+        const Z v = Load(in + x / 2);
+        const Z high = _mm512_permutexvar_epi8(_mm512_srli_epi16(v, 4), four);
+        const Z low = _mm512_permutexvar_epi8(v, four);
+        const uint64_t first = _mm512_movepi8_mask(_mm512_permutex2var_epi8(high, order[0], low));
+        const uint64_t second = _mm512_movepi8_mask(_mm512_permutex2var_epi8(high, order[1], low));
+        std::memcpy(o + x / 8, &first, 8);
+        std::memcpy(o + x / 8 + 8, &second, 8);
+    };
+    for (size_t r = rows; r-- > 0; bottom += stride) {
+        unsigned char* o = out + r * bytesPerRow;
+        for (size_t x = 0; x < last; x += 128) round(bottom, o, x);
+        round(bottom, o, last);
+    }
+    return last + 128;
+}
+
 // Column bytes of eight 8-bit rows, 64 columns: row k to bit 7 - k.
 Z Column8Round(const Classes& classify, const unsigned char* const* rows, size_t x) {
     Z acc = _mm512_setzero_si512();
@@ -168,6 +201,10 @@ struct Interleave {
         }
     }
 };
+
+// One group has nothing to interleave.
+template <>
+struct Interleave<1> {};
 
 // f(G) for the number of groups, 2 or 3, as a constant.
 template <class F>
@@ -412,18 +449,80 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
     });
 }
 
+// Runs of bands: the constants loaded once for all of them, and each
+// group's rows by rounds of 32 row bytes where the rows have them (a
+// quarter fewer permutes a column byte than rounds of 16), the rest by
+// rounds of 16 that end the row, overlapping the round before.
+template <bool Flip, int G>
+void Bands1Rows(const unsigned char* top, std::ptrdiff_t rowStep, size_t bands, unsigned char* out, size_t bandBytes,
+                size_t bytes) {
+    const Gather gather;
+    const Gather16 half;
+    const Interleave<G> interleave;
+    for (size_t b = 0; b < bands; ++b, top += 8 * G * rowStep, out += bandBytes) {
+        const unsigned char* rows[8 * G];
+        for (int i = 0; i < 8 * G; ++i) rows[i] = top + i * rowStep;
+        size_t j = 0;
+        for (; j + 32 <= bytes; j += 32) {
+            Z c[4][G];
+            for (int k = 0; k < G; ++k) {
+                Z four[4];
+                gather.Columns<Flip>(rows + 8 * k, j, four);
+                for (int u = 0; u < 4; ++u) c[u][k] = four[u];
+            }
+            for (int u = 0; u < 4; ++u) {
+                if constexpr (G == 1) Store(out + 8 * j + 64 * static_cast<size_t>(u), c[u][0]);
+                else interleave.Put(out + (8 * j + 64 * static_cast<size_t>(u)) * G, c[u]);
+            }
+        }
+        for (; j < bytes; j += 16) {
+            if (j + 16 > bytes) j = bytes - 16;
+            Z c[2][G];
+            for (int k = 0; k < G; ++k) {
+                Z both[2];
+                half.Columns<Flip>(rows + 8 * k, j, both);
+                c[0][k] = both[0];
+                c[1][k] = both[1];
+            }
+            for (int u = 0; u < 2; ++u) {
+                if constexpr (G == 1) Store(out + 8 * j + 64 * static_cast<size_t>(u), c[u][0]);
+                else interleave.Put(out + (8 * j + 64 * static_cast<size_t>(u)) * G, c[u]);
+            }
+        }
+    }
+}
+
+template <int G>
+void Bands1Of(const unsigned char* top, std::ptrdiff_t rowStep, size_t bands, unsigned char flip, unsigned char* out,
+              size_t bandBytes, size_t bytes) {
+    if (flip) Bands1Rows<true, G>(top, rowStep, bands, out, bandBytes, bytes);
+    else Bands1Rows<false, G>(top, rowStep, bands, out, bandBytes, bytes);
+}
+
+size_t Bands1(const unsigned char* top, std::ptrdiff_t rowStep, size_t groups, size_t bands, unsigned char flip,
+              unsigned char* out, size_t bandBytes, size_t columns) {
+    const size_t bytes = columns / 8;
+    if (groups < 1 || groups > 3 || bytes < 16) return 0;
+    if (groups == 1) Bands1Of<1>(top, rowStep, bands, flip, out, bandBytes, bytes);
+    else if (groups == 2) Bands1Of<2>(top, rowStep, bands, flip, out, bandBytes, bytes);
+    else Bands1Of<3>(top, rowStep, bands, flip, out, bandBytes, bytes);
+    return 8 * bytes;
+}
+
 }  // namespace
 
-// Every kernel but the 4-bit raster and the 1-bit row copy, which stay AVX2's.
+// Every kernel but the 1-bit row copy, which stays AVX2's.
 void AddAvx512(Table& table) {
     g_below = table;
     table.raster8 = Raster8;
+    table.raster4 = Raster4;
     table.column8 = Column8;
     table.band8 = Band8;
     table.column4 = Column4;
     table.band4 = Band4;
     table.column1 = Column1;
     table.band1 = Band1;
+    table.bands1 = Bands1;
 }
 
 }  // namespace kernels

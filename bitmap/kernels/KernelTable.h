@@ -47,6 +47,12 @@ struct DotMasks {
 //     byte of column x is out[x * groups + k], and the kernel writes all of
 //     them, in one pass. Return the columns done (0: none, the caller then
 //     fills the groups one by one); band1 a multiple of 8, band4 of 2.
+//   bands1: `bands` bands of `groups` (1 to 3) full groups of 1-bit rows in
+//     one call, band b's rows at top + (8 * groups * b + i) * rowStep
+//     (i = 8 * group + row), its bytes from out + b * bandBytes as band1
+//     lays them out (column1's, step 1, for one group); rows XORed with
+//     `flip` first. Returns the columns done in every band, a multiple of 8
+//     (0: none, the caller then fills the bands itself).
 struct Table {
     size_t (*raster8)(const DotMasks& masks, const unsigned char* bottom, size_t stride, size_t rows,
                       unsigned char* out, size_t bytesPerRow, size_t pixels);
@@ -66,6 +72,8 @@ struct Table {
                     size_t columns);
     size_t (*band1)(const unsigned char* const* rows, unsigned char flip, size_t groups, unsigned char* out,
                     size_t columns);
+    size_t (*bands1)(const unsigned char* top, std::ptrdiff_t rowStep, size_t groups, size_t bands, unsigned char flip,
+                     unsigned char* out, size_t bandBytes, size_t columns);
 };
 
 // Each instruction set's file replaces the entries it does better; the

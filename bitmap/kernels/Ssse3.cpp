@@ -52,9 +52,9 @@ size_t Band1(const unsigned char* const* rows, unsigned char flip, size_t groups
 
 }  // namespace
 
-// Every entry of the table, in its order, but the SSE2 row copy.
+// Every entry of the table, in its order, but the SSE2 row copy and the runs of 1-bit bands.
 void AddSsse3(Table& table) {
-    table = Table{Raster8, Raster4, table.copy1, Column8, Column4, Column1, Band8, Band4, Band1};
+    table = Table{Raster8, Raster4, table.copy1, Column8, Column4, Column1, Band8, Band4, Band1, table.bands1};
 }
 
 }  // namespace kernels

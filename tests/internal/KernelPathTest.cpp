@@ -39,11 +39,12 @@ struct Conversion {
     bool colour;
 };
 
-// Height 33: column bands of 8 rows and a last one of 1; at 2 bytes a
-// column two whole bands of 16 rows (bytes 2 apart), at 3 one of 24 rows
-// (3 apart), each with a last band of groups filled one by one. Black and
-// white at 24 rows too: 1-bit pictures have no colour plane to take.
-constexpr int kHeight = 33;
+// Height 49: column bands of 8 rows and a last one of 1; at 2 bytes a
+// column three whole bands of 16 rows (bytes 2 apart), at 3 two of 24 rows
+// (3 apart), each with a last band of groups filled one by one; whole bands
+// one after another go to the kernels in one call. Black and white at 24
+// rows too: 1-bit pictures have no colour plane to take.
+constexpr int kHeight = 49;
 const Conversion kConversions[] = {
     {"raster mono", true, 4, 0, 0, false},     {"raster colour", true, 9, 0, 0, true},
     {"column mono 8", false, 1, 0, 0, false},  {"column colour 8", false, 1, 3, 1, true},
@@ -163,6 +164,18 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
                                                                                      tolvaric_bitmap_free);
                 ASSERT_EQ(tolvaric_bitmap_load_memory(c.get(), picture.bytes.data(), picture.bytes.size(), nullptr),
                           TOLVARIC_SUCCESS);
+                // The same picture with every bit flipped: converted by the
+                // scalar code into the reused buffer before a vector
+                // conversion, it leaves other bytes wherever that one fails
+                // to write.
+                std::string flipped = picture.bytes;
+                const auto byte = [&flipped](size_t i) { return size_t{static_cast<unsigned char>(flipped[i])}; };
+                for (size_t i = byte(10) | byte(11) << 8 | byte(12) << 16 | byte(13) << 24; i < flipped.size(); ++i)
+                    flipped[i] = static_cast<char>(~flipped[i]);
+                const std::unique_ptr<tolvaric_bitmap, void (*)(tolvaric_bitmap*)> other(tolvaric_bitmap_new(),
+                                                                                         tolvaric_bitmap_free);
+                ASSERT_EQ(tolvaric_bitmap_load_memory(other.get(), flipped.data(), flipped.size(), nullptr),
+                          TOLVARIC_SUCCESS);
                 for (const Conversion& conversion : kConversions) {
                     ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
                     const std::vector<std::string> want = Convert(bmp, conversion, picture.colour);
@@ -175,6 +188,11 @@ TEST(KernelPaths, EveryVectorPathGivesTheScalarBands) {
                         // The C interface's bands come from the same kernels: once, on the best path.
                         for (int interfaces = level == paths.back() ? 2 : 1, i = 0; i < interfaces; ++i) {
                             const bool throughC = i == 1;
+                            if (throughC) {
+                                ASSERT_TRUE(platform::UseVectorLevel(VectorLevel::kScalar));
+                                ConvertC(other.get(), reused.get(), conversion, picture.colour);
+                                ASSERT_TRUE(platform::UseVectorLevel(level));
+                            }
                             const std::string difference = FirstDifference(
                                 want, throughC ? ConvertC(c.get(), reused.get(), conversion, picture.colour)
                                                : Convert(bmp, conversion, picture.colour));

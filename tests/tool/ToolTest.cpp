@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,9 +199,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Every test process writes the fixtures of the case tables as it starts,
+// while other processes' tools may be reading them: written beside and
+// renamed into place, a reader sees the old file or the new one, never a
+// half-written one.
 std::string Fixture(const std::string& name, const std::string& bytes) {
     const std::string path = Temp(name);
-    WriteFile(path, bytes);
+    const std::string part = path + ".part" + std::to_string(std::random_device{}());
+    WriteFile(part, bytes);
+    std::filesystem::rename(part, path);
     return path;
 }
 
