@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The end-to-end road beside a peer's, on the benchmark's pictures, in one
 # run: Tolvaric in process (tolvaric_road_bench, release build), and
-# Pillow's road when /usr/bin/python3 has Pillow (bench/peers/pillow_road.py).
+# Pillow's road when /usr/bin/python3 has Pillow (bench/peers/pillow_road.py),
+# and the JavaScript encoder's road when node and npm are there
+# (bench/peers/js_road.mjs, its packages pinned in bench/peers/package.json).
 # Prints medians in milliseconds and how many times faster Tolvaric is.
-# Usage: bench/peers.sh [RUNS]   (RUNS: the peer's runs a picture, 21)
+# Usage: bench/peers.sh [RUNS]   (RUNS: the peers' runs a picture, 21)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,7 +18,8 @@ build/release/bin/tolvaric_make_testdata --bench "$pictures"
 
 ours=$(mktemp)
 peer=$(mktemp)
-trap 'rm -f "$ours" "$peer"' EXIT
+js=$(mktemp)
+trap 'rm -f "$ours" "$peer" "$js"' EXIT
 build/release/bin/tolvaric_road_bench --benchmark_filter='road:[014]$' --benchmark_repetitions="$runs" \
   --benchmark_report_aggregates_only=true --benchmark_format=json >"$ours" 2>/dev/null
 
@@ -24,10 +27,25 @@ if /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
   /usr/bin/python3 bench/peers/pillow_road.py "$runs" "$pictures"/photo.jpg "$pictures"/photo.png \
     "$pictures"/logo.png "$pictures"/receipt.png "$pictures"/photo.gif >"$peer"
 else
-  echo "peers.sh: /usr/bin/python3 has no Pillow; Tolvaric alone" >&2
+  echo "peers.sh: /usr/bin/python3 has no Pillow; no Pillow column" >&2
 fi
 
-/usr/bin/python3 - "$ours" "$peer" <<'PY'
+# The pinned packages from npm's cache when they were installed before, else
+# from the registry; without them the JS column stays empty.
+js_install() {
+  (cd bench/peers && { { [ -d node_modules ] && npm ci --offline --no-audit --no-fund; } ||
+    npm ci --no-audit --no-fund; }) >/dev/null 2>&1 </dev/null
+}
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "peers.sh: no node or npm; no JS encoder column" >&2
+elif ! js_install; then
+  echo "peers.sh: npm could not install bench/peers/package-lock.json; no JS encoder column" >&2
+else
+  node bench/peers/js_road.mjs "$runs" "$pictures"/photo.jpg "$pictures"/photo.png \
+    "$pictures"/logo.png "$pictures"/receipt.png "$pictures"/photo.gif >"$js"
+fi
+
+/usr/bin/python3 - "$ours" "$peer" "$js" <<'PY'
 import json, sys
 ours = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
@@ -39,16 +57,18 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if road == 1:
         entry["x_decode"] = b["x_decode"]
         entry["heap"] = b.get("peak_heap_MB", 0)
-peers = {}
-for line in open(sys.argv[2]):
-    p = json.loads(line)
-    peers[p["picture"]] = p
-print("| picture | Tolvaric road ms | decoding alone ms | road / decoding | the road's own decoding ms | peak heap MB | Pillow road ms | Pillow decoding ms | times faster than Pillow |")
-print("|---|---|---|---|---|---|---|---|---|")
+def medians(path):
+    return {p["picture"]: p for p in map(json.loads, open(path))}
+def columns(p, road):
+    return f" {p['road_ms']:.2f} | {p['decode_ms']:.2f} | {p['road_ms'] / road:.2f} |" if p else " - | - | - |"
+peers, js = medians(sys.argv[2]), medians(sys.argv[3])
+print("| picture | Tolvaric road ms | decoding alone ms | road / decoding | the road's own decoding ms | peak heap MB "
+      "| Pillow road ms | Pillow decoding ms | times faster than Pillow "
+      "| JS encoder road ms | JS decoding ms | times faster than the JS encoder |")
+print("|---" * 12 + "|")
 for name, o in ours.items():
-    p = peers.get(name)
-    pillow = f"| {p['road_ms']:.2f} | {p['decode_ms']:.2f} | {p['road_ms'] / o['road']:.2f} |" if p else "| - | - | - |"
-    print(f"| {name} | {o['road']:.2f} | {o['decode']:.2f} | {o['x_decode']:.2f} | {o.get('own', 0):.2f} | {o['heap']:.2f} {pillow}")
+    print(f"| {name} | {o['road']:.2f} | {o['decode']:.2f} | {o['x_decode']:.2f} | {o.get('own', 0):.2f} | {o['heap']:.2f} |"
+          + columns(peers.get(name), o["road"]) + columns(js.get(name), o["road"]))
 PY
 
 # The memory bound: the tool makes the job of a 576 x 100000 receipt; its
