@@ -69,6 +69,16 @@ public:
     }
 
 private:
+    void Refuse(std::uint64_t pixels) {
+        refused_ = true;
+        refusedAt_ = pixels;
+    }
+    bool Drain(std::uint32_t count) {
+        if (error != Error::None) return false;
+        if (count > inH_ - inRows_) return Fail(Error::Corrupt);
+        inRows_ += count;
+        return true;
+    }
     void Row(const std::uint8_t* rgb) override;  // a fitted row
     void Toned(std::uint8_t* grey);               // its grey levels, written in place
     void Dither(std::uint32_t rows);
@@ -99,6 +109,11 @@ private:
     int channels_ = 4;
 
     std::uint32_t inW_ = 0, inH_ = 0, inRows_ = 0;
+    // Too large once fitted or padded: refused only after every row has
+    // come, as prepare refuses it after decoding, so that a damaged picture
+    // is refused as damaged on both roads. Its rows are counted, not kept.
+    bool refused_ = false;
+    std::uint64_t refusedAt_ = 0;
     Fitted fit_;
     std::unique_ptr<RowResampler> resampler_;
     std::vector<std::uint8_t> rgbRow_;
@@ -134,7 +149,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         inW_ = width;
         inH_ = height;
         if (FittedSize(o_, fullWidth ? fullWidth : width, fullHeight ? fullHeight : height, fit_) != Error::None)
-            return void(TooLarge(static_cast<std::uint64_t>(fit_.width) * fit_.height));
+            return Refuse(static_cast<std::uint64_t>(fit_.width) * fit_.height);
         if (fit_.width > 65535) return void(Fail(Error::TooLarge));  // as Prepare: wider than a BMP row the core takes
         if (fit_.width != width || fit_.height != height)
             resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
@@ -148,7 +163,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
         outWidth_ = (paper + 7) / 8 * 8;
         // As Prepare refuses it: the padded picture past the cap.
         const std::uint64_t padded = static_cast<std::uint64_t>(outWidth_) * fit_.height;
-        if (padded > PixelCapOf(o_)) return void(TooLarge(padded));
+        if (padded > PixelCapOf(o_)) return Refuse(padded);
         report_.width = static_cast<long>(outWidth_);
         report_.height = static_cast<long>(fit_.height);
         toned_ = ToneTable(o_.brightness, o_.contrast, o_.gamma, table_);
@@ -200,6 +215,7 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
 }
 
 bool Road::Rows(const std::uint8_t* pixels, std::uint32_t count) {
+    if (refused_) return Drain(count);
     if (channels_ == 3) return RgbRows(pixels, count);
     return Guard([&] {
         const std::size_t w = inW_;
@@ -224,6 +240,7 @@ bool Road::Rows(const std::uint8_t* pixels, std::uint32_t count) {
 }
 
 bool Road::RgbRows(const std::uint8_t* rgb, std::uint32_t count) {
+    if (refused_) return Drain(count);
     return Guard([&] {
         for (std::uint32_t r = 0; r < count && error == Error::None; ++r) {
             if (inRows_++ >= inH_) return void(Fail(Error::Corrupt));
@@ -327,6 +344,8 @@ void Road::Emit(std::uint32_t rows) {
 }
 
 bool Road::Finish(CString& job) {
+    if (refused_ && error == Error::None)
+        return inRows_ != inH_ ? Fail(Error::Corrupt) : TooLarge(refusedAt_);
     if (!Guard([&] {
             if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
             if (counting_) {
