@@ -964,3 +964,17 @@ TEST(Tool, ShippedImagesAreTheGeneratorsOutput) {
 }
 
 }  // namespace
+
+// Counts in the summary line take their number: "1 byte a row" (a prepared
+// picture is whole bytes wide, so a column count is never 1 here).
+TEST(Tool, CountsTakeTheirNumber) {
+    const ToolRun raster = Tool("raster --paper none --dither threshold --rows 1 -o " + Quote(Temp("count.bands")) +
+                                " " + Quote(Fixture("mixed-8x3.bmp", MixedPicture(8, 3))));
+    ASSERT_EQ(raster.status, 0) << raster.err;
+    EXPECT_NE(raster.err.find("(1 byte a row, up to 1 row a band)"), std::string::npos) << raster.err;
+    const ToolRun column = Tool("column --paper none --dither threshold --bytes-per-column 1 -o " +
+                                Quote(Temp("count-column.bands")) + " " +
+                                Quote(Fixture("mixed-1x3.bmp", MixedPicture(1, 3))));
+    ASSERT_EQ(column.status, 0) << column.err;
+    EXPECT_NE(column.err.find("1 column band (8 columns, 1 byte a column)"), std::string::npos) << column.err;
+}

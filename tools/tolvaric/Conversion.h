@@ -89,6 +89,11 @@ struct BandKind {
 
 Command ConversionCommand(const BandKind& kind);
 
+// "1 byte a row", "72 bytes a row": a count with its noun, singular or plural.
+inline std::string Counted(long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 }  // namespace tool
 
 #endif

@@ -63,7 +63,8 @@ BandKind ColumnKind() {
         return DrawColumns(bands, first.columns, showBands);
     };
     k.layout = [](const ConvertSettings& s, const BandShape& first) {
-        return std::to_string(first.columns) + " columns, " + std::to_string(s.bytesPerColumn) + " bytes a column";
+        return Counted(first.columns, "column", "columns") + ", " +
+               Counted(s.bytesPerColumn, "byte a column", "bytes a column");
     };
     return k;
 }

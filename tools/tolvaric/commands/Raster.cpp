@@ -44,7 +44,8 @@ BandKind RasterKind() {
         return DrawRaster(bands, first.bytesPerRow, showBands);
     };
     k.layout = [](const ConvertSettings& s, const BandShape& first) {
-        return std::to_string(first.bytesPerRow) + " bytes a row, up to " + std::to_string(s.rows) + " rows a band";
+        return Counted(first.bytesPerRow, "byte a row", "bytes a row") + ", up to " +
+               Counted(s.rows, "row a band", "rows a band");
     };
     return k;
 }
