@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "capi/Entry.h"
+#include "capi/FrameOptions.h"
 #include "tolvaric/Framing.h"
 #include "tolvaric/ResultCodes.h"
 
@@ -19,15 +20,6 @@ static_assert(TOLVARIC_FRAME_JOB_TOO_LARGE == static_cast<long>(FrameStatus::Job
 static_assert(TOLVARIC_FRAME_BAD_ARGUMENT == static_cast<long>(FrameStatus::JobTooLarge) + 1, "codes");
 static_assert(TOLVARIC_FRAME_NO_MEMORY == TOLVARIC_FRAME_BAD_ARGUMENT + 1, "codes");
 static_assert(TOLVARIC_FRAME_TWO_INKS == static_cast<long>(FrameStatus::TwoInksNeedGraphics), "codes");
-
-// A byte string's 32-bit length bounds a prefix or suffix.
-constexpr size_t kLongestBytes = 0x7FFFFFFF;
-
-bool TakenBytes(const void* bytes, size_t length) { return (bytes || length == 0) && length <= kLongestBytes; }
-
-CString Bytes(const void* bytes, size_t length) {
-    return length ? CString(static_cast<const char*>(bytes), static_cast<int>(length)) : CString();
-}
 
 }  // namespace
 
@@ -57,26 +49,10 @@ TOLVARIC_ENTRY size_t TOLVARIC_CALL tolvaric_frame_job_inks(tolvaric_bitmap* bit
     long& why = Out(reason, spareReason);
     r = OPOS_E_ILLEGAL;
     why = TOLVARIC_FRAME_BAD_ARGUMENT;
-    if (!bitmap || !options ||
-        (options->preset != TOLVARIC_FRAME_RASTER && options->preset != TOLVARIC_FRAME_COLUMN &&
-         options->preset != TOLVARIC_FRAME_GRAPHICS) ||
-        !TakenBytes(options->job_prefix, options->job_prefix_length) ||
-        !TakenBytes(options->job_suffix, options->job_suffix_length))
-        return 0;
+    if (!bitmap || !options || !tolvaric::capi::ValidFrameOptions(*options)) return 0;
     try {
-        tolvaric::FrameOptions o;
-        o.preset = options->preset == TOLVARIC_FRAME_RASTER   ? tolvaric::FramePreset::Raster
-                   : options->preset == TOLVARIC_FRAME_COLUMN ? tolvaric::FramePreset::Column
-                                                              : tolvaric::FramePreset::Graphics;
+        tolvaric::FrameOptions o = tolvaric::capi::FrameOptionsOf(*options);
         o.ink = ink;
-        o.rowsPerBand = options->rows_per_band;
-        o.bytesPerColumn = options->bytes_per_column;
-        o.columnCount = options->column_count;
-        o.density = options->single_density ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-        o.color = options->color;
-        o.maxBandBytes = options->max_band_bytes;
-        o.jobPrefix = Bytes(options->job_prefix, options->job_prefix_length);
-        o.jobSuffix = Bytes(options->job_suffix, options->job_suffix_length);
         CString job;
         const FrameStatus status = tolvaric::FrameJob(tolvaric::capi::HeldImage(bitmap), o, job);
         why = static_cast<long>(status);

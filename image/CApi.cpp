@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capi/FrameOptions.h"
 #include "tolvaric/Framing.h"
 #include "tolvaric/Image.h"
 
@@ -71,25 +72,9 @@ std::string DetailText(Error e, const Detail& d) {
 // that has a length, an unknown preset or a length past a byte string's.
 bool ConvertFrame(const tolvaric_frame_options* in, tolvaric::FrameOptions& out) {
     if (!in) return true;
-    auto bytes = [](const void* p, size_t n, CString& to) {
-        if ((!p && n) || n > 0x7FFFFFFF) return false;
-        to = n ? CString(static_cast<const char*>(p), static_cast<int>(n)) : CString();
-        return true;
-    };
-    if (in->preset != TOLVARIC_FRAME_RASTER && in->preset != TOLVARIC_FRAME_COLUMN &&
-        in->preset != TOLVARIC_FRAME_GRAPHICS)
-        return false;
-    out.preset = in->preset == TOLVARIC_FRAME_RASTER   ? tolvaric::FramePreset::Raster
-                 : in->preset == TOLVARIC_FRAME_COLUMN ? tolvaric::FramePreset::Column
-                                                       : tolvaric::FramePreset::Graphics;
-    out.rowsPerBand = in->rows_per_band;
-    out.bytesPerColumn = in->bytes_per_column;
-    out.columnCount = in->column_count;
-    out.density = in->single_density ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
-    out.color = in->color;
-    out.maxBandBytes = in->max_band_bytes;
-    return bytes(in->job_prefix, in->job_prefix_length, out.jobPrefix) &&
-           bytes(in->job_suffix, in->job_suffix_length, out.jobSuffix);
+    if (!tolvaric::capi::ValidFrameOptions(*in)) return false;
+    out = tolvaric::capi::FrameOptionsOf(*in);
+    return true;
 }
 
 template <class Run>

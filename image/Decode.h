@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "image/BmpDecoder.h"
@@ -51,6 +54,49 @@ Error DecodeWith(const Codec& codec, const std::uint8_t* data, std::size_t lengt
     picture = std::move(decoded);
     return Error::None;
 }
+
+// Runs `step`, turning a failed allocation into its code.
+template <class Step>
+Error Guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return Error::OutOfMemory;
+    } catch (const std::length_error&) {
+        return Error::OutOfMemory;
+    }
+}
+
+// Collects a decoder's RGBA rows into a picture: for the roads that need
+// the picture whole (a turn, a reduced-scale decode to prepare).
+class Collect final : public platform::RowSink {
+public:
+    explicit Collect(Picture& picture) : picture_(picture) {}
+    bool Start(std::uint32_t width, std::uint32_t height, int) override {
+        picture_.width = width;
+        picture_.height = height;
+        try {
+            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return false;
+        }
+        at_ = 0;
+        return true;
+    }
+    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
+        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
+        if (bytes > picture_.rgba.size() - at_) return false;
+        std::memcpy(picture_.rgba.data() + at_, rgba, bytes);
+        at_ += bytes;
+        return true;
+    }
+    bool outOfMemory = false;
+
+private:
+    Picture& picture_;
+    std::size_t at_ = 0;
+};
 
 }  // namespace image
 }  // namespace tolvaric

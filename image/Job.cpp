@@ -418,46 +418,6 @@ Error Turned(const RgbImage& rgb, Road& road, std::uint32_t fullWidth, std::uint
     return road.error;
 }
 
-template <class Step>
-Error Guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    } catch (const std::length_error&) {
-        return Error::OutOfMemory;
-    }
-}
-
-// Collects the rows of a decoder into a picture, for the turned road.
-class Collect final : public platform::RowSink {
-public:
-    explicit Collect(Picture& picture) : picture_(picture) {}
-    bool Start(std::uint32_t width, std::uint32_t height, int) override {
-        picture_.width = width;
-        picture_.height = height;
-        try {
-            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            return false;
-        }
-        return true;
-    }
-    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
-        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
-        if (bytes > picture_.rgba.size() - at_) return false;
-        std::memcpy(picture_.rgba.data() + at_, rgba, bytes);
-        at_ += bytes;
-        return true;
-    }
-    bool outOfMemory = false;
-
-private:
-    Picture& picture_;
-    std::size_t at_ = 0;
-};
-
 // Pictures above this many pixels may take a second thread.
 constexpr std::uint64_t kThreadedPixels = 4000000;
 

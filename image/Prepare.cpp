@@ -109,18 +109,6 @@ Dither Chosen(const Options& o, const std::uint8_t* grey, std::size_t count, Det
     return chosen;
 }
 
-// Runs `step`, turning a failed allocation into its code.
-template <class Step>
-Error Guarded(Step step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        return Error::OutOfMemory;
-    } catch (const std::length_error&) {
-        return Error::OutOfMemory;
-    }
-}
-
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
 Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
@@ -328,36 +316,6 @@ Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bm
         GreyRow(h, y, o.background, row, &grey.pixels[static_cast<std::size_t>(y) * h.width]);
     return FinishGrey(grey, o, bmp, detail);
 }
-
-// Collects rows into a picture.
-class Collect final : public platform::RowSink {
-public:
-    explicit Collect(Picture& picture) : picture_(picture) {}
-    bool Start(std::uint32_t width, std::uint32_t height, int) override {
-        picture_.width = width;
-        picture_.height = height;
-        try {
-            picture_.rgba.resize(static_cast<std::size_t>(width) * height * 4);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            return false;
-        }
-        at_ = 0;
-        return true;
-    }
-    bool Rows(const std::uint8_t* rgba, std::uint32_t count) override {
-        const std::size_t bytes = static_cast<std::size_t>(count) * picture_.width * 4;
-        if (bytes > picture_.rgba.size() - at_) return false;
-        std::copy(rgba, rgba + bytes, picture_.rgba.begin() + static_cast<std::ptrdiff_t>(at_));
-        at_ += bytes;
-        return true;
-    }
-    bool outOfMemory = false;
-
-private:
-    Picture& picture_;
-    std::size_t at_ = 0;
-};
 
 // A JPEG decoded at a reduced scale when fitting allows it; `full` gets the
 // size that fitting goes by. None with an empty picture: the common road
