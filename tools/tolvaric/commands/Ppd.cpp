@@ -72,22 +72,17 @@ std::string Ppd(const cupsopt::Paper& paper, const std::string& frame) {
     line("*TolvaricHeadDots: \"" + std::to_string(paper.headDots) + "\"");
     line("");
 
-    line("*OpenUI *PageSize/Media Size: PickOne");
-    line("*OrderDependency: 10 AnySetup *PageSize");
-    line("*DefaultPageSize: " + defaultSize);
-    for (long length : cupsopt::RollLengths())
-        line("*PageSize " + sizeName(length) + "/" + sizeText(length) + ": \"<</PageSize[" + width + " " +
-             height(length) + "]/ImagingBBox null>>setpagedevice\"");
-    line("*CloseUI: *PageSize");
-    line("");
-    line("*OpenUI *PageRegion/Media Size: PickOne");
-    line("*OrderDependency: 10 AnySetup *PageRegion");
-    line("*DefaultPageRegion: " + defaultSize);
-    for (long length : cupsopt::RollLengths())
-        line("*PageRegion " + sizeName(length) + "/" + sizeText(length) + ": \"<</PageSize[" + width + " " +
-             height(length) + "]/ImagingBBox null>>setpagedevice\"");
-    line("*CloseUI: *PageRegion");
-    line("");
+    // The page size and the page region offer the same rolls.
+    for (const std::string key : {"PageSize", "PageRegion"}) {
+        line("*OpenUI *" + key + "/Media Size: PickOne");
+        line("*OrderDependency: 10 AnySetup *" + key);
+        line("*Default" + key + ": " + defaultSize);
+        for (long length : cupsopt::RollLengths())
+            line("*" + key + " " + sizeName(length) + "/" + sizeText(length) + ": \"<</PageSize[" + width + " " +
+                 height(length) + "]/ImagingBBox null>>setpagedevice\"");
+        line("*CloseUI: *" + key);
+        line("");
+    }
     // No hardware margins: the whole width is the head's.
     line("*DefaultImageableArea: " + defaultSize);
     for (long length : cupsopt::RollLengths())
