@@ -20,7 +20,7 @@ import ctypes.util
 import os
 import struct
 import sys
-from typing import Any, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, List, Optional, Sequence, Tuple, TypeVar, Union
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
@@ -233,10 +233,46 @@ def _color(color: Color, name: str = "color") -> int:
     return _whole(name, color, 0, 0xFFFFFF)
 
 
-class Bitmap:
+_Self = TypeVar("_Self", bound="_Owned")
+
+
+class _Owned:
+    """A holder of library handles, closed by close(), on leaving a with
+    block and on collection."""
+
+    _closed = "closed"  # what _live() says of a closed holder
+
+    def close(self) -> None:
+        raise NotImplementedError
+
+    def __enter__(self: _Self) -> _Self:
+        return self
+
+    def __exit__(self, *_: Any) -> None:
+        self.close()
+
+    def __del__(self) -> None:
+        self.close()
+
+    def _live(self) -> Any:
+        if not getattr(self, "_handle", None):
+            raise ValueError(self._closed)
+        return self._handle
+
+
+def _sized_bytes(call: Callable[[Any, int], int]) -> bytes:
+    """Runs a size-query entry twice: for the size, then into a buffer."""
+    size = call(None, 0)
+    buffer = ctypes.create_string_buffer(max(size, 1))
+    call(buffer, size)
+    return buffer.raw[:size]
+
+
+class Bitmap(_Owned):
     """One BMP image. Used by one thread at a time; different bitmaps on
     different threads need no lock."""
 
+    _closed = "the bitmap is closed"
     prepared: bytes = b""  # from prepare(): the prepared BMP file bytes
     note: str = ""         # from prepare(): what the picture library chose (the auto dots), or ""
 
@@ -278,20 +314,6 @@ class Bitmap:
             self._lib.tolvaric_bands_free(self._bands)
             self._bands = None
 
-    def __enter__(self) -> "Bitmap":
-        return self
-
-    def __exit__(self, *_: Any) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        self.close()
-
-    def _live(self) -> Any:
-        if not getattr(self, "_handle", None):
-            raise ValueError("the bitmap is closed")
-        return self._handle
-
     @property
     def width(self) -> int:
         return self._lib.tolvaric_bitmap_width(self._live())
@@ -307,10 +329,8 @@ class Bitmap:
 
     def to_bytes(self) -> bytes:
         """The held image as BMP file bytes (empty when none is held)."""
-        size = self._lib.tolvaric_bitmap_save(self._live(), None, 0)
-        buffer = ctypes.create_string_buffer(size)
-        self._lib.tolvaric_bitmap_save(self._handle, buffer, size)
-        return buffer.raw
+        handle = self._live()
+        return _sized_bytes(lambda out, n: self._lib.tolvaric_bitmap_save(handle, out, n))
 
     def stretch(self, width: int, height: int, smooth: bool = False) -> None:
         """Scales the image to width x height pixels, averaging when smooth."""
@@ -345,20 +365,8 @@ class Bitmap:
         second ink, on the same paper as the black one, with FRAME_GRAPHICS
         only; the other presets refuse it.
         TolvaricError(E_ILLEGAL) says why a job cannot be made."""
-        prefix, suffix = bytes(prefix), bytes(suffix)
-        options = _FrameOptions()
-        self._lib.tolvaric_frame_defaults(ctypes.byref(options))
-        options.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
-        options.rows_per_band = _whole("rows", rows)
-        options.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
-        options.column_count = _whole("columns", columns)
-        options.single_density = 1 if single_density else 0
-        options.color = _color(color)
-        options.max_band_bytes = _whole("max_band_bytes", max_band_bytes)
-        options.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
-        options.job_prefix_length = len(prefix)
-        options.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
-        options.job_suffix_length = len(suffix)
+        options = _frame_options(preset, rows, bytes_per_column, columns, single_density, color, max_band_bytes,
+                                 prefix, suffix)
         reason = ctypes.c_long(0)
 
         def job(out, n, result):
@@ -397,6 +405,26 @@ class _FrameOptions(ctypes.Structure):
     ]
 
 
+def _frame_options(preset: int, rows: int, bytes_per_column: int, columns: int, single_density: bool, color: Color,
+                   max_band_bytes: int, prefix: bytes, suffix: bytes) -> _FrameOptions:
+    prefix, suffix = bytes(prefix), bytes(suffix)
+    options = _FrameOptions()
+    _library().tolvaric_frame_defaults(ctypes.byref(options))
+    options.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
+    options.rows_per_band = _whole("rows", rows)
+    options.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
+    options.column_count = _whole("columns", columns)
+    options.single_density = 1 if single_density else 0
+    options.color = _color(color)
+    options.max_band_bytes = _whole("max_band_bytes", max_band_bytes)
+    options.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
+    options.job_prefix_length = len(prefix)
+    options.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
+    options.job_suffix_length = len(suffix)
+    options._keep = (prefix, suffix)  # the pointers above point into these
+    return options
+
+
 def _bytes_out(call, item=ctypes.c_char):
     """Runs a size-query entry twice: for the size, then into a buffer."""
     result = ctypes.c_long(0)
@@ -404,7 +432,7 @@ def _bytes_out(call, item=ctypes.c_char):
     _check(result.value)
     buffer = (item * max(size, 1))()
     call(buffer, size, ctypes.byref(result))
-    return buffer, size, result.value
+    return buffer, size
 
 
 def encode(data: bytes, mode: int = BC_NIBBLE) -> bytes:
@@ -413,7 +441,7 @@ def encode(data: bytes, mode: int = BC_NIBBLE) -> bytes:
     data = bytes(data)
     lib = _library()
     mode = _whole("mode", mode)
-    buffer, size, _ = _bytes_out(lambda out, n, r: lib.tolvaric_binary_encode(mode, data, len(data), out, n, r))
+    buffer, size = _bytes_out(lambda out, n, r: lib.tolvaric_binary_encode(mode, data, len(data), out, n, r))
     return bytes(buffer)[:size]
 
 
@@ -422,7 +450,7 @@ def decode(text: bytes, mode: int = BC_NIBBLE) -> bytes:
     text = bytes(text)
     lib = _library()
     mode = _whole("mode", mode)
-    buffer, size, _ = _bytes_out(lambda out, n, r: lib.tolvaric_binary_decode(mode, text, len(text), out, n, r))
+    buffer, size = _bytes_out(lambda out, n, r: lib.tolvaric_binary_decode(mode, text, len(text), out, n, r))
     return bytes(buffer)[:size]
 
 
@@ -430,8 +458,8 @@ def parse_list(text: Union[str, bytes]) -> List[int]:
     """The numbers of a comma list such as "1,2,3", each read as atol reads it."""
     text = text.encode("utf-8") if isinstance(text, str) else bytes(text)
     lib = _library()
-    buffer, size, _ = _bytes_out(lambda out, n, r: lib.tolvaric_parse_list(text, len(text), out, n, r),
-                                 ctypes.c_long)
+    buffer, size = _bytes_out(lambda out, n, r: lib.tolvaric_parse_list(text, len(text), out, n, r),
+                              ctypes.c_long)
     return list(buffer[:size - 1])  # without the closing 0
 
 
@@ -457,9 +485,11 @@ class _Record(ctypes.Structure):
     _fields_ = [("value", ctypes.c_long * 6)]
 
 
-class Font:
+class Font(_Owned):
     """Two records of six numbers, which several threads may set and read
     as whole pairs."""
+
+    _closed = "the font holder is closed"
 
     def __init__(self) -> None:
         self._lib = _library()
@@ -471,20 +501,6 @@ class Font:
         if getattr(self, "_handle", None):
             self._lib.tolvaric_font_free(self._handle)
             self._handle = None
-
-    def __enter__(self) -> "Font":
-        return self
-
-    def __exit__(self, *_: Any) -> None:
-        self.close()
-
-    def __del__(self) -> None:
-        self.close()
-
-    def _live(self) -> Any:
-        if not getattr(self, "_handle", None):
-            raise ValueError("the font holder is closed")
-        return self._handle
 
     def get(self) -> Tuple[Tuple[int, ...], Tuple[int, ...]]:
         first, second = _Record(), _Record()
@@ -668,6 +684,15 @@ def _pixels(source: Any) -> Optional[Tuple[bytes, int, int, int]]:
     return view.tobytes(), channels, view.shape[1], view.shape[0]  # rows in C order, whole
 
 
+def _read_path(source: Any) -> Tuple[Any, Optional[str]]:
+    """(the file's bytes, its name) for a path; (source, None) for anything else."""
+    if not isinstance(source, (str, os.PathLike)):
+        return source, None
+    what = os.fsdecode(source)
+    with open(source, "rb") as file:  # refuses a NUL as open() does; every name the system has
+        return file.read(), what
+
+
 def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional[int] = None, dpi: int = 203,
             dither: str = "auto", two_colour: Union[None, str, int, Tuple[int, int, int]] = None,
             background: Union[str, int, Tuple[int, int, int]] = "FFFFFF", rotate: int = 0, align: str = "centre",
@@ -685,11 +710,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
     options = _options(paper, width, dpi, dither, two_colour, background, rotate, align, brightness, contrast, gamma,
                        serpentine, pixel_cap)
     lib = _image_library()
-    what = None
-    if isinstance(source, (str, os.PathLike)):
-        what = os.fsdecode(source)
-        with open(source, "rb") as file:  # refuses a NUL as open() does; every name the system has
-            source = file.read()
+    source, what = _read_path(source)
     handle = lib.tolvaric_image_new()
     if not handle:
         raise MemoryError("no memory for a picture")
@@ -711,16 +732,13 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
             raise ValueError("%s must be%s" % (_ARGUMENT_OF_FIELD.get(field, field), allowed))
         if code != 0:
             raise PictureError(code, detail, what)
-        size = lib.tolvaric_image_bmp(handle, None, 0)
-        buffer = ctypes.create_string_buffer(size)
-        lib.tolvaric_image_bmp(handle, buffer, size)
+        prepared = _sized_bytes(lambda out, n: lib.tolvaric_image_bmp(handle, out, n))
     finally:
         lib.tolvaric_image_free(handle)
-    bitmap = Bitmap.from_bytes(buffer.raw)
-    bitmap.prepared = buffer.raw
+    bitmap = Bitmap.from_bytes(prepared)
+    bitmap.prepared = prepared
     bitmap.note = detail
     return bitmap
-
 
 
 def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, bytes_per_column: int = 3,
@@ -740,26 +758,10 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
     framing's reason when framing refused it)."""
     options = _options(paper, width, dpi, dither, two_colour, background, rotate, align, brightness, contrast, gamma,
                        serpentine, pixel_cap)
-    prefix, suffix = bytes(prefix), bytes(suffix)
-    frame = _FrameOptions()
-    _library().tolvaric_frame_defaults(ctypes.byref(frame))
-    frame.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
-    frame.rows_per_band = _whole("rows", rows)
-    frame.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
-    frame.column_count = _whole("columns", columns)
-    frame.single_density = 1 if single_density else 0
-    frame.color = _color(color)
-    frame.max_band_bytes = _whole("max_band_bytes", max_band_bytes)
-    frame.job_prefix = ctypes.cast(ctypes.c_char_p(prefix), ctypes.c_void_p)
-    frame.job_prefix_length = len(prefix)
-    frame.job_suffix = ctypes.cast(ctypes.c_char_p(suffix), ctypes.c_void_p)
-    frame.job_suffix_length = len(suffix)
+    frame = _frame_options(preset, rows, bytes_per_column, columns, single_density, color, max_band_bytes, prefix,
+                           suffix)
     lib = _image_library()
-    what = None
-    if isinstance(source, (str, os.PathLike)):
-        what = os.fsdecode(source)
-        with open(source, "rb") as file:
-            source = file.read()
+    source, what = _read_path(source)
     if not isinstance(source, (bytes, bytearray)):
         raise TypeError("source must be a path or bytes, not %s" % type(source).__name__)
     data = bytes(source)
@@ -776,9 +778,6 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
             if reason.value:
                 detail = _library().tolvaric_frame_reason_text(reason.value).decode("utf-8")
             raise PictureError(code, detail, what)
-        size = lib.tolvaric_image_job(handle, None, 0)
-        buffer = ctypes.create_string_buffer(max(size, 1))
-        lib.tolvaric_image_job(handle, buffer, size)
-        return buffer.raw[:size]
+        return _sized_bytes(lambda out, n: lib.tolvaric_image_job(handle, out, n))
     finally:
         lib.tolvaric_image_free(handle)
