@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/PictureCodec.h"
+#include "support/LibpngMemory.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -39,13 +40,7 @@ Bytes WritePng(const Raw& raw) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
+    png_set_write_fn(png, &out, libpng_memory::Append, nullptr);
     const int type = raw.channels == 1 ? PNG_COLOR_TYPE_GRAY : raw.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
     png_set_IHDR(png, info, static_cast<png_uint_32>(raw.width), static_cast<png_uint_32>(raw.height), 8, type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -140,34 +135,18 @@ const std::vector<Picture>& Pictures() {
 
 // ---- libpng, as platform/portable/image/Png.cpp reads ----
 
-struct Source {
-    const unsigned char* data;
-    size_t size, at;
-};
-
 bool DecodeLibpng(const Bytes& file, Bytes& rgba) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    Source source{file.data(), file.size(), 0};
+    libpng_memory::Source source{file.data(), file.size(), 0};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t n) {
-        auto* s = static_cast<Source*>(png_get_io_ptr(p));
-        if (n > s->size - s->at) png_error(p, "short");
-        std::memcpy(out, s->data + s->at, n);
-        s->at += n;
-    });
+    png_set_read_fn(png, &source, libpng_memory::Read);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    const int type = png_get_color_type(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    libpng_memory::ToRgba8(png, info);
     rgba.resize(static_cast<size_t>(width) * height * 4);
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<size_t>(y) * width * 4;

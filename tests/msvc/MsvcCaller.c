@@ -8,40 +8,7 @@
    Exit status 0 when every call gave what it should. */
 #include <tolvaric/tolvaric.h>
 
-/* The few system calls used, declared here: no SDK headers are needed. */
-typedef void* HANDLE;
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(HANDLE file, const void* data, unsigned long length,
-                                              unsigned long* written, void* overlapped);
-__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* name, unsigned long access, unsigned long share,
-                                                   void* security, unsigned long disposition,
-                                                   unsigned long flags, HANDLE model);
-__declspec(dllimport) int __stdcall CloseHandle(HANDLE handle);
-__declspec(dllimport) char* __stdcall GetCommandLineA(void);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
-
-/* What the compiler may call without a C runtime. The stores are volatile
-   so that the loops do not turn back into calls of themselves. */
-int _fltused;
-void* __cdecl memcpy(void* to, const void* from, size_t n) {
-    volatile unsigned char* t = (volatile unsigned char*)to;
-    const unsigned char* f = (const unsigned char*)from;
-    while (n--) *t++ = *f++;
-    return to;
-}
-void* __cdecl memset(void* to, int value, size_t n) {
-    volatile unsigned char* t = (volatile unsigned char*)to;
-    while (n--) *t++ = (unsigned char)value;
-    return to;
-}
-
-static int failures;
-
-static void Print(const char* text) {
-    unsigned long written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(GetStdHandle((unsigned long)-11), text, n, &written, 0);
-}
+#include "MsvcRuntime.h"
 
 static void PrintNumber(unsigned long v) {
     char digits[16];
@@ -52,14 +19,6 @@ static void PrintNumber(unsigned long v) {
         v /= 10;
     } while (v);
     Print(digits + at);
-}
-
-static void Check(int ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    Print("check failed: ");
-    Print(what);
-    Print("\n");
 }
 
 /* ---- Calls from a chosen stack alignment ---- */
@@ -131,24 +90,6 @@ static size_t CallAt(unsigned long offset, const void* fn, unsigned long n, cons
 #define ARG(x) ((size_t)(x))
 
 /* ---- The conversions ---- */
-
-static const char* NextArgument(const char** line) {
-    static char buffers[3][1024];
-    static int next;
-    char* out = buffers[next++ % 3];
-    const char* p = *line;
-    int quoted = 0, n = 0;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) return 0;
-    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-        if (*p == '"') quoted = !quoted;
-        else if (n < 1023) out[n++] = *p;
-        ++p;
-    }
-    out[n] = 0;
-    *line = p;
-    return out;
-}
 
 static int SameBands(const tolvaric_bands* a, const tolvaric_bands* b) {
     size_t i, la, lb, k;

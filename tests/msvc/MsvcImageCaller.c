@@ -7,63 +7,7 @@
    Exit status 0 when every call gave what it should. */
 #include <tolvaric/tolvaric_image.h>
 
-typedef void* HANDLE;
-__declspec(dllimport) HANDLE __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(HANDLE file, const void* data, unsigned long length,
-                                              unsigned long* written, void* overlapped);
-__declspec(dllimport) HANDLE __stdcall CreateFileA(const char* name, unsigned long access, unsigned long share,
-                                                   void* security, unsigned long disposition,
-                                                   unsigned long flags, HANDLE model);
-__declspec(dllimport) int __stdcall CloseHandle(HANDLE handle);
-__declspec(dllimport) char* __stdcall GetCommandLineA(void);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
-
-int _fltused;
-void* __cdecl memcpy(void* to, const void* from, size_t n) {
-    volatile unsigned char* t = (volatile unsigned char*)to;
-    const unsigned char* f = (const unsigned char*)from;
-    while (n--) *t++ = *f++;
-    return to;
-}
-void* __cdecl memset(void* to, int value, size_t n) {
-    volatile unsigned char* t = (volatile unsigned char*)to;
-    while (n--) *t++ = (unsigned char)value;
-    return to;
-}
-
-static int failures;
-
-static void Print(const char* text) {
-    unsigned long written, n = 0;
-    while (text[n]) ++n;
-    WriteFile(GetStdHandle((unsigned long)-11), text, n, &written, 0);
-}
-
-static void Check(int ok, const char* what) {
-    if (ok) return;
-    ++failures;
-    Print("check failed: ");
-    Print(what);
-    Print("\n");
-}
-
-static const char* NextArgument(const char** line) {
-    static char buffers[4][1024];
-    static int next;
-    char* out = buffers[next++ % 4];
-    const char* p = *line;
-    int quoted = 0, n = 0;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!*p) return 0;
-    while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-        if (*p == '"') quoted = !quoted;
-        else if (n < 1023) out[n++] = *p;
-        ++p;
-    }
-    out[n] = 0;
-    *line = p;
-    return out;
-}
+#include "MsvcRuntime.h"
 
 /* Big enough for both pictures' BMPs; a larger one is a failure. */
 static unsigned char g_bmp[1 << 20];

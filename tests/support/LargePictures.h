@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/PictureWriters.h"
 #include "support/TestPictures.h"
 
 namespace large_pictures {
@@ -35,12 +36,7 @@ inline std::string Png(int w, int h, int channels, const Pixels& at) {
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(
-        png, &file,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
-        },
-        [](png_structp) {});
+    png_set_write_fn(png, &file, picture_writers::PngWrite, picture_writers::PngFlush);
     const int type = channels == 1 ? PNG_COLOR_TYPE_GRAY : channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA;
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -66,50 +62,23 @@ inline std::string Png(int w, int h, int channels, const Pixels& at) {
 }
 
 inline std::string Jpeg(int w, int h, int quality, const Pixels& at) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
+    picture_writers::JpegMemory m(w, h, false, quality);
+    jpeg_start_compress(&m.c, TRUE);
+    return m.Finish([&](int y, JSAMPLE* row) {
         for (int x = 0; x < w; ++x) {
             const Rgba p = at(x, y);
             row[3 * x] = p.r;
             row[3 * x + 1] = p.g;
             row[3 * x + 2] = p.b;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string file(reinterpret_cast<const char*>(out), size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return file;
+    });
 }
 
 // 6 x 6 x 6 colour cube, nearest entry a pixel.
 inline std::string Gif(int w, int h, const Pixels& at) {
     std::string file;
     int error = 0;
-    GifFileType* gif = EGifOpen(&file,
-                                [](GifFileType* g, const GifByteType* data, int length) {
-                                    static_cast<std::string*>(g->UserData)->append(reinterpret_cast<const char*>(data),
-                                                                                    static_cast<size_t>(length));
-                                    return length;
-                                },
-                                &error);
+    GifFileType* gif = EGifOpen(&file, picture_writers::GifWrite, &error);
     if (!gif) return {};
     GifColorType colours[256] = {};
     for (int i = 0; i < 216; ++i) {

@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,22 +161,55 @@ inline std::string Exif(int orientation) {
     return e;
 }
 
+// libpng's peer for JPEG: a compressor into memory, set up by the caller
+// between the constructor and Finish, which writes the rows and gives the
+// file. Large pictures use it too.
+class JpegMemory {
+public:
+    JpegMemory(int w, int h, bool grey, int quality) : w_(w) {
+        c.err = jpeg_std_error(&err_);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &out_, &size_);
+        c.image_width = static_cast<JDIMENSION>(w);
+        c.image_height = static_cast<JDIMENSION>(h);
+        c.input_components = grey ? 1 : 3;
+        c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, quality, TRUE);
+    }
+    JpegMemory(const JpegMemory&) = delete;
+    JpegMemory& operator=(const JpegMemory&) = delete;
+
+    // fill(y, row) puts row y's samples in row; call after jpeg_start_compress.
+    template <class Fill>
+    std::string Finish(const Fill& fill) {
+        std::vector<JSAMPLE> row(static_cast<size_t>(w_) * 3);
+        while (c.next_scanline < c.image_height) {
+            fill(static_cast<int>(c.next_scanline), row.data());
+            JSAMPROW rows[1] = {row.data()};
+            jpeg_write_scanlines(&c, rows, 1);
+        }
+        jpeg_finish_compress(&c);
+        std::string file(reinterpret_cast<const char*>(out_), size_);
+        jpeg_destroy_compress(&c);
+        std::free(out_);
+        return file;
+    }
+
+    jpeg_compress_struct c{};
+
+private:
+    jpeg_error_mgr err_{};
+    unsigned char* out_ = nullptr;
+    unsigned long size_ = 0;
+    int w_;
+};
+
 inline std::string Jpeg(const JpegSpec& s) {
     using namespace testing_support;
     const int w = kPictureWidth, h = kPictureHeight;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = s.grey ? 1 : 3;
-    c.in_color_space = s.grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
+    JpegMemory m(w, h, s.grey, 95);
+    jpeg_compress_struct& c = m.c;
     if (!s.grey) {
         const int f = s.subsampled ? 2 : 1;
         c.comp_info[0].h_samp_factor = f;
@@ -190,9 +224,7 @@ inline std::string Jpeg(const JpegSpec& s) {
         jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
                           static_cast<unsigned>(exif.size()));
     }
-    std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        const int y = static_cast<int>(c.next_scanline);
+    return m.Finish([&](int y, JSAMPLE* row) {
         for (int x = 0; x < w; ++x) {
             const Rgba p = ColourPixel(x, y, false);
             if (s.grey) {
@@ -203,14 +235,7 @@ inline std::string Jpeg(const JpegSpec& s) {
                 row[3 * x + 2] = p.b;
             }
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::string file(reinterpret_cast<const char*>(out), size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return file;
+    });
 }
 
 // --- GIF ---

@@ -10,12 +10,12 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/PictureCodec.h"
+#include "support/LibpngMemory.h"
 #include "tolvaric/Image.h"
 
 namespace {
@@ -40,13 +40,7 @@ Bytes Write(const Spec& s) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + n);
-        },
-        nullptr);
+    png_set_write_fn(png, &out, libpng_memory::Append, nullptr);
     png_set_IHDR(png, info, s.width, s.height, s.depth, s.type, s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const int channels = s.type == 0 || s.type == 3 ? 1 : s.type == 4 ? 2 : s.type == 2 ? 3 : 4;
@@ -88,17 +82,12 @@ Bytes Write(const Spec& s) {
 }
 
 // libpng's reading, with the transforms the picture library's reader had.
-struct Source {
-    const unsigned char* data;
-    size_t size, at;
-};
-
 bool Reference(const Bytes& file, std::uint32_t width, std::uint32_t height, Bytes& rgba) {
     png_structp png = png_create_read_struct(
         PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
         [](png_structp, png_const_charp) {});
     png_infop info = png_create_info_struct(png);
-    Source source{file.data(), file.size(), 0};
+    libpng_memory::Source source{file.data(), file.size(), 0};
     std::vector<png_bytep> rows(height);
     rgba.assign(static_cast<size_t>(width) * height * 4, 0);
     for (std::uint32_t y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<size_t>(y) * width * 4;
@@ -106,22 +95,11 @@ bool Reference(const Bytes& file, std::uint32_t width, std::uint32_t height, Byt
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    png_set_read_fn(png, &source, [](png_structp p, png_bytep out, png_size_t n) {
-        auto* s = static_cast<Source*>(png_get_io_ptr(p));
-        if (n > s->size - s->at) png_error(p, "truncated");
-        std::memcpy(out, s->data + s->at, n);
-        s->at += n;
-    });
+    png_set_read_fn(png, &source, libpng_memory::Read);
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
     png_read_info(png, info);
     if (png_get_image_width(png, info) != width || png_get_image_height(png, info) != height) png_error(png, "size");
-    const int type = png_get_color_type(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
+    libpng_memory::ToRgba8(png, info);
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
