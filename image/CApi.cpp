@@ -194,6 +194,25 @@ long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const vo
     });
 }
 
+int TOLVARIC_CALL tolvaric_image_reads_as_grey(unsigned long width, const tolvaric_image_options* options) {
+    Options o;
+    if (Convert(options, o) || static_cast<unsigned long long>(width) > 0xFFFFFFFFull) return 0;
+    return ReadsAsGrey(static_cast<std::uint32_t>(width), o) ? 1 : 0;
+}
+
+long TOLVARIC_CALL tolvaric_image_grey_levels(const void* pixels, size_t length, int channels, unsigned long width,
+                                              unsigned long rows, size_t stride, unsigned long background,
+                                              unsigned char* grey, size_t grey_length) {
+    if (background > 0xFFFFFF || static_cast<unsigned long long>(width) > 0xFFFFFFFFull ||
+        static_cast<unsigned long long>(rows) > 0xFFFFFFFFull)
+        return TOLVARIC_IMAGE_E_BAD_OPTION;
+    return Guard([&] {
+        return static_cast<long>(GreyLevels(pixels, length, channels, static_cast<std::uint32_t>(width),
+                                            static_cast<std::uint32_t>(rows), stride, RgbOf(background), grey,
+                                            grey_length));
+    });
+}
+
 const char* TOLVARIC_CALL tolvaric_image_detail(const tolvaric_image* image) {
     return image ? image->detail.c_str() : "";
 }

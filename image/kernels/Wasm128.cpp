@@ -249,9 +249,36 @@ bool Diffuse(bool atkinson, const unsigned char* grey, std::size_t width, std::s
     return true;
 }
 
+// Four RGBA pixels' R x 19595 + G x 38470 + B x 7471 + 32768, a 32-bit lane
+// each: red and blue by one dot product, green (doubled, 38470 being too
+// large for a 16-bit factor) by another.
+v128_t GreySums(v128_t rgba) {
+    const v128_t rb = wasm_v128_and(rgba, wasm_i32x4_splat(0x00FF00FF));
+    const v128_t gg = wasm_i8x16_swizzle(rgba, wasm_i8x16_make(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1));
+    const v128_t sum = wasm_i32x4_add(wasm_i32x4_dot_i16x8(rb, wasm_i32x4_splat(7471 << 16 | 19595)),
+                                      wasm_i32x4_dot_i16x8(gg, wasm_i32x4_splat(19235 << 16 | 19235)));
+    return wasm_u32x4_shr(wasm_i32x4_add(sum, wasm_i32x4_splat(32768)), 16);
+}
+
+std::size_t OpaqueGrey(const unsigned char* rgba, std::size_t pixels, unsigned char* grey, bool& opaque) {
+    v128_t all = wasm_i32x4_splat(-1);
+    std::size_t x = 0;
+    for (; x + 16 <= pixels; x += 16, rgba += 64) {
+        const v128_t a = wasm_v128_load(rgba), b = wasm_v128_load(rgba + 16), c = wasm_v128_load(rgba + 32),
+                     d = wasm_v128_load(rgba + 48);
+        all = wasm_v128_and(all, wasm_v128_and(wasm_v128_and(a, b), wasm_v128_and(c, d)));
+        wasm_v128_store(grey + x, wasm_u8x16_narrow_i16x8(wasm_u16x8_narrow_i32x4(GreySums(a), GreySums(b)),
+                                                          wasm_u16x8_narrow_i32x4(GreySums(c), GreySums(d))));
+    }
+    const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+    if (!wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(all, alpha), alpha))) opaque = false;
+    return x;
+}
+
 }  // namespace
 
 void AddWasm128(Table& table) {
+    table.opaqueGrey = OpaqueGrey;
     table.scratch = Scratch;
     table.diffuse = Diffuse;
 }
