@@ -265,6 +265,20 @@ void GreyRow(const Held& h, std::uint32_t y, Rgb background, std::vector<std::ui
     }
 }
 
+// Rows y0 to y0 + rows - 1 as GreyRow gives them, into `out` (rows `width`
+// apart): rows that lie one after the other go in one run, unless a pixel
+// there is not opaque.
+void GreyRows(const Held& h, std::uint32_t y0, std::uint32_t rows, Rgb background, std::vector<std::uint8_t>& rgb,
+              std::uint8_t* out) {
+    const std::size_t run = static_cast<std::size_t>(h.width) * rows;
+    if (h.stride == static_cast<std::size_t>(h.width) * static_cast<unsigned>(h.channels)) {
+        if (h.channels == 1) return static_cast<void>(std::memcpy(out, h.Row(y0), run));
+        if (h.channels == 3) return Grey(h.Row(y0), run, out);
+        if (OpaqueGrey(h.Row(y0), run, out)) return;
+    }
+    for (std::uint32_t y = 0; y < rows; ++y) GreyRow(h, y0 + y, background, rgb, out + static_cast<std::size_t>(y) * h.width);
+}
+
 // Held pixels read where they lie: unturned, they go to RGB (or, one ink
 // at their own width, straight to grey) with no RGBA copy of the picture.
 Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
@@ -305,8 +319,10 @@ Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bm
     }
     grey.pixels.resize(count);
     std::vector<std::uint8_t> row;
-    for (std::uint32_t y = 0; y < h.height; ++y)
-        GreyRow(h, y, o.background, row, &grey.pixels[static_cast<std::size_t>(y) * h.width]);
+    // Runs of a few rows: a pixel that is not opaque costs its run twice.
+    for (std::uint32_t y = 0; y < h.height; y += 64)
+        GreyRows(h, y, h.height - y < 64 ? h.height - y : 64, o.background, row,
+                 &grey.pixels[static_cast<std::size_t>(y) * h.width]);
     return FinishGrey(grey, o, bmp, detail);
 }
 
@@ -356,7 +372,7 @@ Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint
     const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, rows, stride};
     return Guarded([&] {
         std::vector<std::uint8_t> rgb;
-        for (std::uint32_t y = 0; y < rows; ++y) GreyRow(held, y, background, rgb, grey + static_cast<std::size_t>(y) * width);
+        GreyRows(held, 0, rows, background, rgb, grey);
         return Error::None;
     });
 }

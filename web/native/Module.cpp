@@ -59,6 +59,7 @@ enum Source { kNone = 0, kImage = 1, kFrame = 2, kConversion = 3, kInput = 4 };
 
 struct Result {
     std::vector<std::uint8_t> bytes;
+    CString job;  // a whole job, held as framing made it: no copy into bytes
     std::vector<std::uint32_t> bandSizes;  // bands: each band's length, every plane's in turn
     std::uint32_t planes = 0;
     std::int32_t width = 0, height = 0;
@@ -268,12 +269,10 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
                     tolvaric::FrameStatusText(tolvaric::FrameStatus::NoDots));
     g_result.planes = static_cast<std::uint32_t>(planes.size());
     if (framed) {
-        CString job;
         const tolvaric::FrameStatus status =
-            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, job);
+            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, g_result.job);
         if (status != tolvaric::FrameStatus::Ok)
             return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
-        Append(g_result.bytes, job);
         return kNone;
     }
     for (const CStringArray& plane : bands)
@@ -308,8 +307,12 @@ int tvw_run(int mode, const unsigned char* input, size_t a, size_t b, size_t str
 // Lets go of the held result.
 void tvw_release() { g_result = Result(); }
 
-const unsigned char* tvw_bytes() { return g_result.bytes.data(); }
-size_t tvw_size() { return g_result.bytes.size(); }
+const unsigned char* tvw_bytes() {
+    return g_result.job.IsEmpty() ? g_result.bytes.data() : reinterpret_cast<const unsigned char*>(g_result.job.GetString());
+}
+size_t tvw_size() {
+    return g_result.job.IsEmpty() ? g_result.bytes.size() : static_cast<size_t>(g_result.job.GetLength());
+}
 const std::uint32_t* tvw_band_sizes() { return g_result.bandSizes.data(); }
 size_t tvw_band_count() { return g_result.bandSizes.size(); }
 std::uint32_t tvw_planes() { return g_result.planes; }
@@ -323,5 +326,21 @@ int tvw_fields() { return kFields; }
 size_t tvw_heap_in_use() { return static_cast<size_t>(mallinfo().uordblks); }
 
 long tvw_paper_width(long millimetres, long dpi) { return tolvaric_image_paper_width(millimetres, dpi); }
+
+// 1 when pixels `width` wide may be handed over as their grey levels
+// (tvw_grey_levels, a strip of rows at a time, then tvw_run as grey):
+// the same result, with no copy of the whole picture in the module.
+int tvw_reads_as_grey(unsigned long width, const double* options, size_t optionCount) {
+    if (optionCount != kFields) return 0;
+    const tolvaric_image_options o = PictureOptions(options);
+    return tolvaric_image_reads_as_grey(width, &o);
+}
+
+// The grey levels of `rows` rows of pixels, laid over the options' background.
+long tvw_grey_levels(const unsigned char* pixels, size_t length, int channels, unsigned long width, unsigned long rows,
+                     size_t stride, const double* options, unsigned char* grey, size_t greyLength) {
+    return tolvaric_image_grey_levels(pixels, length, channels, width, rows, stride, Rgb(options[kBackground]), grey,
+                                      greyLength);
+}
 
 }  // extern "C"
