@@ -224,6 +224,12 @@ size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffe
     return size;
 }
 
+const unsigned char* TOLVARIC_CALL tolvaric_image_bmp_data(const tolvaric_image* image, size_t* size) {
+    const bool held = image && !image->bmp.empty();
+    if (size) *size = held ? image->bmp.size() : 0;
+    return held ? image->bmp.data() : nullptr;
+}
+
 long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* image, const void* data, size_t length,
                                              const tolvaric_image_options* options, const tolvaric_frame_options* frame,
                                              long* reason) {

@@ -132,6 +132,11 @@ TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_detail(const tolvari
    returns the size needed (0 when nothing is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
                                                                   size_t capacity);
+/* The same bytes where `image` holds them, for reading without a copy:
+   `*size` gets their length. NULL and 0 when nothing is held or `image` is
+   NULL; valid until the next prepare on `image` or its free. */
+TOLVARIC_IMAGE_API const unsigned char* TOLVARIC_CALL tolvaric_image_bmp_data(const tolvaric_image* image,
+                                                                             size_t* size);
 
 /* A print job straight from a picture: the bytes that preparing, loading
    the BMP into a tolvaric_bitmap and tolvaric_frame_job with `frame` give,

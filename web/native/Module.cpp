@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -106,24 +107,27 @@ long PlaneColour(unsigned long rgb) {
     return static_cast<long>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
 
-bool Load(CPtrTransBitmap& bitmap, const std::vector<std::uint8_t>& bmp) {
+bool Load(CPtrTransBitmap& bitmap, const unsigned char* bmp, size_t size) {
     long extended = 0;
-    return bitmap.SetBitmap(reinterpret_cast<const char*>(bmp.data()), static_cast<long>(bmp.size()), extended) ==
-           OPOS_SUCCESS;
+    return bitmap.SetBitmap(reinterpret_cast<const char*>(bmp), static_cast<long>(size), extended) == OPOS_SUCCESS;
 }
 
-// Prepares (or, a BMP the conversions take as it stands, loads) the input;
-// false after Fail.
+// Prepares (or, a BMP the conversions take as it stands, loads) the input
+// into `bitmap`, and, when `keep`, its BMP's bytes into `bmp`; false after
+// Fail.
 bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int format, const double* o,
-             CPtrTransBitmap& bitmap, bool& prepared, std::vector<std::uint8_t>& bmp) {
+             CPtrTransBitmap& bitmap, bool& prepared, bool keep, std::vector<std::uint8_t>& bmp) {
     const tolvaric_image_options options = PictureOptions(o);
-    tolvaric_image* image = tolvaric_image_new();
+    struct Free {
+        void operator()(tolvaric_image* image) const { tolvaric_image_free(image); }
+    };
+    const std::unique_ptr<tolvaric_image, Free> image(tolvaric_image_new());
     if (!image) return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY)), false;
     long e = TOLVARIC_IMAGE_OK;
     prepared = true;
     if (format != 0) {
         // The JavaScript side holds whole rows: stride x height bytes.
-        e = tolvaric_image_prepare_pixels(image, input, stride * b, format, static_cast<unsigned long>(a),
+        e = tolvaric_image_prepare_pixels(image.get(), input, stride * b, format, static_cast<unsigned long>(a),
                                           static_cast<unsigned long>(b), stride, &options);
     } else {
         // A file's bytes: a 1-, 4- or 8-bit BMP that stores its rows bottom
@@ -133,22 +137,23 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
             bitmap.SetBitmap(reinterpret_cast<const char*>(input), static_cast<long>(a), extended) == OPOS_SUCCESS &&
             tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) && bitmap.GetHeight() > 0) {
             prepared = false;
-            bmp.assign(input, input + a);
-        } else {
-            e = tolvaric_image_prepare_memory(image, input, a, &options);
+            if (keep) bmp.assign(input, input + a);
+            return true;
         }
+        e = tolvaric_image_prepare_memory(image.get(), input, a, &options);
     }
-    if (e == TOLVARIC_IMAGE_OK && prepared) {
-        bmp.resize(tolvaric_image_bmp(image, nullptr, 0));
-        tolvaric_image_bmp(image, bmp.data(), bmp.size());
+    if (e != TOLVARIC_IMAGE_OK) {
+        // The library's words, and what it adds: the option out of range, or the pixels against the cap.
+        std::string text = tolvaric_image_error_text(e);
+        const std::string detail = tolvaric_image_detail(image.get());
+        if (!detail.empty()) text += ": " + detail;
+        return Fail(kImage, e, text), false;
     }
-    // The library's words, and what it adds: the option out of range, or the pixels against the cap.
-    std::string text = tolvaric_image_error_text(e);
-    const std::string detail = e != TOLVARIC_IMAGE_OK ? tolvaric_image_detail(image) : "";
-    if (!detail.empty()) text += ": " + detail;
-    tolvaric_image_free(image);
-    if (e != TOLVARIC_IMAGE_OK) return Fail(kImage, e, text), false;
-    if (prepared && !Load(bitmap, bmp))
+    // Loaded from where the library holds it: no copy unless asked for.
+    size_t size = 0;
+    const unsigned char* held = tolvaric_image_bmp_data(image.get(), &size);
+    if (keep) bmp.assign(held, held + size);
+    if (!Load(bitmap, held, size))
         return Fail(kImage, TOLVARIC_IMAGE_E_CORRUPT, "the prepared picture did not load"), false;
     return true;
 }
@@ -196,7 +201,7 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
     CPtrTransBitmap bitmap;
     bool prepared = false;
     std::vector<std::uint8_t> bmp;
-    if (!Picture(input, a, b, stride, format, o, bitmap, prepared, bmp)) return g_result.source;
+    if (!Picture(input, a, b, stride, format, o, bitmap, prepared, mode == kPrepared, bmp)) return g_result.source;
     g_result.width = bitmap.GetWidth();
     g_result.height = bitmap.GetHeight();
     if (mode == kPrepared) {

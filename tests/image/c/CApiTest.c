@@ -233,6 +233,15 @@ int main(int argc, char** argv) {
               TOLVARIC_IMAGE_OK);
         CHECK(strncmp(tolvaric_image_detail(image), "auto chose otsu", 15) == 0);
         CHECK(tolvaric_image_bmp(image, NULL, 0) == 62 + 2 * 4);
+        {
+            unsigned char copy[62 + 2 * 4];
+            size_t held = 0;
+            const unsigned char* data = tolvaric_image_bmp_data(image, &held);
+            CHECK(data != NULL && held == sizeof copy);
+            CHECK(tolvaric_image_bmp(image, copy, sizeof copy) == sizeof copy);
+            CHECK(data != NULL && memcmp(data, copy, sizeof copy) == 0);
+            CHECK(tolvaric_image_bmp_data(NULL, &held) == NULL && held == 0);
+        }
         CHECK(tolvaric_image_prepare_pixels(image, grey, sizeof grey - 1, TOLVARIC_IMAGE_PIXELS_GREY, 2, 2, 3,
                                             &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
         options.pixel_cap = 3;
