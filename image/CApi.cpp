@@ -194,6 +194,25 @@ long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_image* image, const vo
     });
 }
 
+int TOLVARIC_CALL tolvaric_image_reads_as_grey(unsigned long width, const tolvaric_image_options* options) {
+    Options o;
+    if (Convert(options, o) || static_cast<unsigned long long>(width) > 0xFFFFFFFFull) return 0;
+    return ReadsAsGrey(static_cast<std::uint32_t>(width), o) ? 1 : 0;
+}
+
+long TOLVARIC_CALL tolvaric_image_grey_levels(const void* pixels, size_t length, int channels, unsigned long width,
+                                              unsigned long rows, size_t stride, unsigned long background,
+                                              unsigned char* grey, size_t grey_length) {
+    if (background > 0xFFFFFF || static_cast<unsigned long long>(width) > 0xFFFFFFFFull ||
+        static_cast<unsigned long long>(rows) > 0xFFFFFFFFull)
+        return TOLVARIC_IMAGE_E_BAD_OPTION;
+    return Guard([&] {
+        return static_cast<long>(GreyLevels(pixels, length, channels, static_cast<std::uint32_t>(width),
+                                            static_cast<std::uint32_t>(rows), stride, RgbOf(background), grey,
+                                            grey_length));
+    });
+}
+
 const char* TOLVARIC_CALL tolvaric_image_detail(const tolvaric_image* image) {
     return image ? image->detail.c_str() : "";
 }
@@ -203,6 +222,12 @@ size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffe
     const size_t size = image->bmp.size();
     if (buffer && capacity >= size && size) std::copy(image->bmp.begin(), image->bmp.end(), static_cast<std::uint8_t*>(buffer));
     return size;
+}
+
+const unsigned char* TOLVARIC_CALL tolvaric_image_bmp_data(const tolvaric_image* image, size_t* size) {
+    const bool held = image && !image->bmp.empty();
+    if (size) *size = held ? image->bmp.size() : 0;
+    return held ? image->bmp.data() : nullptr;
 }
 
 long TOLVARIC_CALL tolvaric_image_job_memory(tolvaric_image* image, const void* data, size_t length,

@@ -163,7 +163,7 @@ void Threshold(const Plane& grey, int level, const DotRows& out) {
     std::uint8_t limits[32];
     std::memset(limits, level - 1, sizeof limits);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
-        const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
+        const std::uint8_t* g = grey.Levels() + static_cast<std::size_t>(y) * grey.width;
         auto black = [g, level](std::uint32_t x) { return g[x] < level; };
         if (level >= 1 && level <= 256 && KernelRow(k, g, grey.width, out.Row(y), out.x0, limits, black)) continue;
         if (groups) GroupRow(g, grey.width, add, add, out.Row(y), out.x0, black);
@@ -182,7 +182,7 @@ void Ordered(const Plane& grey, int size, const DotRows& out, std::uint32_t y0) 
         for (std::uint32_t i = 0; i < 32; ++i)
             limits[y][i] = static_cast<std::uint8_t>(OrderedThreshold(size, head + i, static_cast<std::uint32_t>(y)) - 1);
     for (std::uint32_t y = 0; y < grey.height; ++y) {
-        const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
+        const std::uint8_t* g = grey.Levels() + static_cast<std::size_t>(y) * grey.width;
         const std::uint32_t my = y0 + y;  // the matrix row
         auto black = [g, size, my](std::uint32_t x) { return g[x] < OrderedThreshold(size, x, my); };
         if (KernelRow(k, g, grey.width, out.Row(y), out.x0, limits[my % static_cast<std::uint32_t>(size)], black)) continue;
@@ -225,7 +225,7 @@ void Diffused(const Plane& grey, bool serpentine, std::uint32_t y0, DiffusionSta
         const std::int32_t* e0 = rows[0].data() + 2;
         std::int32_t* e1 = rows[1].data() + 2;
         std::int32_t* e2 = rows[2].data() + 2;
-        const std::uint8_t* g = grey.pixels.data() + static_cast<std::size_t>(y) * grey.width;
+        const std::uint8_t* g = grey.Levels() + static_cast<std::size_t>(y) * grey.width;
         std::uint8_t* row = out.Row(y);
         const bool back = serpentine && ((y0 + y) & 1);
         const std::ptrdiff_t d = back ? -1 : 1;
@@ -283,7 +283,7 @@ void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out
     const std::size_t bytes = serpentine ? 0 : k.scratch(grey.width, false);
     if (bytes) {
         std::vector<std::uint8_t> scratch(bytes);
-        if (k.diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height, {out.base, out.stride, out.x0},
+        if (k.diffuse(kind == Dither::Atkinson, grey.Levels(), grey.width, grey.height, {out.base, out.stride, out.x0},
                       scratch.data()))
             return;
     }
@@ -302,7 +302,7 @@ void DiffuseRows(const Plane& grey, Dither kind, bool serpentine, std::uint32_t 
         if (bytes) state.scratch.assign(bytes, 0);
     }
     if (!state.scratch.empty()) {
-        if (kernels::Active().diffuse(kind == Dither::Atkinson, grey.pixels.data(), grey.width, grey.height,
+        if (kernels::Active().diffuse(kind == Dither::Atkinson, grey.Levels(), grey.width, grey.height,
                               {out.base, out.stride, out.x0}, state.scratch.data()))
             return;
         state.scratch.clear();  // no kernel after all: only a first strip gets here

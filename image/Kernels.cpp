@@ -14,6 +14,7 @@ namespace kernels {
 namespace {
 
 std::size_t NoGrey(const unsigned char*, std::size_t, unsigned char*) { return 0; }
+std::size_t NoOpaqueGrey(const unsigned char*, std::size_t, unsigned char*, bool&) { return 0; }
 std::size_t NoDots(const unsigned char*, const unsigned char*, unsigned char*, std::size_t) { return 0; }
 std::size_t NoOver(const unsigned char*, std::size_t, const unsigned char*, unsigned char*) { return 0; }
 std::size_t NoHalve(const std::uint16_t*, const unsigned char*, const unsigned char*, const unsigned char*, unsigned char*,
@@ -43,7 +44,7 @@ void AddSsse3AndWasm128(Table& table) {
 struct Tables {
     kernels::Table byLevel[kKernelLevels];
     Tables() {
-        const Table none{NoGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk,
+        const Table none{NoGrey, NoOpaqueGrey, NoDots, NoOver, NoHalve, NoScratch, NoDiffuse, NoTwoInk,
                            NoFamily,  NoFamilyDots, NoFamilyScratch, NoFamilyDiffuse};
         FillKernelLevels(byLevel, none, none, {
 #if defined(TOLVARIC_WASM_KERNELS)

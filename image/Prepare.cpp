@@ -151,11 +151,17 @@ Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, 
     const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * grey.height;
     if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
     std::uint8_t table[256];
-    if (ToneTable(o.brightness, o.contrast, o.gamma, table)) ApplyTable(table, grey.pixels.data(), grey.pixels.size());
+    if (ToneTable(o.brightness, o.contrast, o.gamma, table)) {
+        if (grey.held) {  // the caller's levels stay as they are
+            grey.pixels.assign(grey.held, grey.held + grey.Count());
+            grey.held = nullptr;
+        }
+        ApplyTable(table, grey.pixels.data(), grey.pixels.size());
+    }
     BmpFrame frame;
     MakeBmp(l.outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
     frame.rows.x0 = l.x0;
-    const Dither dither = Chosen(o, grey.pixels.data(), grey.pixels.size(), detail);
+    const Dither dither = Chosen(o, grey.Levels(), grey.Count(), detail);
     switch (dither) {
     case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
     case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
@@ -225,25 +231,6 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
     return FinishGrey(grey, o, bmp, detail);
 }
 
-// The grey of each pixel of an opaque RGBA run, as Grey gives it (nothing
-// to lay over the background); false, with `grey` to be written again,
-// when a pixel is not opaque. Whole words a pixel, which the compiler
-// vectorises.
-bool OpaqueGrey(const std::uint8_t* rgba, std::uint32_t pixels, std::uint8_t* grey) {
-    std::uint32_t all = 0xFFFFFFFFu;
-    for (std::uint32_t x = 0; x < pixels; ++x) {
-        std::uint32_t p;
-        std::memcpy(&p, rgba + 4 * x, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        p = __builtin_bswap32(p);
-#endif
-        all &= p;
-        grey[x] = static_cast<std::uint8_t>(
-            ((p & 0xFF) * 19595u + ((p >> 8) & 0xFF) * 38470u + ((p >> 16) & 0xFF) * 7471u + 32768u) >> 16);
-    }
-    return (all >> 24) == 0xFF;
-}
-
 // Rows a caller holds: `channels` bytes a pixel, `stride` bytes apart.
 struct Held {
     const std::uint8_t* data;
@@ -263,7 +250,8 @@ void RowRgb(const Held& h, std::uint32_t y, Rgb background, std::uint8_t* rgb) {
 }
 
 // Row y as grey levels, as Grey gives them after the compositing (grey
-// pixels are their own level); `rgb` holds a row for the pixels that need it.
+// pixels are their own level); `rgb` holds a row for the pixels that need
+// it, made when a row first does.
 void GreyRow(const Held& h, std::uint32_t y, Rgb background, std::vector<std::uint8_t>& rgb, std::uint8_t* out) {
     const std::uint8_t* in = h.Row(y);
     if (h.channels == 1) {
@@ -271,9 +259,24 @@ void GreyRow(const Held& h, std::uint32_t y, Rgb background, std::vector<std::ui
     } else if (h.channels == 3) {
         Grey(in, h.width, out);
     } else if (!OpaqueGrey(in, h.width, out)) {
+        rgb.resize(static_cast<std::size_t>(h.width) * 3);
         RowRgb(h, y, background, rgb.data());
         Grey(rgb.data(), h.width, out);
     }
+}
+
+// Rows y0 to y0 + rows - 1 as GreyRow gives them, into `out` (rows `width`
+// apart): rows that lie one after the other go in one run, unless a pixel
+// there is not opaque.
+void GreyRows(const Held& h, std::uint32_t y0, std::uint32_t rows, Rgb background, std::vector<std::uint8_t>& rgb,
+              std::uint8_t* out) {
+    const std::size_t run = static_cast<std::size_t>(h.width) * rows;
+    if (h.stride == static_cast<std::size_t>(h.width) * static_cast<unsigned>(h.channels)) {
+        if (h.channels == 1) return static_cast<void>(std::memcpy(out, h.Row(y0), run));
+        if (h.channels == 3) return Grey(h.Row(y0), run, out);
+        if (OpaqueGrey(h.Row(y0), run, out)) return;
+    }
+    for (std::uint32_t y = 0; y < rows; ++y) GreyRow(h, y0 + y, background, rgb, out + static_cast<std::size_t>(y) * h.width);
 }
 
 // Held pixels read where they lie: unturned, they go to RGB (or, one ink
@@ -310,10 +313,16 @@ Error PrepareHeld(const Held& h, const Options& o, std::vector<std::uint8_t>& bm
     Plane grey;
     grey.width = h.width;
     grey.height = h.height;
+    if (h.channels == 1 && h.stride == h.width) {  // grey levels already, read where they lie
+        grey.held = h.data;
+        return FinishGrey(grey, o, bmp, detail);
+    }
     grey.pixels.resize(count);
-    std::vector<std::uint8_t> row(h.channels == 1 ? 0 : static_cast<std::size_t>(h.width) * 3);
-    for (std::uint32_t y = 0; y < h.height; ++y)
-        GreyRow(h, y, o.background, row, &grey.pixels[static_cast<std::size_t>(y) * h.width]);
+    std::vector<std::uint8_t> row;
+    // Runs of a few rows: a pixel that is not opaque costs its run twice.
+    for (std::uint32_t y = 0; y < h.height; y += 64)
+        GreyRows(h, y, h.height - y < 64 ? h.height - y : 64, o.background, row,
+                 &grey.pixels[static_cast<std::size_t>(y) * h.width]);
     return FinishGrey(grey, o, bmp, detail);
 }
 
@@ -346,6 +355,27 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 }  // namespace
 
 std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+bool ReadsAsGrey(std::uint32_t width, const Options& o) {
+    return CheckOptions(o) == Error::None && o.rotate == 0 && !o.twoColour && FitOf(width, o) == 0;
+}
+
+Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t rows,
+                 std::size_t stride, Rgb background, std::uint8_t* grey, std::size_t greyLength) {
+    if (!pixels || !grey || (channels != 1 && channels != 3 && channels != 4) || width == 0) return Error::BadOption;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
+    if (stride < row) return Error::BadOption;
+    if (rows == 0) return Error::None;
+    if (rows > 1 && stride > (UINT64_MAX - row) / (rows - 1)) return Error::BadOption;
+    if (static_cast<std::uint64_t>(stride) * (rows - 1) + row > length) return Error::BadOption;
+    if (static_cast<std::uint64_t>(width) * rows > greyLength) return Error::BadOption;
+    const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, rows, stride};
+    return Guarded([&] {
+        std::vector<std::uint8_t> rgb;
+        GreyRows(held, 0, rows, background, rgb, grey);
+        return Error::None;
+    });
+}
 
 Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
     fitted.width = width;

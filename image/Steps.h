@@ -19,11 +19,17 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// One byte a pixel (grey level, or palette index), top row first.
+// One byte a pixel (grey level, or palette index), top row first. The
+// one-ink steps (Threshold, Ordered, Diffuse, DiffuseRows, OtsuLevel) also
+// take levels a caller holds, read in place through `held`, which then
+// stands for `pixels`.
 struct Plane {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> pixels;
+    const std::uint8_t* held = nullptr;
+    const std::uint8_t* Levels() const { return held ? held : pixels.data(); }
+    std::size_t Count() const { return static_cast<std::size_t>(width) * height; }
 };
 
 // Where dots go: row y of the output starts at `base + y * stride` (stride
@@ -88,6 +94,9 @@ void ResampleAreas(const RgbImage& in, std::uint32_t width, std::uint32_t height
 
 // (R x 19595 + G x 38470 + B x 7471 + 32768) >> 16 for each pixel.
 void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey);
+// The same from RGBA pixels, their alpha not looked at; true when every
+// pixel is opaque, so that nothing needs laying over the background.
+bool OpaqueGrey(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* grey);
 
 // 256 entries: brightness, then contrast, then gamma. False when the table
 // is the identity (the step can be skipped).

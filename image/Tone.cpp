@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "image/Kernels.h"
 #include "image/Steps.h"
@@ -16,6 +17,24 @@ void Grey(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* grey) {
     // the usual imaging libraries' "L" conversion, so thresholds agree exactly.
     for (std::size_t i = done; i < pixels; ++i, rgb += 3)
         grey[i] = static_cast<std::uint8_t>((rgb[0] * 19595u + rgb[1] * 38470u + rgb[2] * 7471u + 32768u) >> 16);
+}
+
+bool OpaqueGrey(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* grey) {
+    bool opaque = true;
+    const std::size_t done = kernels::Active().opaqueGrey(rgba, pixels, grey, opaque);
+    std::uint32_t all = 0xFFFFFFFFu;
+    // Whole words a pixel, which the compiler vectorises.
+    for (std::size_t x = done; x < pixels; ++x) {
+        std::uint32_t p;
+        std::memcpy(&p, rgba + 4 * x, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        p = __builtin_bswap32(p);
+#endif
+        all &= p;
+        grey[x] = static_cast<std::uint8_t>(
+            ((p & 0xFF) * 19595u + ((p >> 8) & 0xFF) * 38470u + ((p >> 16) & 0xFF) * 7471u + 32768u) >> 16);
+    }
+    return opaque && (all >> 24) == 0xFF;
 }
 
 bool ToneTable(double brightness, double contrast, double gamma, std::uint8_t table[256]) {
@@ -65,8 +84,10 @@ double FewTonesShareOf(const std::uint64_t counts[256], std::uint64_t count) {
 
 int OtsuLevel(const Plane& grey) {
     std::uint64_t histogram[256] = {};
-    for (std::uint8_t v : grey.pixels) ++histogram[v];
-    return OtsuLevelOf(histogram, grey.pixels.size());
+    const std::uint8_t* v = grey.Levels();
+    const std::size_t count = grey.Count();
+    for (std::size_t i = 0; i < count; ++i) ++histogram[v[i]];
+    return OtsuLevelOf(histogram, count);
 }
 
 int OtsuLevelOf(const std::uint64_t histogram[256], std::uint64_t count) {

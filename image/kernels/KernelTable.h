@@ -53,6 +53,10 @@ struct Family {
 // always correct, and the tails stay scalar.
 //   grey: (R x 19595 + G x 38470 + B x 7471 + 32768) >> 16 for each of the
 //     first pixels of `rgb` into `grey`; returns the pixels done.
+//   opaqueGrey: the same from RGBA pixels, their alpha not looked at,
+//     into `grey`; `opaque` is cleared when one of the pixels done has an
+//     alpha other than 255 (and left alone otherwise); returns the pixels
+//     done.
 //   dots: bit 7 - (i & 7) of out[i >> 3] set where grey[i] <= limit[i & 31],
 //     clear elsewhere, whole bytes written; returns the pixels done, a
 //     multiple of 8.
@@ -80,6 +84,7 @@ struct Family {
 //     when the level has no such kernel.
 struct Table {
     std::size_t (*grey)(const unsigned char* rgb, std::size_t pixels, unsigned char* grey);
+    std::size_t (*opaqueGrey)(const unsigned char* rgba, std::size_t pixels, unsigned char* grey, bool& opaque);
     std::size_t (*dots)(const unsigned char* grey, const unsigned char limit[32], unsigned char* out, std::size_t pixels);
     std::size_t (*over)(const unsigned char* rgba, std::size_t pixels, const unsigned char bg[3], unsigned char* rgb);
     std::size_t (*halve)(const std::uint16_t* pairs, const unsigned char* level, const unsigned char* top,

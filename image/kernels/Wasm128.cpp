@@ -220,8 +220,12 @@ void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height
         } else {
             Run<atkinson, true>(0, steps, width, m, state);
         }
-        // Row k's dots: black where its bit of its step is clear.
+        // Row k's dots: black where its bit of its step is clear. Rows that
+        // start on a whole byte take them straight; others through `bits`.
+        const bool whole = out.x0 % 8 == 0;
         for (std::size_t k = 0; k < rows; ++k) {
+            unsigned char* row = out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride;
+            unsigned char* to = whole ? row + out.x0 / 8 : bits;
             const unsigned char* d = m.dots[k / kLanes] + kLag * k;
             const int bit = static_cast<int>(k % kLanes);
             const v128_t mine = wasm_i8x16_splat(static_cast<std::int8_t>(1 << bit)), zero = wasm_i8x16_splat(0);
@@ -229,15 +233,14 @@ void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height
             for (; x + 16 <= width; x += 16) {
                 // Each group of eight reversed, so that the first dot lands in bit 7.
                 const v128_t black = wasm_i8x16_eq(wasm_v128_and(wasm_v128_load(d + x), mine), zero);
-                const unsigned b = static_cast<unsigned>(wasm_i8x16_bitmask(
+                const auto b = static_cast<std::uint16_t>(wasm_i8x16_bitmask(
                     wasm_i8x16_shuffle(black, zero, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8)));
-                bits[x / 8] = static_cast<unsigned char>(b);
-                bits[x / 8 + 1] = static_cast<unsigned char>(b >> 8);
+                std::memcpy(to + x / 8, &b, 2);  // the first eight in the first byte
             }
-            std::memset(bits + x / 8, 0, (width + 7) / 8 - x / 8);
+            std::memset(to + x / 8, 0, (width + 7) / 8 - x / 8);
             for (; x < width; ++x)
-                if (!((d[x] >> bit) & 1)) bits[x / 8] = static_cast<unsigned char>(bits[x / 8] | 0x80u >> (x & 7));
-            PutBits(out.base + static_cast<std::ptrdiff_t>(y0 + k) * out.stride, out.x0, bits, width);
+                if (!((d[x] >> bit) & 1)) to[x / 8] = static_cast<unsigned char>(to[x / 8] | 0x80u >> (x & 7));
+            if (!whole) PutBits(row, out.x0, bits, width);
         }
     }
 }
@@ -249,9 +252,42 @@ bool Diffuse(bool atkinson, const unsigned char* grey, std::size_t width, std::s
     return true;
 }
 
+// Four RGBA pixels' R x 19595 + G x 38470 + B x 7471 + 32768, a 32-bit lane
+// each, its grey level in the upper 16 bits: red and blue by one dot
+// product, green (doubled, 38470 being too large for a 16-bit factor) by
+// another.
+v128_t GreySums(v128_t rgba) {
+    const v128_t rb = wasm_v128_and(rgba, wasm_i32x4_splat(0x00FF00FF));
+    const v128_t gg = wasm_i8x16_swizzle(rgba, wasm_i8x16_make(1, -1, 1, -1, 5, -1, 5, -1, 9, -1, 9, -1, 13, -1, 13, -1));
+    const v128_t sum = wasm_i32x4_add(wasm_i32x4_dot_i16x8(rb, wasm_i32x4_splat(7471 << 16 | 19595)),
+                                      wasm_i32x4_dot_i16x8(gg, wasm_i32x4_splat(19235 << 16 | 19235)));
+    return wasm_i32x4_add(sum, wasm_i32x4_splat(32768));
+}
+
+// The levels of eight pixels' sums, a 16-bit lane each: narrowed as they
+// stand, each upper half (the level) passes whole and each lower half
+// saturates into a byte that the shift then drops. Fewer steps than
+// shifting and narrowing twice, which the engines spell out at length.
+v128_t Levels(v128_t a, v128_t b) { return wasm_u16x8_shr(wasm_u8x16_narrow_i16x8(GreySums(a), GreySums(b)), 8); }
+
+std::size_t OpaqueGrey(const unsigned char* rgba, std::size_t pixels, unsigned char* grey, bool& opaque) {
+    v128_t all = wasm_i32x4_splat(-1);
+    std::size_t x = 0;
+    for (; x + 16 <= pixels; x += 16, rgba += 64) {
+        const v128_t a = wasm_v128_load(rgba), b = wasm_v128_load(rgba + 16), c = wasm_v128_load(rgba + 32),
+                     d = wasm_v128_load(rgba + 48);
+        all = wasm_v128_and(all, wasm_v128_and(wasm_v128_and(a, b), wasm_v128_and(c, d)));
+        wasm_v128_store(grey + x, wasm_u8x16_narrow_i16x8(Levels(a, b), Levels(c, d)));
+    }
+    const v128_t alpha = wasm_i32x4_splat(static_cast<std::int32_t>(0xFF000000u));
+    if (!wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(all, alpha), alpha))) opaque = false;
+    return x;
+}
+
 }  // namespace
 
 void AddWasm128(Table& table) {
+    table.opaqueGrey = OpaqueGrey;
     table.scratch = Scratch;
     table.diffuse = Diffuse;
 }

@@ -172,6 +172,20 @@ TOLVARIC_IMAGE_API Error PreparePixels(const void* pixels, std::size_t length, i
                                        std::uint32_t height, std::size_t stride, const Options& options,
                                        std::vector<std::uint8_t>& bmp, Detail* detail = nullptr);
 
+// For pixels handed over a strip of rows at a time (a browser copying them
+// into a module's memory): true when PreparePixels takes pixels `width`
+// wide straight to their grey levels with `options` (one ink, unturned, at
+// their own width), and then GreyLevels' levels, prepared as one channel,
+// give the same BMP; false otherwise, and for options out of range.
+TOLVARIC_IMAGE_API bool ReadsAsGrey(std::uint32_t width, const Options& options);
+// The grey levels of `rows` rows of pixels as PreparePixels reads them
+// (laid over `background`), one a pixel into `grey`, rows `width` apart;
+// `greyLength` the bytes at `grey`. BadOption, with nothing written, for a
+// layout or a buffer that does not hold them.
+TOLVARIC_IMAGE_API Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint32_t width,
+                                    std::uint32_t rows, std::size_t stride, Rgb background, std::uint8_t* grey,
+                                    std::size_t greyLength);
+
 // The dots' names as the tool takes them ("floyd-steinberg"); "unknown" past the list.
 TOLVARIC_IMAGE_API const char* DitherName(Dither dither);
 

@@ -103,6 +103,23 @@ TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_prepare_pixels(tolvaric_ima
                                                                           unsigned long width, unsigned long height,
                                                                           size_t stride,
                                                                           const tolvaric_image_options* options);
+/* For pixels handed over a strip of rows at a time (a browser copying
+   them into a module's memory): 1 when tolvaric_image_prepare_pixels takes
+   pixels `width` wide straight to their grey levels with `options` (one
+   ink, unturned, at their own width), and then the levels of
+   tolvaric_image_grey_levels, prepared as TOLVARIC_IMAGE_PIXELS_GREY, give
+   the same BMP; 0 otherwise, and for options out of range. */
+TOLVARIC_IMAGE_API int TOLVARIC_CALL tolvaric_image_reads_as_grey(unsigned long width,
+                                                                 const tolvaric_image_options* options);
+/* The grey levels of `rows` rows of pixels as tolvaric_image_prepare_pixels
+   reads them (laid over `background`, 0xRRGGBB), one a pixel into `grey`,
+   rows `width` apart; `grey_length` the bytes at `grey` (at least width x
+   rows). TOLVARIC_IMAGE_E_BAD_OPTION, with nothing written, for a layout or
+   a buffer that does not hold them. */
+TOLVARIC_IMAGE_API long TOLVARIC_CALL tolvaric_image_grey_levels(const void* pixels, size_t length, int channels,
+                                                                unsigned long width, unsigned long rows, size_t stride,
+                                                                unsigned long background, unsigned char* grey,
+                                                                size_t grey_length);
 
 /* What the last prepare on `image` tells beside its code, "" when nothing:
    for TOLVARIC_IMAGE_E_BAD_OPTION the field out of range and the values it
@@ -115,6 +132,11 @@ TOLVARIC_IMAGE_API const char* TOLVARIC_CALL tolvaric_image_detail(const tolvari
    returns the size needed (0 when nothing is held or `image` is NULL). */
 TOLVARIC_IMAGE_API size_t TOLVARIC_CALL tolvaric_image_bmp(const tolvaric_image* image, void* buffer,
                                                                   size_t capacity);
+/* The same bytes where `image` holds them, for reading without a copy:
+   `*size` gets their length. NULL and 0 when nothing is held or `image` is
+   NULL; valid until the next prepare on `image` or its free. */
+TOLVARIC_IMAGE_API const unsigned char* TOLVARIC_CALL tolvaric_image_bmp_data(const tolvaric_image* image,
+                                                                             size_t* size);
 
 /* A print job straight from a picture: the bytes that preparing, loading
    the BMP into a tolvaric_bitmap and tolvaric_frame_job with `frame` give,

@@ -141,6 +141,23 @@ TEST_F(ImageKernelPaths, GreyAndCompositing) {
                                        return p;
                                    }),
               "grey, width " + std::to_string(c.width) + ", height " + std::to_string(c.height));
+        // From RGBA: every pixel opaque, or one that is not anywhere in the run.
+        std::vector<std::uint8_t> rgba = RandomBytes(rng_, pixels * 4, c.kind);
+        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+        for (bool opaque : {true, false}) {
+            if (!opaque) rgba[4 * (rng_() % pixels) + 3] = static_cast<std::uint8_t>(rng_() % 255);
+            const testing_support::GuardedBytes in(rgba);
+            Check(ComparePlanes<Plane>(paths_,
+                                       [&] {
+                                           Plane p;
+                                           p.width = c.width;
+                                           p.pixels.resize(pixels);
+                                           p.height = OpaqueGrey(in.data(), pixels, p.pixels.data()) ? 1 : 0;
+                                           return p;
+                                       }),
+                  std::string(opaque ? "opaque" : "not opaque") + " grey, width " + std::to_string(c.width) +
+                      ", height " + std::to_string(c.height));
+        }
         Picture picture;
         picture.width = c.width;
         picture.height = c.height;
@@ -158,6 +175,31 @@ TEST_F(ImageKernelPaths, GreyAndCompositing) {
                                           }),
                   "compositing, rotate " + std::to_string(rotate) + ", width " + std::to_string(c.width));
         }
+    }
+}
+
+// Every colour, so that the few whose sums fall exactly halfway between two
+// levels (about one in 65536) show a rounding that differs.
+TEST_F(ImageKernelPaths, GreyOverAllColours) {
+    std::vector<std::uint8_t> rgb(65536 * 3), rgba(65536 * 4, 255);
+    for (int b = 0; b < 256; ++b) {
+        for (std::size_t i = 0; i < 65536; ++i) {
+            const std::uint8_t c[3] = {static_cast<std::uint8_t>(i & 255), static_cast<std::uint8_t>(i >> 8),
+                                       static_cast<std::uint8_t>(b)};
+            for (int k = 0; k < 3; ++k) rgb[3 * i + k] = rgba[4 * i + k] = c[k];
+        }
+        for (bool alpha : {false, true})
+            Check(ComparePlanes<Plane>(paths_,
+                                       [&] {
+                                           Plane p;
+                                           p.width = 65536;
+                                           p.height = 1;
+                                           p.pixels.resize(65536);
+                                           if (alpha) OpaqueGrey(rgba.data(), 65536, p.pixels.data());
+                                           else Grey(rgb.data(), 65536, p.pixels.data());
+                                           return p;
+                                       }),
+                  std::string(alpha ? "RGBA" : "RGB") + " grey, blue " + std::to_string(b));
     }
 }
 

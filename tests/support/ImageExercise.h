@@ -111,6 +111,18 @@ inline void ExercisePrepare(const std::uint8_t* data, std::size_t size, const Ex
     if (opt.twoColour) frame.color = data[0] & 1 ? 0 : ColourValue(opt.ink);
     CString job("kept", 4);
     const Error streamed = PrepareJob(p, opt, frame, job);
+    // The same pixels held by the caller, and, where they are read as grey
+    // levels, those levels handed over instead: the same outcome and BMP.
+    std::vector<std::uint8_t> held{7};
+    TOLVARIC_FX_CHECK(o, PreparePixels(p.rgba.data(), p.rgba.size(), 4, p.width, p.height, p.width * 4, opt, held) == e);
+    TOLVARIC_FX_CHECK(o, held == bmp);
+    if (ReadsAsGrey(p.width, opt)) {
+        std::vector<std::uint8_t> levels(static_cast<std::size_t>(p.width) * p.height), fromGrey{7};
+        TOLVARIC_FX_CHECK(o, GreyLevels(p.rgba.data(), p.rgba.size(), 4, p.width, p.height, p.width * 4, opt.background,
+                                        levels.data(), levels.size()) == Error::None);
+        TOLVARIC_FX_CHECK(o, PreparePixels(levels.data(), levels.size(), 1, p.width, p.height, p.width, opt, fromGrey) == e);
+        TOLVARIC_FX_CHECK(o, fromGrey == bmp);
+    }
     if (e != Error::None) {
         TOLVARIC_FX_CHECK(o, e == Error::BadOption || e == Error::TooLarge);
         TOLVARIC_FX_CHECK(o, bmp.size() == 1 && bmp[0] == 7);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -59,6 +60,7 @@ enum Source { kNone = 0, kImage = 1, kFrame = 2, kConversion = 3, kInput = 4 };
 
 struct Result {
     std::vector<std::uint8_t> bytes;
+    CString job;  // a whole job, held as framing made it: no copy into bytes
     std::vector<std::uint32_t> bandSizes;  // bands: each band's length, every plane's in turn
     std::uint32_t planes = 0;
     std::int32_t width = 0, height = 0;
@@ -105,24 +107,27 @@ long PlaneColour(unsigned long rgb) {
     return static_cast<long>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
 
-bool Load(CPtrTransBitmap& bitmap, const std::vector<std::uint8_t>& bmp) {
+bool Load(CPtrTransBitmap& bitmap, const unsigned char* bmp, size_t size) {
     long extended = 0;
-    return bitmap.SetBitmap(reinterpret_cast<const char*>(bmp.data()), static_cast<long>(bmp.size()), extended) ==
-           OPOS_SUCCESS;
+    return bitmap.SetBitmap(reinterpret_cast<const char*>(bmp), static_cast<long>(size), extended) == OPOS_SUCCESS;
 }
 
-// Prepares (or, a BMP the conversions take as it stands, loads) the input;
-// false after Fail.
+// Prepares (or, a BMP the conversions take as it stands, loads) the input
+// into `bitmap`, and, when `keep`, its BMP's bytes into `bmp`; false after
+// Fail.
 bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int format, const double* o,
-             CPtrTransBitmap& bitmap, bool& prepared, std::vector<std::uint8_t>& bmp) {
+             CPtrTransBitmap& bitmap, bool& prepared, bool keep, std::vector<std::uint8_t>& bmp) {
     const tolvaric_image_options options = PictureOptions(o);
-    tolvaric_image* image = tolvaric_image_new();
+    struct Free {
+        void operator()(tolvaric_image* image) const { tolvaric_image_free(image); }
+    };
+    const std::unique_ptr<tolvaric_image, Free> image(tolvaric_image_new());
     if (!image) return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY)), false;
     long e = TOLVARIC_IMAGE_OK;
     prepared = true;
     if (format != 0) {
         // The JavaScript side holds whole rows: stride x height bytes.
-        e = tolvaric_image_prepare_pixels(image, input, stride * b, format, static_cast<unsigned long>(a),
+        e = tolvaric_image_prepare_pixels(image.get(), input, stride * b, format, static_cast<unsigned long>(a),
                                           static_cast<unsigned long>(b), stride, &options);
     } else {
         // A file's bytes: a 1-, 4- or 8-bit BMP that stores its rows bottom
@@ -132,22 +137,23 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
             bitmap.SetBitmap(reinterpret_cast<const char*>(input), static_cast<long>(a), extended) == OPOS_SUCCESS &&
             tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) && bitmap.GetHeight() > 0) {
             prepared = false;
-            bmp.assign(input, input + a);
-        } else {
-            e = tolvaric_image_prepare_memory(image, input, a, &options);
+            if (keep) bmp.assign(input, input + a);
+            return true;
         }
+        e = tolvaric_image_prepare_memory(image.get(), input, a, &options);
     }
-    if (e == TOLVARIC_IMAGE_OK && prepared) {
-        bmp.resize(tolvaric_image_bmp(image, nullptr, 0));
-        tolvaric_image_bmp(image, bmp.data(), bmp.size());
+    if (e != TOLVARIC_IMAGE_OK) {
+        // The library's words, and what it adds: the option out of range, or the pixels against the cap.
+        std::string text = tolvaric_image_error_text(e);
+        const std::string detail = tolvaric_image_detail(image.get());
+        if (!detail.empty()) text += ": " + detail;
+        return Fail(kImage, e, text), false;
     }
-    // The library's words, and what it adds: the option out of range, or the pixels against the cap.
-    std::string text = tolvaric_image_error_text(e);
-    const std::string detail = e != TOLVARIC_IMAGE_OK ? tolvaric_image_detail(image) : "";
-    if (!detail.empty()) text += ": " + detail;
-    tolvaric_image_free(image);
-    if (e != TOLVARIC_IMAGE_OK) return Fail(kImage, e, text), false;
-    if (prepared && !Load(bitmap, bmp))
+    // Loaded from where the library holds it: no copy unless asked for.
+    size_t size = 0;
+    const unsigned char* held = tolvaric_image_bmp_data(image.get(), &size);
+    if (keep) bmp.assign(held, held + size);
+    if (!Load(bitmap, held, size))
         return Fail(kImage, TOLVARIC_IMAGE_E_CORRUPT, "the prepared picture did not load"), false;
     return true;
 }
@@ -195,7 +201,7 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
     CPtrTransBitmap bitmap;
     bool prepared = false;
     std::vector<std::uint8_t> bmp;
-    if (!Picture(input, a, b, stride, format, o, bitmap, prepared, bmp)) return g_result.source;
+    if (!Picture(input, a, b, stride, format, o, bitmap, prepared, mode == kPrepared, bmp)) return g_result.source;
     g_result.width = bitmap.GetWidth();
     g_result.height = bitmap.GetHeight();
     if (mode == kPrepared) {
@@ -268,12 +274,10 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
                     tolvaric::FrameStatusText(tolvaric::FrameStatus::NoDots));
     g_result.planes = static_cast<std::uint32_t>(planes.size());
     if (framed) {
-        CString job;
         const tolvaric::FrameStatus status =
-            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, job);
+            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, g_result.job);
         if (status != tolvaric::FrameStatus::Ok)
             return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
-        Append(g_result.bytes, job);
         return kNone;
     }
     for (const CStringArray& plane : bands)
@@ -308,8 +312,12 @@ int tvw_run(int mode, const unsigned char* input, size_t a, size_t b, size_t str
 // Lets go of the held result.
 void tvw_release() { g_result = Result(); }
 
-const unsigned char* tvw_bytes() { return g_result.bytes.data(); }
-size_t tvw_size() { return g_result.bytes.size(); }
+const unsigned char* tvw_bytes() {
+    return g_result.job.IsEmpty() ? g_result.bytes.data() : reinterpret_cast<const unsigned char*>(g_result.job.GetString());
+}
+size_t tvw_size() {
+    return g_result.job.IsEmpty() ? g_result.bytes.size() : static_cast<size_t>(g_result.job.GetLength());
+}
 const std::uint32_t* tvw_band_sizes() { return g_result.bandSizes.data(); }
 size_t tvw_band_count() { return g_result.bandSizes.size(); }
 std::uint32_t tvw_planes() { return g_result.planes; }
@@ -323,5 +331,21 @@ int tvw_fields() { return kFields; }
 size_t tvw_heap_in_use() { return static_cast<size_t>(mallinfo().uordblks); }
 
 long tvw_paper_width(long millimetres, long dpi) { return tolvaric_image_paper_width(millimetres, dpi); }
+
+// 1 when pixels `width` wide may be handed over as their grey levels
+// (tvw_grey_levels, a strip of rows at a time, then tvw_run as grey):
+// the same result, with no copy of the whole picture in the module.
+int tvw_reads_as_grey(unsigned long width, const double* options, size_t optionCount) {
+    if (optionCount != kFields) return 0;
+    const tolvaric_image_options o = PictureOptions(options);
+    return tolvaric_image_reads_as_grey(width, &o);
+}
+
+// The grey levels of `rows` rows of pixels, laid over the options' background.
+long tvw_grey_levels(const unsigned char* pixels, size_t length, int channels, unsigned long width, unsigned long rows,
+                     size_t stride, const double* options, unsigned char* grey, size_t greyLength) {
+    return tolvaric_image_grey_levels(pixels, length, channels, width, rows, stride, Rgb(options[kBackground]), grey,
+                                      greyLength);
+}
 
 }  // extern "C"

@@ -11,6 +11,9 @@ const F = {
   colour: 23, fullLastBand: 24, split: 25,
 };
 const FIELDS = 26;
+// Pixels read as grey levels go into the module this many bytes at a time:
+// a strip that stays in the processor's cache until it is turned into levels.
+const STRIP_BYTES = 256 * 1024;
 const MODE = { job: 0, bands: 1, preview: 2, prepared: 3 };
 const SOURCES = ['', 'image', 'frame', 'conversion', 'input'];
 
@@ -449,9 +452,9 @@ export class Tolvaric {
     if (!framed && (prefix.length || suffix.length)) throw bad('jobPrefix and jobSuffix go with printJob');
     const px = pixelsOf(image);
     const optionBytes = new Uint8Array(o.buffer);
-    return this._call([px.resident !== undefined ? px : px.data, optionBytes, prefix, suffix], ([input, opts, pre, suf]) => {
+    return this._call([optionBytes, prefix, suffix], ([opts, pre, suf]) => this._pixelsIn(px, opts, (input, format) => {
       const a = px.format === 0 ? px.data.length : px.width;
-      const status = m._tvw_run(mode, input, a, px.height, px.width * px.format, px.format, opts, FIELDS,
+      const status = m._tvw_run(mode, input, a, px.height, px.width * format, format, opts, FIELDS,
         pre, prefix.length, suf, suffix.length);
       try {
         if (status !== 0) {
@@ -470,7 +473,47 @@ export class Tolvaric {
       } finally {
         m._tvw_release();
       }
-    });
+    }));
+  }
+
+  // The pixels of `px` in the module's memory for `use(address, format)`.
+  // RGB and RGBA that the options read as grey levels go over a strip of
+  // rows at a time, each turned into levels while it is still in the cache:
+  // the module then holds a quarter of the bytes, and copies none twice.
+  _pixelsIn(px, opts, use) {
+    const m = this._m;
+    if (px.resident !== undefined) {
+      if (px.owner !== this) throw new TolvaricError('BadOption', 'these pixels belong to another loaded module');
+      return use(px.resident, px.format);
+    }
+    const held = [];
+    const take = (size) => {
+      const p = m._malloc(Math.max(size, 1));
+      if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+      held.push(p);
+      return p;
+    };
+    try {
+      const { data, width, height, format } = px;
+      if ((format === 3 || format === 4) && m._tvw_reads_as_grey(width, opts, FIELDS)) {
+        const rowBytes = width * format;
+        const rows = Math.max(1, Math.min(height, Math.floor(STRIP_BYTES / rowBytes)));
+        const grey = take(width * height), strip = take(rows * rowBytes);
+        for (let y = 0; y < height; y += rows) {
+          const n = Math.min(rows, height - y);
+          m.HEAPU8.set(data.subarray(y * rowBytes, (y + n) * rowBytes), strip);
+          const e = m._tvw_grey_levels(strip, n * rowBytes, format, width, n, rowBytes, opts, grey + y * width, n * width);
+          if (e !== 0) throw new TolvaricError(IMAGE_CODES[e] || 'Failure', this._string(m._tolvaric_image_error_text(e)), 'image', e);
+        }
+        m._free(held.pop());  // the strip
+        return use(grey, 1);
+      }
+      const at = take(data.length);
+      m.HEAPU8.set(data, at);
+      return use(at, format);
+    } finally {
+      for (const p of held) m._free(p);
+    }
   }
 }
 

@@ -229,6 +229,27 @@ test('pixels held in the module\'s memory give the jobs of the same pixels passe
   held.free();
 });
 
+test('pixels read as grey levels go in a strip at a time and give the same jobs', () => {
+  // Taller than several strips, clear pixels in its first third (across a
+  // strip's end), as RGBA and RGB.
+  const tall = makePicture(576, 700);
+  const file = join(work, 'tall.png');
+  writeFileSync(file, encodePng(tall));
+  for (const [options, args] of [[{}, []], [{ dither: 'threshold', background: '#203040' }, ['--dither', 'threshold', '--background', '203040']],
+    [{ paper: '112mm', dither: 'floyd-steinberg', gamma: 1.3, frame: 'column' }, ['--paper', '112mm', '--dither', 'floyd-steinberg', '--gamma', '1.3', '--frame', 'column']]]) {
+    const command = options.frame === 'column' ? 'column' : 'raster';
+    const expected = runTool(command, file, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+    assert.ok(expected.bytes, expected.stderr);
+    for (const t of [simd, scalar]) {
+      assert.deepEqual(Buffer.from(t.printJob(tall, options)), Buffer.from(expected.bytes), `RGBA ${args.join(' ')}, simd ${t.simd}`);
+      const rgb = reformat(tall, 3);
+      const held = t.pixels(576, 700, 'rgb').set(rgb.data);
+      assert.deepEqual(t.printJob(rgb, options), t.printJob(held, options), `RGB ${args.join(' ')}, simd ${t.simd}`);
+      held.free();
+    }
+  }
+});
+
 test('the helpers give the library\'s answers', () => {
   assert.equal(simd.binaryEncode(1, [0x1b, 0x40, 0xff]), '1;40??');
   assert.equal(simd.binaryEncode(2, 'FF 00'), '255000');

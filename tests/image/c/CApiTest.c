@@ -233,6 +233,15 @@ int main(int argc, char** argv) {
               TOLVARIC_IMAGE_OK);
         CHECK(strncmp(tolvaric_image_detail(image), "auto chose otsu", 15) == 0);
         CHECK(tolvaric_image_bmp(image, NULL, 0) == 62 + 2 * 4);
+        {
+            unsigned char copy[62 + 2 * 4];
+            size_t held = 0;
+            const unsigned char* data = tolvaric_image_bmp_data(image, &held);
+            CHECK(data != NULL && held == sizeof copy);
+            CHECK(tolvaric_image_bmp(image, copy, sizeof copy) == sizeof copy);
+            CHECK(data != NULL && memcmp(data, copy, sizeof copy) == 0);
+            CHECK(tolvaric_image_bmp_data(NULL, &held) == NULL && held == 0);
+        }
         CHECK(tolvaric_image_prepare_pixels(image, grey, sizeof grey - 1, TOLVARIC_IMAGE_PIXELS_GREY, 2, 2, 3,
                                             &options) == TOLVARIC_IMAGE_E_BAD_OPTION);
         options.pixel_cap = 3;
@@ -240,6 +249,27 @@ int main(int argc, char** argv) {
               TOLVARIC_IMAGE_E_TOO_LARGE);
         CHECK(strcmp(tolvaric_image_detail(image), "4 pixels, more than the pixel_cap 3") == 0);
         options.pixel_cap = 100000000ul;
+    }
+
+    /* Pixels handed over a few rows at a time: their grey levels, where they are read as such. */
+    {
+        static const unsigned char rgba[] = {255, 255, 255, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0};
+        unsigned char levels[4] = {9, 9, 9, 9};
+        CHECK(tolvaric_image_reads_as_grey(2, &options) == 1);
+        CHECK(tolvaric_image_reads_as_grey(2, NULL) == 1);
+        options.rotate = 90;
+        CHECK(tolvaric_image_reads_as_grey(2, &options) == 0);
+        options.rotate = 0;
+        options.dither = 17;
+        CHECK(tolvaric_image_reads_as_grey(2, &options) == 0);
+        options.dither = TOLVARIC_IMAGE_DITHER_AUTO;
+        CHECK(tolvaric_image_grey_levels(rgba, sizeof rgba, TOLVARIC_IMAGE_PIXELS_RGBA, 2, 2, 8, 0x000000ul, levels,
+                                         sizeof levels) == TOLVARIC_IMAGE_OK);
+        CHECK(levels[0] == 255 && levels[1] == 0 && levels[2] == 76 && levels[3] == 0); /* the clear pixel over black */
+        CHECK(tolvaric_image_grey_levels(rgba, sizeof rgba, TOLVARIC_IMAGE_PIXELS_RGBA, 2, 2, 8, 0x1000000ul, levels,
+                                         sizeof levels) == TOLVARIC_IMAGE_E_BAD_OPTION);
+        CHECK(tolvaric_image_grey_levels(rgba, sizeof rgba, TOLVARIC_IMAGE_PIXELS_RGBA, 2, 2, 8, 0, levels,
+                                         sizeof levels - 1) == TOLVARIC_IMAGE_E_BAD_OPTION);
     }
 
     /* From memory, the defaults: 1 bit. */
