@@ -50,11 +50,19 @@ wine_up() {
   at_exit 'wineserver -k >/dev/null 2>&1 || true'
 }
 
-preset() {  # configure, build and test one preset
+build_preset() {  # configure and build one preset (any further arguments go to the build)
   local name=$1
+  shift
   cmake --preset "$name" >/dev/null
-  cmake --build --preset "$name" -j "$jobs"
-  ctest --preset "$name" -j "$jobs"
+  cmake --build --preset "$name" -j "$jobs" "$@"
+}
+preset() {  # configure, build and test one preset
+  build_preset "$1"
+  ctest --preset "$1" -j "$jobs"
+}
+pack_preset() {  # build one packaging preset and make its package afresh
+  build_preset "$1"
+  (cd "build/$1" && rm -rf packages && cpack >/dev/null)
 }
 
 stage_linux() { preset dev; }
@@ -76,8 +84,7 @@ cups_deps() {
 # and through a print server; none may be skipped here.
 stage_cups() {
   cups_deps
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$jobs"
+  build_preset dev
   local log="$root/build/dev/cups-tests.log"
   ctest --preset dev -j "$jobs" -L cups 2>&1 | tee "$log"
   if grep -q "Skipped\|Not Run" "$log"; then echo "CUPS tests were skipped" >&2; return 1; fi
@@ -100,9 +107,7 @@ stage_package() {
   rm -rf "$stage"
   mkdir -p "$stage"
 
-  cmake --preset deb >/dev/null
-  cmake --build --preset deb -j "$jobs"
-  (cd build/deb && rm -rf packages && cpack >/dev/null)
+  pack_preset deb
   local deb
   deb=$(ls build/deb/packages/tolvaric_*.deb)
   # Its Depends names the package of every library it links, so that dpkg
@@ -182,9 +187,7 @@ windows_zip() {
     win32) preset=zip triple=i686-w64-mingw32 msvc_arch=x86 realigned=1 unwinder=libgcc_s_dw2-1.dll ;;
     win64) preset=zip64 triple=x86_64-w64-mingw32 msvc_arch=x64 unwinder=libgcc_s_seh-1.dll ;;
   esac
-  cmake --preset $preset >/dev/null
-  cmake --build --preset $preset -j "$jobs"
-  (cd build/$preset && rm -rf packages && cpack >/dev/null)
+  pack_preset $preset
   local package
   package=$(ls "$root"/build/$preset/packages/tolvaric-*-$arch.zip)
   (cd "$stage" && cmake -E tar xf "$package")
@@ -254,8 +257,7 @@ stage_web() {
   fi
   # Debian's emscripten needs Debian's acorn, which Node does not search by default.
   export NODE_PATH=/usr/share/nodejs
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$jobs" --target tolvaric_cli
+  build_preset dev --target tolvaric_cli
   local name
   for name in wasm wasm-scalar; do preset "$name"; done
   export TOLVARIC_TOOL="$root/build/dev/bin/tolvaric" TOLVARIC_WEB_OUT="$root/build/web"
