@@ -67,17 +67,20 @@ pack_preset() {  # build one packaging preset and make its package afresh
 
 stage_linux() { preset dev; }
 
+# Installs the Debian packages named, asking nothing.
+apt_install() {
+  echo "installing: $*"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" </dev/null >/dev/null
+}
+
 # CUPS and its raster headers, for the filter, its tests and the .deb that ships it.
 cups_deps() {
   local missing=() p
   for p in cups libcups2-dev python3-pil; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-    </dev/null >/dev/null
+  [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
 }
 
 # The filter alone, then private daemons printing to the tests' listeners
@@ -250,11 +253,7 @@ stage_web() {
   command -v chromium >/dev/null || need+=(chromium)
   command -v chromedriver >/dev/null || need+=(chromium-driver)
   /usr/bin/python3 -c "import selenium" 2>/dev/null || need+=(python3-selenium)
-  if [ ${#need[@]} -gt 0 ]; then
-    echo "installing: ${need[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-  fi
+  [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
   # Debian's emscripten needs Debian's acorn, which Node does not search by default.
   export NODE_PATH=/usr/share/nodejs
   build_preset dev --target tolvaric_cli
