@@ -138,6 +138,14 @@ def _find_library(name: str, variable: str, path: Optional[str] = None, where: O
     return path
 
 
+def _declare(lib: Any, signatures: Any) -> None:
+    """Gives each entry of `lib` its result and argument types, by name."""
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
 def _library():
     global _lib
     if _lib is not None:
@@ -179,10 +187,7 @@ def _library():
         "tolvaric_frame_job_inks": (size, [handle, ctypes.c_void_p, long_, ctypes.c_void_p, size, p_long, p_long]),
         "tolvaric_frame_reason_text": (ctypes.c_char_p, [long_]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    _declare(lib, signatures)
     _lib = lib
     return lib
 
@@ -585,10 +590,7 @@ def _image_library() -> Any:
         "tolvaric_image_job": (size, [handle, ctypes.c_void_p, size]),
         "tolvaric_image_set_threads": (None, [handle, ctypes.c_int]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    _declare(lib, signatures)
     _image_lib = lib
     return lib
 
