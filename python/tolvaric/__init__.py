@@ -393,11 +393,12 @@ class Bitmap(_Owned):
         for i in range(self._lib.tolvaric_bands_count(self._bands)):
             at = self._lib.tolvaric_bands_at(self._bands, i, ctypes.byref(length))
             bands.append(ctypes.string_at(at, length.value))
-        depth = self.bit_count
-        if not bands and depth not in (1, 4, 8):
+        if not bands:
             # The conversions succeed with nothing for other depths.
-            raise TolvaricError(E_ILLEGAL, what="%d-bit: prepare it first (tolvaric.prepare); the conversions give "
-                                                "bands for 1-, 4- and 8-bit images only" % depth)
+            depth = self.bit_count
+            if depth not in (1, 4, 8):
+                raise TolvaricError(E_ILLEGAL, what="%d-bit: prepare it first (tolvaric.prepare); the conversions "
+                                                    "give bands for 1-, 4- and 8-bit images only" % depth)
         return bands
 
 
