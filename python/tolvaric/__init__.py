@@ -372,10 +372,11 @@ class Bitmap(_Owned):
         TolvaricError(E_ILLEGAL) says why a job cannot be made."""
         options = _frame_options(preset, rows, bytes_per_column, columns, single_density, color, max_band_bytes,
                                  prefix, suffix)
+        handle, ink_color = self._live(), _color(ink)
         reason = ctypes.c_long(0)
 
         def job(out, n, result):
-            return self._lib.tolvaric_frame_job_inks(self._live(), ctypes.byref(options), _color(ink), out, n, result,
+            return self._lib.tolvaric_frame_job_inks(handle, ctypes.byref(options), ink_color, out, n, result,
                                                      ctypes.byref(reason))
 
         result = ctypes.c_long(0)
