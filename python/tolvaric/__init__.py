@@ -15,12 +15,13 @@ package's bin/x86 or bin/x64, or where the system finds shared libraries.
 """
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
 import struct
 import sys
-from typing import Any, Callable, List, Optional, Sequence, Tuple, TypeVar, Union
+from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
@@ -597,6 +598,18 @@ def _image_library() -> Any:
     return lib
 
 
+@contextlib.contextmanager
+def _picture_handle(lib: Any) -> Iterator[Any]:
+    """A handle of the picture library, freed on leaving the block."""
+    handle = lib.tolvaric_image_new()
+    if not handle:
+        raise MemoryError("no memory for a picture")
+    try:
+        yield handle
+    finally:
+        lib.tolvaric_image_free(handle)
+
+
 def _rrggbb(name: str, value: Union[str, int, Tuple[int, int, int]]) -> int:
     """A colour as the tool takes it ("FF0000" or "#FF0000"), (r, g, b) or 0xRRGGBB."""
     if isinstance(value, str):
@@ -715,10 +728,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
                        serpentine, pixel_cap)
     lib = _image_library()
     source, what = _read_path(source)
-    handle = lib.tolvaric_image_new()
-    if not handle:
-        raise MemoryError("no memory for a picture")
-    try:
+    with _picture_handle(lib) as handle:
         if isinstance(source, (bytes, bytearray)):
             data = bytes(source)
             code = lib.tolvaric_image_prepare_memory(handle, data, len(data), ctypes.byref(options))
@@ -737,8 +747,6 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
         if code != 0:
             raise PictureError(code, detail, what)
         prepared = _sized_bytes(lambda out, n: lib.tolvaric_image_bmp(handle, out, n))
-    finally:
-        lib.tolvaric_image_free(handle)
     bitmap = Bitmap.from_bytes(prepared)
     bitmap.prepared = prepared
     bitmap.note = detail
@@ -769,10 +777,7 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
     if not isinstance(source, (bytes, bytearray)):
         raise TypeError("source must be a path or bytes, not %s" % type(source).__name__)
     data = bytes(source)
-    handle = lib.tolvaric_image_new()
-    if not handle:
-        raise MemoryError("no memory for a picture")
-    try:
+    with _picture_handle(lib) as handle:
         lib.tolvaric_image_set_threads(handle, 1 if threads else 0)
         reason = ctypes.c_long(0)
         code = lib.tolvaric_image_job_memory(handle, data, len(data), ctypes.byref(options), ctypes.byref(frame),
@@ -783,5 +788,3 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
                 detail = _library().tolvaric_frame_reason_text(reason.value).decode("utf-8")
             raise PictureError(code, detail, what)
         return _sized_bytes(lambda out, n: lib.tolvaric_image_job(handle, out, n))
-    finally:
-        lib.tolvaric_image_free(handle)
