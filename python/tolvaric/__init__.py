@@ -716,7 +716,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
             brightness: float = 0, contrast: float = 1, gamma: float = 1, serpentine: bool = False,
             pixel_cap: int = 100000000) -> Bitmap:
     """Any picture made ready to print, as `tolvaric prepare` makes it: a
-    path (str, bytes or os.PathLike), the bytes of a PNG, JPEG, GIF or BMP,
+    path (str or os.PathLike), the bytes of a PNG, JPEG, GIF or BMP,
     a Pillow image, or a buffer with a shape (height, width[, channels]) such
     as a NumPy array of uint8. The options are the tool's, by the same names:
     paper "58mm", "80mm" (the default unless width is given; none at a dpi other than 180 or 203), "112mm",
