@@ -46,6 +46,7 @@ _lib = None
 _image_lib = None
 
 _LONG_BITS = 8 * ctypes.sizeof(ctypes.c_long)
+_INT_BITS = 8 * ctypes.sizeof(ctypes.c_int)
 
 
 def _whole(name: str, value: Any, low: Optional[int] = None, high: Optional[int] = None, bits: int = _LONG_BITS,
@@ -418,7 +419,7 @@ def _frame_options(preset: int, rows: int, bytes_per_column: int, columns: int, 
     prefix, suffix = bytes(prefix), bytes(suffix)
     options = _FrameOptions()
     _library().tolvaric_frame_defaults(ctypes.byref(options))
-    options.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
+    options.preset = _whole("preset", preset, bits=_INT_BITS)
     options.rows_per_band = _whole("rows", rows)
     options.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
     options.column_count = _whole("columns", columns)
@@ -633,7 +634,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
     o = _ImageOptions()
     lib.tolvaric_image_options_init(ctypes.byref(o))
     o.dpi = _whole("dpi", dpi)
-    o.rotate = _whole("rotate", rotate, bits=8 * ctypes.sizeof(ctypes.c_int))
+    o.rotate = _whole("rotate", rotate, bits=_INT_BITS)
     if width is not None:
         o.width = _whole("width", width)
     # The paper as the tool takes it: 80 mm unless paper or width says otherwise,
@@ -660,7 +661,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
         dither, level = "threshold", dither[len("threshold:"):]
         if not level.lstrip("-").isdigit():
             raise ValueError("dither threshold:LEVEL needs a whole LEVEL, not %r" % level)
-        o.threshold = _whole("threshold", int(level), bits=8 * ctypes.sizeof(ctypes.c_int))
+        o.threshold = _whole("threshold", int(level), bits=_INT_BITS)
     if dither not in _DITHERS:
         raise ValueError("dither must be one of %s or threshold:LEVEL, not %r" % (", ".join(_DITHERS), dither))
     o.dither = _DITHERS[dither]
@@ -673,7 +674,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
         o.ink = _rrggbb("two_colour", two_colour)
     o.brightness, o.contrast, o.gamma = float(brightness), float(contrast), float(gamma)
     o.serpentine = 1 if serpentine else 0
-    o.pixel_cap = _whole("pixel_cap", pixel_cap, bits=_LONG_BITS, unsigned=True)
+    o.pixel_cap = _whole("pixel_cap", pixel_cap, unsigned=True)
     return o
 
 
