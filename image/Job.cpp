@@ -155,12 +155,9 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
             resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
         rgbRow_.resize(static_cast<std::size_t>(width) * 3);
 
-        const std::uint32_t paper = o_.paperWidth > 0 && static_cast<std::uint32_t>(o_.paperWidth) > fit_.width
-                                        ? static_cast<std::uint32_t>(o_.paperWidth)
-                                        : fit_.width;
-        const std::uint32_t spare = paper - fit_.width;
-        x0_ = o_.align == Align::Left ? 0 : o_.align == Align::Right ? spare : spare / 2;
-        outWidth_ = (paper + 7) / 8 * 8;
+        const PaperLayout layout = LayoutOf(fit_.width, o_);
+        x0_ = layout.x0;
+        outWidth_ = layout.outWidth;
         // As Prepare refuses it: the padded picture past the cap.
         const std::uint64_t padded = static_cast<std::uint64_t>(outWidth_) * fit_.height;
         if (padded > PixelCapOf(o_)) return Refuse(padded);

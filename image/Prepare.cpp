@@ -126,30 +126,19 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     return Finish(rgb, o, bmp, detail, fullWidth, fullHeight);
 }
 
-// Where the picture sits on the paper: its first column and the BMP's width.
-struct Layout {
-    std::uint32_t x0 = 0;
-    std::uint32_t outWidth = 0;
-};
-
-Layout LayoutOf(std::uint32_t width, const Options& o) {
-    const std::uint32_t paper =
-        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > width ? static_cast<std::uint32_t>(o.paperWidth)
-                                                                              : width;
-    const std::uint32_t spare = paper - width;
-    Layout l;
-    l.x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
-    l.outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
-    return l;
+// The layout of a fitted picture, refused by the cap when its padded rows
+// pass it: they are held whole too, so a narrow, tall picture on wide paper
+// is refused by the cap, not by the allocation.
+Error Placed(std::uint32_t width, std::uint32_t height, const Options& o, Detail* detail, PaperLayout& l) {
+    l = LayoutOf(width, o);
+    const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * height;
+    return padded > Cap(o.pixelCap) ? TooLargeFor(padded, o, detail) : Error::None;
 }
 
 // One ink from the grey levels on: toned, dotted, into the BMP.
 Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
-    const Layout l = LayoutOf(grey.width, o);
-    // The padded rows are held whole too: a narrow, tall picture on wide
-    // paper is refused by the cap, not by the allocation.
-    const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * grey.height;
-    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
+    PaperLayout l;
+    if (Placed(grey.width, grey.height, o, detail, l) != Error::None) return Error::TooLarge;
     std::uint8_t table[256];
     if (ToneTable(o.brightness, o.contrast, o.gamma, table)) {
         if (grey.held) {  // the caller's levels stay as they are
@@ -193,16 +182,8 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
     }
     if (rgb.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
 
-    const std::uint32_t paper =
-        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > rgb.width ? static_cast<std::uint32_t>(o.paperWidth)
-                                                                                 : rgb.width;
-    const std::uint32_t spare = paper - rgb.width;
-    const std::uint32_t x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
-    const std::uint32_t outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
-    // The padded rows are held whole too: a narrow, tall picture on wide
-    // paper is refused by the cap, not by the allocation.
-    const std::uint64_t padded = static_cast<std::uint64_t>(outWidth) * rgb.height;
-    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
+    PaperLayout l;
+    if (Placed(rgb.width, rgb.height, o, detail, l) != Error::None) return Error::TooLarge;
 
     std::uint8_t table[256];
     const bool toned = ToneTable(o.brightness, o.contrast, o.gamma, table);
@@ -215,8 +196,8 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
             Grey(rgb.pixels.data(), grey.size(), grey.data());
             dither = Chosen(o, grey.data(), grey.size(), detail);
         }
-        MakeBmp(outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
-        frame.rows.x0 = x0;
+        MakeBmp(l.outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
+        frame.rows.x0 = l.x0;
         if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
         else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
         bmp.swap(frame.file);
@@ -355,6 +336,17 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 }  // namespace
 
 std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+PaperLayout LayoutOf(std::uint32_t width, const Options& o) {
+    const std::uint32_t paper =
+        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > width ? static_cast<std::uint32_t>(o.paperWidth)
+                                                                              : width;
+    const std::uint32_t spare = paper - width;
+    PaperLayout l;
+    l.x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
+    l.outWidth = (paper + 7) / 8 * 8;
+    return l;
+}
 
 bool ReadsAsGrey(std::uint32_t width, const Options& o) {
     return CheckOptions(o) == Error::None && o.rotate == 0 && !o.twoColour && FitOf(width, o) == 0;

@@ -59,6 +59,13 @@ struct Fitted {
     std::uint32_t width = 0, height = 0;
 };
 Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+// Where a fitted picture `width` pixels wide sits on the paper: its first
+// column, and the BMP's width (whole bytes, white on the right).
+struct PaperLayout {
+    std::uint32_t x0 = 0;
+    std::uint32_t outWidth = 0;
+};
+PaperLayout LayoutOf(std::uint32_t width, const Options& o);
 // The pixel cap as every step applies it (held to what memory addresses).
 std::uint64_t PixelCapOf(const Options& o);
 // The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
