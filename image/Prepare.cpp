@@ -372,9 +372,8 @@ Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint
 Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
     fitted.width = width;
     fitted.height = height;
-    long fit = o.width;
-    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
-    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
+    const long fit = FitOf(width, o);
+    if (fit != 0) {
         const auto w = static_cast<std::uint32_t>(fit);
         const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
         const std::uint64_t h = scaled ? scaled : 1;
