@@ -88,7 +88,6 @@ private:
         return false;
     }
     void DitherStrip(const Plane& strip, image::Dither dither, int level);
-    image::Dither Chosen(const std::uint8_t* grey, std::size_t count);
     template <class Step>
     bool Guard(Step step) {
         if (error != Error::None) return false;
@@ -297,16 +296,6 @@ void Road::DitherStrip(const Plane& strip, image::Dither dither, int level) {
     }
 }
 
-// Auto's choice from the grey levels of the fitted picture, as Prepare makes it.
-image::Dither Road::Chosen(const std::uint8_t* grey, std::size_t count) {
-    if (o_.dither != image::Dither::Auto) return o_.dither;
-    const double share = FewTonesShare(grey, count);
-    const image::Dither chosen = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
-    report_.detail.chosen = chosen;
-    report_.detail.fewTones = share;
-    return chosen;
-}
-
 // The strip's first `rows` rows, as a BMP of its own, to bands.
 void Road::Emit(std::uint32_t rows) {
     std::uint8_t* f = strip_.file.data();
@@ -347,29 +336,18 @@ bool Road::Finish(CString& job) {
             if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
             if (counting_) {
                 const std::uint64_t count = static_cast<std::uint64_t>(fit_.width) * fit_.height;
-                if (dither_ == image::Dither::Auto) {
-                    const double share = FewTonesShareOf(histogram_, count);
-                    dither_ = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
-                    report_.detail.chosen = dither_;
-                    report_.detail.fewTones = share;
-                }
+                if (dither_ == image::Dither::Auto) dither_ = AutoChoice(FewTonesShareOf(histogram_, count), &report_.detail);
                 if (dither_ == image::Dither::Otsu) level_ = OtsuLevelOf(histogram_, count) + 1;
                 secondPass_ = true;
                 return;
             }
             if (o_.twoColour) {
                 // The fitted picture whole, into one 8-bit plane cut into strips.
-                image::Dither dither = o_.dither;
-                if (dither == image::Dither::Auto) {
-                    std::vector<std::uint8_t> grey(static_cast<std::size_t>(fit_.width) * fit_.height);
-                    Grey(colours_.pixels.data(), grey.size(), grey.data());
-                    dither = Chosen(grey.data(), grey.size());
-                }
+                const image::Dither dither = TwoInkDither(colours_, o_, &report_.detail);
                 const std::size_t stride = stripStride_;
                 std::vector<std::uint8_t> dots(stride * fit_.height);
                 DotRows all{dots.data(), static_cast<std::ptrdiff_t>(stride), x0_};
-                if (o_.split == TwoColourSplit::Nearest) TwoColour(colours_, o_.ink, dither, o_.serpentine, all);
-                else FamilySplit(colours_, o_.ink, dither, o_.serpentine, o_.threshold, all);
+                TwoInkDots(colours_, o_, dither, all);
                 RgbImage().pixels.swap(colours_.pixels);
                 for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
                     const std::uint32_t rows = std::min(stripRows_, fit_.height - y);
@@ -379,7 +357,7 @@ bool Road::Finish(CString& job) {
                 }
             } else if (whole_) {
                 // Otsu's level, or the auto choice, from the whole grey plane.
-                const image::Dither dither = Chosen(grey_.pixels.data(), grey_.pixels.size());
+                const image::Dither dither = ChosenDither(o_, grey_.pixels.data(), grey_.pixels.size(), &report_.detail);
                 const int level = dither == image::Dither::Otsu ? OtsuLevel(grey_) + 1 : o_.threshold;
                 Plane strip;
                 strip.width = fit_.width;

@@ -97,18 +97,6 @@ Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
     return Error::TooLarge;
 }
 
-// Auto's choice from the grey levels of the fitted picture.
-Dither Chosen(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail) {
-    if (o.dither != Dither::Auto) return o.dither;
-    const double share = FewTonesShare(grey, count);
-    const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;
-    if (detail) {
-        detail->chosen = chosen;
-        detail->fewTones = share;
-    }
-    return chosen;
-}
-
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
 Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
@@ -150,7 +138,7 @@ Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, 
     BmpFrame frame;
     MakeBmp(l.outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
     frame.rows.x0 = l.x0;
-    const Dither dither = Chosen(o, grey.Levels(), grey.Count(), detail);
+    const Dither dither = ChosenDither(o, grey.Levels(), grey.Count(), detail);
     switch (dither) {
     case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
     case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
@@ -190,16 +178,10 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
     BmpFrame frame;
     if (o.twoColour) {
         if (toned) ApplyTable(table, rgb.pixels.data(), rgb.pixels.size());
-        Dither dither = o.dither;
-        if (dither == Dither::Auto) {
-            std::vector<std::uint8_t> grey(static_cast<std::size_t>(rgb.width) * rgb.height);
-            Grey(rgb.pixels.data(), grey.size(), grey.data());
-            dither = Chosen(o, grey.data(), grey.size(), detail);
-        }
+        const Dither dither = TwoInkDither(rgb, o, detail);
         MakeBmp(l.outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
         frame.rows.x0 = l.x0;
-        if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
-        else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
+        TwoInkDots(rgb, o, dither, frame.rows);
         bmp.swap(frame.file);
         return Error::None;
     }
@@ -336,6 +318,31 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 }  // namespace
 
 std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+Dither AutoChoice(double share, Detail* detail) {
+    const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;
+    if (detail) {
+        detail->chosen = chosen;
+        detail->fewTones = share;
+    }
+    return chosen;
+}
+
+Dither ChosenDither(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail) {
+    return o.dither == Dither::Auto ? AutoChoice(FewTonesShare(grey, count), detail) : o.dither;
+}
+
+Dither TwoInkDither(const RgbImage& rgb, const Options& o, Detail* detail) {
+    if (o.dither != Dither::Auto) return o.dither;
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(rgb.width) * rgb.height);
+    Grey(rgb.pixels.data(), grey.size(), grey.data());
+    return ChosenDither(o, grey.data(), grey.size(), detail);
+}
+
+void TwoInkDots(const RgbImage& rgb, const Options& o, Dither dither, const DotRows& out) {
+    if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, out);
+    else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, out);
+}
 
 PaperLayout LayoutOf(std::uint32_t width, const Options& o) {
     const std::uint32_t paper =

@@ -122,6 +122,11 @@ constexpr int kFewTonesReach = 6;
 constexpr double kFewTonesShare = 0.9;
 double FewTonesShare(const std::uint8_t* grey, std::size_t count);
 double FewTonesShareOf(const std::uint64_t histogram[256], std::uint64_t count);
+// The dots Dither::Auto stands for at that share; the choice and the share
+// go to `detail` when given.
+Dither AutoChoice(double share, Detail* detail);
+// o.dither, or for Auto the choice from the fitted picture's `count` grey levels.
+Dither ChosenDither(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail);
 
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
@@ -152,6 +157,11 @@ void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const
 // Or by ink family: each pixel the ink's or black's, its lightness dithered
 // towards that ink alone (`threshold` for Dither::Threshold).
 void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out);
+// Two inks: o.dither, or Auto's choice from the fitted picture's grey levels
+// (worked out before the dots' buffer is made, so that the two are never held
+// together); then the dots as o.split divides the inks.
+Dither TwoInkDither(const RgbImage& rgb, const Options& o, Detail* detail);
+void TwoInkDots(const RgbImage& rgb, const Options& o, Dither dither, const DotRows& out);
 
 // BMP files with a 40-byte header, bottom-up rows padded to 4 bytes.
 struct BmpFrame {
