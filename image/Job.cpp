@@ -545,12 +545,8 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
         });
     }
     Picture picture;
-    Collect collect(picture);
-    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
-    if (collect.outOfMemory) return Error::OutOfMemory;
+    const Error e = DecodeWhole(s, data, length, scale, picture);
     if (e != Error::None) return e;
-    if (picture.rgba.empty()) return Error::Corrupt;
-    if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
     Picture().rgba.swap(picture.rgba);

@@ -301,12 +301,8 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
     const int scale = DecodeScale(o, s.width, s.height, turned);
     if (scale == 1) return Error::None;
     Picture decoded;
-    Collect collect(decoded);
-    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
-    if (collect.outOfMemory) return Error::OutOfMemory;
+    const Error e = DecodeWhole(s, data, length, scale, decoded);
     if (e != Error::None) return e;
-    if (decoded.rgba.empty()) return Error::Corrupt;
-    if (s.orientation != 1) ApplyOrientation(decoded, s.orientation);
     const bool swapped = o.rotate == 90 || o.rotate == 270;
     const std::uint32_t w = s.orientation >= 5 ? s.height : s.width, h = s.orientation >= 5 ? s.width : s.height;
     fullWidth = swapped ? h : w;
