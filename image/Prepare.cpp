@@ -203,6 +203,18 @@ struct Held {
     const std::uint8_t* Row(std::uint32_t y) const { return data + stride * y; }
 };
 
+// Whether `rows` rows of `width` pixels, `channels` bytes each (1, 3 or 4),
+// `stride` bytes apart, lie within `length` bytes: the last row needs only
+// its own pixels, not a whole stride.
+bool HeldFits(std::size_t length, int channels, std::uint32_t width, std::uint32_t rows, std::size_t stride) {
+    if ((channels != 1 && channels != 3 && channels != 4) || width == 0) return false;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
+    if (stride < row) return false;
+    if (rows == 0) return true;
+    if (rows > 1 && stride > (UINT64_MAX - row) / (rows - 1)) return false;
+    return static_cast<std::uint64_t>(stride) * (rows - 1) + row <= length;
+}
+
 // Row y as RGB laid over the background.
 void RowRgb(const Held& h, std::uint32_t y, Rgb background, std::uint8_t* rgb) {
     const std::uint8_t* in = h.Row(y);
@@ -357,12 +369,8 @@ bool ReadsAsGrey(std::uint32_t width, const Options& o) {
 
 Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t rows,
                  std::size_t stride, Rgb background, std::uint8_t* grey, std::size_t greyLength) {
-    if (!pixels || !grey || (channels != 1 && channels != 3 && channels != 4) || width == 0) return Error::BadOption;
-    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
-    if (stride < row) return Error::BadOption;
+    if (!pixels || !grey || !HeldFits(length, channels, width, rows, stride)) return Error::BadOption;
     if (rows == 0) return Error::None;
-    if (rows > 1 && stride > (UINT64_MAX - row) / (rows - 1)) return Error::BadOption;
-    if (static_cast<std::uint64_t>(stride) * (rows - 1) + row > length) return Error::BadOption;
     if (static_cast<std::uint64_t>(width) * rows > greyLength) return Error::BadOption;
     const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, rows, stride};
     return Guarded([&] {
@@ -468,14 +476,7 @@ Error PrepareFile(const char* path, const Options& options, std::vector<std::uin
 Error PreparePixels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t height,
                     std::size_t stride, const Options& options, std::vector<std::uint8_t>& bmp, Detail* detail) {
     if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
-    if (!pixels || (channels != 1 && channels != 3 && channels != 4) || width == 0 || height == 0)
-        return Error::BadOption;
-    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
-    if (stride < row) return Error::BadOption;
-    // The last row needs only its own pixels, not a whole stride.
-    if (height > 1 && stride > (UINT64_MAX - row) / (height - 1)) return Error::BadOption;
-    const std::uint64_t need = static_cast<std::uint64_t>(stride) * (height - 1) + row;
-    if (need > length) return Error::BadOption;
+    if (!pixels || height == 0 || !HeldFits(length, channels, width, height, stride)) return Error::BadOption;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
     if (count > Cap(options.pixelCap)) return TooLargeFor(count, options, detail);
     const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, height, stride};
