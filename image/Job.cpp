@@ -34,12 +34,7 @@ public:
     Error error = Error::None;
 
     // Refused by the cap at `pixels`.
-    bool TooLarge(std::uint64_t pixels) {
-        report_.detail.pixels = pixels;
-        report_.detail.cap = o_.pixelCap;
-        if (error == Error::None) error = Error::TooLarge;
-        return false;
-    }
+    bool TooLarge(std::uint64_t pixels) { return Fail(TooLargeFor(pixels, o_, &report_.detail)); }
 
     // The size of the rows that come (after rotation, perhaps decoded at a
     // reduced scale) and the full size that fitting goes by.
@@ -520,11 +515,8 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
         Picture().rgba.swap(picture.rgba);
         return Drive(o, f, report, job, [&](Road& road) { return Turned(rgb, road, 0, 0); });
     }
-    if (static_cast<std::uint64_t>(s.width) * s.height > PixelCapOf(o)) {
-        report.detail.pixels = static_cast<std::uint64_t>(s.width) * s.height;
-        report.detail.cap = o.pixelCap;
-        return Error::TooLarge;
-    }
+    if (static_cast<std::uint64_t>(s.width) * s.height > PixelCapOf(o))
+        return TooLargeFor(static_cast<std::uint64_t>(s.width) * s.height, o, &report.detail);
     const bool swapsOrientation = s.orientation >= 5;
     const bool swapsRotation = o.rotate == 90 || o.rotate == 270;
     const int scale = s.kind == Kind::Jpeg ? DecodeScale(o, s.width, s.height, swapsOrientation != swapsRotation) : 1;
@@ -564,11 +556,7 @@ Error PrepareJob(const Picture& picture, const Options& options, const FrameOpti
     if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > PixelCapOf(options)) {
-        r.detail.pixels = pixels;
-        r.detail.cap = options.pixelCap;
-        return Error::TooLarge;
-    }
+    if (pixels > PixelCapOf(options)) return TooLargeFor(pixels, options, &r.detail);
     return Guarded([&] {
         if (options.rotate != 0) {
             RgbImage rgb;

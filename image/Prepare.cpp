@@ -89,14 +89,6 @@ std::uint64_t HeaderPixels(const void* data, std::size_t length) {
     return magnitude(w) * magnitude(h);
 }
 
-Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
-    if (detail) {
-        detail->pixels = pixels;
-        detail->cap = o.pixelCap;
-    }
-    return Error::TooLarge;
-}
-
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
 Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
@@ -326,6 +318,14 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 }  // namespace
 
 std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
+
+Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
+    if (detail) {
+        detail->pixels = pixels;
+        detail->cap = o.pixelCap;
+    }
+    return Error::TooLarge;
+}
 
 Dither AutoChoice(double share, Detail* detail) {
     const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;

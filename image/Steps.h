@@ -68,6 +68,8 @@ struct PaperLayout {
 PaperLayout LayoutOf(std::uint32_t width, const Options& o);
 // The pixel cap as every step applies it (held to what memory addresses).
 std::uint64_t PixelCapOf(const Options& o);
+// Refused by the cap at `pixels`: the count and the cap go to `detail` when given.
+Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail);
 // The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
 // may be decoded at for the options: the largest that leaves at least the
 // fitted size, when that shrinks it 2 times or more. `turned`: the
