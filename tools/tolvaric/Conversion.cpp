@@ -455,7 +455,7 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
     const BandShape first = kind.shape(s, width, height, 0);
     std::vector<PendingFile> files;
     const size_t jobBytes = w.out.size();
-    if (s.to.empty()) files.push_back({s.output, w.out});
+    if (s.to.empty()) files.push_back({s.output, std::move(w.out)});  // only --to sends it afterwards
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(planeBands[0], first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
