@@ -78,6 +78,12 @@ int Fail(int source, long code, const std::string& text) {
     return source;
 }
 
+int FailImage(long code) { return Fail(kImage, code, tolvaric_image_error_text(code)); }
+
+int FailFrame(tolvaric::FrameStatus status) {
+    return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
+}
+
 unsigned long Rgb(double value) { return static_cast<unsigned long>(value) & 0xFFFFFF; }
 
 tolvaric_image_options PictureOptions(const double* o) {
@@ -122,7 +128,7 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
         void operator()(tolvaric_image* image) const { tolvaric_image_free(image); }
     };
     const std::unique_ptr<tolvaric_image, Free> image(tolvaric_image_new());
-    if (!image) return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY)), false;
+    if (!image) return FailImage(TOLVARIC_IMAGE_E_OUT_OF_MEMORY), false;
     long e = TOLVARIC_IMAGE_OK;
     prepared = true;
     if (format != 0) {
@@ -132,10 +138,8 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     } else {
         // A file's bytes: a 1-, 4- or 8-bit BMP that stores its rows bottom
         // first converts as it stands unless a picture option asks for more.
-        long extended = 0;
-        if (o[kPrepare] == 0 &&
-            bitmap.SetBitmap(reinterpret_cast<const char*>(input), static_cast<long>(a), extended) == OPOS_SUCCESS &&
-            tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) && bitmap.GetHeight() > 0) {
+        if (o[kPrepare] == 0 && Load(bitmap, input, a) && tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) &&
+            bitmap.GetHeight() > 0) {
             prepared = false;
             if (keep) bmp.assign(input, input + a);
             return true;
@@ -232,14 +236,12 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
             const long result = bitmap.TransToRaster(bands[p], 24, planes[p]);
             if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
         }
-        if (bands[0].GetSize() == 0) return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoBands),
-                                                 tolvaric::FrameStatusText(tolvaric::FrameStatus::NoBands));
+        if (bands[0].GetSize() == 0) return FailFrame(tolvaric::FrameStatus::NoBands);
         Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
         return kNone;
     }
     if (o[kKind] == 1 && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::BadColumnCount),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::BadColumnCount));
+        return FailFrame(tolvaric::FrameStatus::BadColumnCount);
     if (framed) {
         frame.preset = o[kKind] == 1   ? tolvaric::FramePreset::Column
                        : o[kKind] == 2 ? tolvaric::FramePreset::Graphics
@@ -256,7 +258,7 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         frame.jobSuffix = CString(reinterpret_cast<const char*>(suffix), static_cast<int>(suffixLength));
         const tolvaric::FrameStatus planned = tolvaric::PlanFrame(bitmap.GetWidth(), bitmap.GetHeight(), frame, plan);
         if (planned != tolvaric::FrameStatus::Ok)
-            return Fail(kFrame, static_cast<long>(planned), tolvaric::FrameStatusText(planned));
+            return FailFrame(planned);
         rows = plan.rowsPerBand;
         bytesPerColumn = plan.bytesPerColumn;
         fullLastBand = true;
@@ -267,17 +269,15 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
     }
     if (bands[0].GetSize() == 0)
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoBands),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::NoBands));
+        return FailFrame(tolvaric::FrameStatus::NoBands);
     if (bitmap.GetWidth() < 1)
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoDots),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::NoDots));
+        return FailFrame(tolvaric::FrameStatus::NoDots);
     g_result.planes = static_cast<std::uint32_t>(planes.size());
     if (framed) {
         const tolvaric::FrameStatus status =
             tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, g_result.job);
         if (status != tolvaric::FrameStatus::Ok)
-            return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
+            return FailFrame(status);
         return kNone;
     }
     for (const CStringArray& plane : bands)
@@ -300,12 +300,12 @@ int tvw_run(int mode, const unsigned char* input, size_t a, size_t b, size_t str
             size_t suffixLength) {
     g_result = Result();
     if (optionCount != kFields) return Fail(kInput, 0, "the module and its JavaScript do not match");
-    if (!input) return Fail(kImage, TOLVARIC_IMAGE_E_BAD_OPTION, tolvaric_image_error_text(TOLVARIC_IMAGE_E_BAD_OPTION));
+    if (!input) return FailImage(TOLVARIC_IMAGE_E_BAD_OPTION);
     try {
         return Run(mode, input, a, b, stride, format, options, prefix, prefixLength, suffix, suffixLength);
     } catch (const std::bad_alloc&) {
         g_result = Result();
-        return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY));
+        return FailImage(TOLVARIC_IMAGE_E_OUT_OF_MEMORY);
     }
 }
 
