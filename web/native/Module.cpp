@@ -162,9 +162,9 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     return true;
 }
 
-long Convert(CPtrTransBitmap& bitmap, const double* o, long rows, long bytesPerColumn, bool fullLastBand, long colour,
-             CStringArray& bands) {
-    if (o[kKind] != 1) return bitmap.TransToRaster(bands, rows, colour);
+long Convert(CPtrTransBitmap& bitmap, const double* o, bool column, long rows, long bytesPerColumn, bool fullLastBand,
+             long colour, CStringArray& bands) {
+    if (!column) return bitmap.TransToRaster(bands, rows, colour);
     return bitmap.TransToColumn(bands, bytesPerColumn, static_cast<long>(o[kColumns]), fullLastBand ? 1 : 0, colour);
 }
 
@@ -223,24 +223,16 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         inks = {0, Rgb(o[kInk])};
     }
 
-    long rows = static_cast<long>(o[kRows]);
+    // The preview's dots are the same whichever bands carry them.
+    const bool preview = mode == kPreview;
+    long rows = preview ? 24 : static_cast<long>(o[kRows]);
     long bytesPerColumn = static_cast<long>(o[kBytesPerColumn]);
     bool fullLastBand = o[kFullLastBand] != 0;
     tolvaric::FrameOptions frame;
     tolvaric::FramePlan plan;
     const bool framed = mode == kJob;
-    if (mode == kPreview) {
-        // The dots are the same whichever bands carry them.
-        std::vector<CStringArray> bands(planes.size());
-        for (size_t p = 0; p < planes.size(); ++p) {
-            const long result = bitmap.TransToRaster(bands[p], 24, planes[p]);
-            if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
-        }
-        if (bands[0].GetSize() == 0) return FailFrame(tolvaric::FrameStatus::NoBands);
-        Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
-        return kNone;
-    }
-    if (o[kKind] == 1 && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
+    const bool column = !preview && o[kKind] == 1;
+    if (column && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
         return FailFrame(tolvaric::FrameStatus::BadColumnCount);
     if (framed) {
         frame.preset = o[kKind] == 1   ? tolvaric::FramePreset::Column
@@ -265,13 +257,17 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
     }
     std::vector<CStringArray> bands(planes.size());
     for (size_t p = 0; p < planes.size(); ++p) {
-        const long result = Convert(bitmap, o, rows, bytesPerColumn, fullLastBand, planes[p], bands[p]);
+        const long result = Convert(bitmap, o, column, rows, bytesPerColumn, fullLastBand, planes[p], bands[p]);
         if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
     }
     if (bands[0].GetSize() == 0)
         return FailFrame(tolvaric::FrameStatus::NoBands);
     if (bitmap.GetWidth() < 1)
         return FailFrame(tolvaric::FrameStatus::NoDots);
+    if (preview) {
+        Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
+        return kNone;
+    }
     g_result.planes = static_cast<std::uint32_t>(planes.size());
     if (framed) {
         const tolvaric::FrameStatus status =

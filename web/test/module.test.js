@@ -178,6 +178,10 @@ test('refusals are the library\'s, with its code and words', () => {
   }
   const bytes = readFileSync(join(testdata, 'receipt-logo-1bit.bmp'));
   assert.throws(() => simd.printJob(bytes.subarray(0, 100), { dither: 'threshold' }), { code: 'Corrupt' });
+  // A BMP no dot wide (a kept input, less the argument bytes after it): every call refuses it, the preview too.
+  const zeroWide = readFileSync(join(testdata, 'regressions/bitmap/width-zero'));
+  for (const call of ['printJob', 'bands', 'preview'])
+    assert.throws(() => simd[call](zeroWide.subarray(0, zeroWide.readUInt32LE(2))), { code: 'NoDots' }, call);
   assert.throws(() => simd.printJob(encodePng(pictures.small.pixels)), { code: 'Unsupported' });  // the browser decodes
   assert.throws(() => simd.printJob({ data: new Uint8Array(10), width: 4, height: 4 }), { code: 'BadOption' });
   assert.throws(() => simd.printJob(pictures.small.pixels, { papr: '80mm' }), { code: 'BadOption' });
