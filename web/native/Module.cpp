@@ -162,12 +162,6 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     return true;
 }
 
-long Convert(CPtrTransBitmap& bitmap, const double* o, bool column, long rows, long bytesPerColumn, bool fullLastBand,
-             long colour, CStringArray& bands) {
-    if (!column) return bitmap.TransToRaster(bands, rows, colour);
-    return bitmap.TransToColumn(bands, bytesPerColumn, static_cast<long>(o[kColumns]), fullLastBand ? 1 : 0, colour);
-}
-
 void Append(std::vector<std::uint8_t>& out, const CString& s) {
     out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(s.GetString()),
                reinterpret_cast<const std::uint8_t*>(s.GetString()) + s.GetLength());
@@ -223,23 +217,18 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         inks = {0, Rgb(o[kInk])};
     }
 
-    // The preview's dots are the same whichever bands carry them.
     const bool preview = mode == kPreview;
-    long rows = preview ? 24 : static_cast<long>(o[kRows]);
-    long bytesPerColumn = static_cast<long>(o[kBytesPerColumn]);
-    bool fullLastBand = o[kFullLastBand] != 0;
-    tolvaric::FrameOptions frame;
-    tolvaric::FramePlan plan;
-    const bool framed = mode == kJob;
     const bool column = !preview && o[kKind] == 1;
     if (column && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
         return FailFrame(tolvaric::FrameStatus::BadColumnCount);
-    if (framed) {
-        frame.preset = o[kKind] == 1   ? tolvaric::FramePreset::Column
+    g_result.planes = static_cast<std::uint32_t>(planes.size());
+    if (mode == kJob) {
+        tolvaric::FrameOptions frame;
+        frame.preset = column ? tolvaric::FramePreset::Column
                        : o[kKind] == 2 ? tolvaric::FramePreset::Graphics
                                        : tolvaric::FramePreset::Raster;
-        frame.rowsPerBand = rows;
-        frame.bytesPerColumn = bytesPerColumn;
+        frame.rowsPerBand = static_cast<long>(o[kRows]);
+        frame.bytesPerColumn = static_cast<long>(o[kBytesPerColumn]);
         frame.columnCount = static_cast<long>(o[kColumns]);
         frame.density = o[kSingleDensity] != 0 ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
         // A two-ink picture's ink plane, which only the graphics preset takes.
@@ -248,32 +237,27 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         frame.maxBandBytes = static_cast<long>(o[kMaxBandBytes]);
         frame.jobPrefix = CString(reinterpret_cast<const char*>(prefix), static_cast<int>(prefixLength));
         frame.jobSuffix = CString(reinterpret_cast<const char*>(suffix), static_cast<int>(suffixLength));
-        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(bitmap.GetWidth(), bitmap.GetHeight(), frame, plan);
-        if (planned != tolvaric::FrameStatus::Ok)
-            return FailFrame(planned);
-        rows = plan.rowsPerBand;
-        bytesPerColumn = plan.bytesPerColumn;
-        fullLastBand = true;
+        long result = OPOS_SUCCESS;
+        const tolvaric::FrameStatus status = tolvaric::FrameJob(bitmap, frame, g_result.job, nullptr, &result);
+        if (status == tolvaric::FrameStatus::ConversionFailed)
+            return Fail(kConversion, result, tolvaric_result_text(result));
+        return status == tolvaric::FrameStatus::Ok ? kNone : FailFrame(status);
     }
+
+    // The preview's dots are the same whichever bands carry them.
+    const long rows = preview ? 24 : static_cast<long>(o[kRows]);
     std::vector<CStringArray> bands(planes.size());
     for (size_t p = 0; p < planes.size(); ++p) {
-        const long result = Convert(bitmap, o, column, rows, bytesPerColumn, fullLastBand, planes[p], bands[p]);
+        const long result =
+            column ? bitmap.TransToColumn(bands[p], static_cast<long>(o[kBytesPerColumn]), static_cast<long>(o[kColumns]),
+                                          o[kFullLastBand] != 0 ? 1 : 0, planes[p])
+                   : bitmap.TransToRaster(bands[p], rows, planes[p]);
         if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
     }
-    if (bands[0].GetSize() == 0)
-        return FailFrame(tolvaric::FrameStatus::NoBands);
-    if (bitmap.GetWidth() < 1)
-        return FailFrame(tolvaric::FrameStatus::NoDots);
+    if (bands[0].GetSize() == 0) return FailFrame(tolvaric::FrameStatus::NoBands);
+    if (bitmap.GetWidth() < 1) return FailFrame(tolvaric::FrameStatus::NoDots);
     if (preview) {
         Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
-        return kNone;
-    }
-    g_result.planes = static_cast<std::uint32_t>(planes.size());
-    if (framed) {
-        const tolvaric::FrameStatus status =
-            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, g_result.job);
-        if (status != tolvaric::FrameStatus::Ok)
-            return FailFrame(status);
         return kNone;
     }
     for (const CStringArray& plane : bands)
