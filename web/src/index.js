@@ -422,23 +422,16 @@ export class Tolvaric {
   }
 
   // Copies each of `inputs` into the module's memory for `use`, freed after.
-  // Pixels already in the module's memory are passed where they lie.
   _call(inputs, use) {
-    const pointers = [], resident = [];
+    const pointers = [];
     try {
       for (const input of inputs) {
-        if (input.resident !== undefined) {
-          if (input.owner !== this) throw new TolvaricError('BadOption', 'these pixels belong to another loaded module');
-          resident.push(input.resident);
-          continue;
-        }
         const p = this._m._malloc(Math.max(input.length, 1));
         if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
         pointers.push(p);
         this._m.HEAPU8.set(input, p);
       }
-      let r = 0, k = 0;
-      return use(inputs.map((input) => (input.resident !== undefined ? resident[r++] : pointers[k++])));
+      return use(pointers);
     } finally {
       for (const p of pointers) this._m._free(p);
     }
