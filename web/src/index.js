@@ -225,11 +225,9 @@ async function wasmBytes(source) {
  */
 export class ModulePixels {
   constructor(owner, width, height, format) {
-    const m = owner._m;
     const size = width * height * format;
     this._owner = owner;
-    this._at = m._malloc(size);
-    if (!this._at) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+    this._at = owner._alloc(size);
     this._size = size;
     this.width = width;
     this.height = height;
@@ -415,9 +413,15 @@ export class Tolvaric {
     return new TextDecoder().decode(heap.subarray(pointer, end));
   }
 
-  _withBuffer(size, use) {
+  // `size` bytes of the module's memory (at least one), to give back with _free.
+  _alloc(size) {
     const p = this._m._malloc(Math.max(size, 1));
     if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+    return p;
+  }
+
+  _withBuffer(size, use) {
+    const p = this._alloc(size);
     try { return use(p); } finally { this._m._free(p); }
   }
 
@@ -426,8 +430,7 @@ export class Tolvaric {
     const pointers = [];
     try {
       for (const input of inputs) {
-        const p = this._m._malloc(Math.max(input.length, 1));
-        if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+        const p = this._alloc(input.length);
         pointers.push(p);
         this._m.HEAPU8.set(input, p);
       }
@@ -481,10 +484,8 @@ export class Tolvaric {
     }
     const held = [];
     const take = (size) => {
-      const p = m._malloc(Math.max(size, 1));
-      if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
-      held.push(p);
-      return p;
+      held.push(this._alloc(size));
+      return held[held.length - 1];
     };
     try {
       const { data, width, height, format } = px;
