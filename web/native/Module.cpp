@@ -47,7 +47,7 @@ enum Field {
     kColumns,
     kSingleDensity,
     kMaxBandBytes,
-    kColour,    // -1, or one plane's colour value
+    kColour,    // -1, or one plane's colour, 0xRRGGBB
     kFullLastBand,
     kSplit,     // two inks: 0 by family, 1 nearest
     kFields
@@ -108,7 +108,7 @@ tolvaric_image_options PictureOptions(const double* o) {
 }
 
 // 0xRRGGBB to the colour value the plane conversions compare (red + 256
-// green + 65536 blue), and back: the same swap.
+// green + 65536 blue).
 long PlaneColour(unsigned long rgb) {
     return static_cast<long>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
@@ -208,10 +208,10 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
     }
 
     // A two-ink picture gives both planes, black first, unless one is asked for.
-    const long colour = static_cast<long>(o[kColour]);
-    const bool two = prepared && o[kTwoColour] != 0 && colour == -1;
-    std::vector<long> planes{colour};
-    std::vector<unsigned long> inks{colour == -1 ? 0 : static_cast<unsigned long>(PlaneColour(static_cast<unsigned long>(colour)))};
+    const bool onePlane = o[kColour] != -1;
+    const bool two = prepared && o[kTwoColour] != 0 && !onePlane;
+    std::vector<long> planes{onePlane ? PlaneColour(Rgb(o[kColour])) : -1};
+    std::vector<unsigned long> inks{onePlane ? Rgb(o[kColour]) : 0};
     if (two) {
         planes = {0, PlaneColour(Rgb(o[kInk]))};
         inks = {0, Rgb(o[kInk])};

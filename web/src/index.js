@@ -70,9 +70,6 @@ function rgb(name, v) {
   throw bad(`${name} must be a colour RRGGBB (as "#DC141E"), not ${JSON.stringify(v)}`);
 }
 
-// 0xRRGGBB to the colour value of a palette plane (red + 256 green + 65536 blue).
-const planeValue = (c) => ((c >> 16) & 0xff) | (c & 0xff00) | ((c & 0xff) << 16);
-
 function bytesOf(name, v) {
   if (v === undefined || v === null) return new Uint8Array(0);
   if (v instanceof Uint8Array) return v;
@@ -165,7 +162,7 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
   o[F.fullLastBand] = options.fullLastBand ? 1 : 0;
   o[F.maxBandBytes] = number(options, 'maxBandBytes', 0, 2147483647, 4096, true);
   const plane = options.colour !== undefined ? options.colour : options.color;
-  o[F.colour] = plane === undefined ? -1 : planeValue(rgb('colour', plane));
+  o[F.colour] = plane === undefined ? -1 : rgb('colour', plane);
   if (!framed && options.maxBandBytes !== undefined) throw bad('maxBandBytes goes with a framed job');
   if (!framed && options.singleDensity) throw bad('singleDensity goes with a framed column job');
   return o;
