@@ -33,7 +33,7 @@ const PICTURE_OPTIONS = ['background', 'rotate', 'width', 'paper', 'dpi', 'align
   'gamma', 'dither', 'serpentine', 'twoColour', 'twoColor', 'split', 'pixelCap'];
 const BAND_OPTIONS = ['frame', 'rows', 'bytesPerColumn', 'columns', 'singleDensity', 'maxBandBytes', 'colour',
   'color', 'fullLastBand', 'jobPrefix', 'jobSuffix', 'kind'];
-const KNOWN = new Set([...PICTURE_OPTIONS, ...BAND_OPTIONS, 'twoColor']);
+const KNOWN = new Set([...PICTURE_OPTIONS, ...BAND_OPTIONS]);
 
 /** A refusal: `code` names it (as the library's codes do), `text` says why. */
 export class TolvaricError extends Error {
