@@ -1,7 +1,7 @@
 // PNG decoders side by side, each giving 8-bit RGBA as the picture library
-// takes it: libpng (the one in use), libspng, and a small chunk reader of
-// our own (CRCs checked, the IDAT data inflated by libdeflate or by ISA-L,
-// rows unfiltered by plain code), the prototype of the measurement (8-bit
+// takes it: libpng (the one in use before ours), libspng, and a small chunk
+// reader of our own (CRCs checked, the IDAT data inflated by libdeflate or by
+// ISA-L, rows unfiltered by plain code), the prototype of the measurement (8-bit
 // grey, RGB and RGBA, not interlaced, which the three pictures are), and
 // the picture library's reader that came of it. Each time is also given
 // against libpng's in the same run.

@@ -1,12 +1,14 @@
 // Internal: decoding PNG, JPEG and GIF pictures, the one picture service the
-// picture library takes from the platform (libpng, libjpeg and giflib on
-// Linux; the Windows Imaging Component on Windows). Compiled into the
+// picture library takes from the platform (our PNG reader, libjpeg and giflib
+// on Linux; the Windows Imaging Component on Windows). Compiled into the
 // picture library only, never into the core.
 #ifndef TOLVARIC_PLATFORM_PICTURECODEC_H
 #define TOLVARIC_PLATFORM_PICTURECODEC_H
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "tolvaric/Image.h"
 
@@ -49,6 +51,22 @@ protected:
 // 1 / scale of its size, rounded up; other formats ignore it.
 image::Error DecodePictureRows(PictureFormat format, const std::uint8_t* data, std::size_t length,
                                std::uint32_t width, std::uint32_t height, int scale, RowSink& sink);
+
+// For the decoders that give whole frames only: DecodePicture's frame, handed
+// to the sink as one run of every row.
+inline image::Error DecodePictureWhole(PictureFormat format, const std::uint8_t* data, std::size_t length,
+                                       std::uint32_t width, std::uint32_t height, RowSink& sink) {
+    std::vector<std::uint8_t> rgba;
+    try {
+        rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    } catch (const std::bad_alloc&) {
+        return image::Error::OutOfMemory;
+    }
+    const image::Error e = DecodePicture(format, data, length, width, height, rgba.data());
+    if (e != image::Error::None) return e;
+    if (!sink.Start(width, height, 4) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
+    return image::Error::None;
+}
 
 }  // namespace platform
 }  // namespace tolvaric

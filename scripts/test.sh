@@ -50,14 +50,29 @@ wine_up() {
   at_exit 'wineserver -k >/dev/null 2>&1 || true'
 }
 
-preset() {  # configure, build and test one preset
+build_preset() {  # configure and build one preset (any further arguments go to the build)
   local name=$1
+  shift
   cmake --preset "$name" >/dev/null
-  cmake --build --preset "$name" -j "$jobs"
-  ctest --preset "$name" -j "$jobs"
+  cmake --build --preset "$name" -j "$jobs" "$@"
+}
+preset() {  # configure, build and test one preset
+  build_preset "$1"
+  ctest --preset "$1" -j "$jobs"
+}
+pack_preset() {  # build one packaging preset and make its package afresh
+  build_preset "$1"
+  (cd "build/$1" && rm -rf packages && cpack >/dev/null)
 }
 
 stage_linux() { preset dev; }
+
+# Installs the Debian packages named, asking nothing.
+apt_install() {
+  echo "installing: $*"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" </dev/null >/dev/null
+}
 
 # CUPS and its raster headers, for the filter, its tests and the .deb that ships it.
 cups_deps() {
@@ -65,19 +80,14 @@ cups_deps() {
   for p in cups libcups2-dev python3-pil; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-    </dev/null >/dev/null
+  [ ${#missing[@]} -eq 0 ] || apt_install "${missing[@]}"
 }
 
 # The filter alone, then private daemons printing to the tests' listeners
 # and through a print server; none may be skipped here.
 stage_cups() {
   cups_deps
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$jobs"
+  build_preset dev
   local log="$root/build/dev/cups-tests.log"
   ctest --preset dev -j "$jobs" -L cups 2>&1 | tee "$log"
   if grep -q "Skipped\|Not Run" "$log"; then echo "CUPS tests were skipped" >&2; return 1; fi
@@ -100,9 +110,7 @@ stage_package() {
   rm -rf "$stage"
   mkdir -p "$stage"
 
-  cmake --preset deb >/dev/null
-  cmake --build --preset deb -j "$jobs"
-  (cd build/deb && rm -rf packages && cpack >/dev/null)
+  pack_preset deb
   local deb
   deb=$(ls build/deb/packages/tolvaric_*.deb)
   # Its Depends names the package of every library it links, so that dpkg
@@ -182,9 +190,7 @@ windows_zip() {
     win32) preset=zip triple=i686-w64-mingw32 msvc_arch=x86 realigned=1 unwinder=libgcc_s_dw2-1.dll ;;
     win64) preset=zip64 triple=x86_64-w64-mingw32 msvc_arch=x64 unwinder=libgcc_s_seh-1.dll ;;
   esac
-  cmake --preset $preset >/dev/null
-  cmake --build --preset $preset -j "$jobs"
-  (cd build/$preset && rm -rf packages && cpack >/dev/null)
+  pack_preset $preset
   local package
   package=$(ls "$root"/build/$preset/packages/tolvaric-*-$arch.zip)
   (cd "$stage" && cmake -E tar xf "$package")
@@ -247,15 +253,10 @@ stage_web() {
   command -v chromium >/dev/null || need+=(chromium)
   command -v chromedriver >/dev/null || need+=(chromium-driver)
   /usr/bin/python3 -c "import selenium" 2>/dev/null || need+=(python3-selenium)
-  if [ ${#need[@]} -gt 0 ]; then
-    echo "installing: ${need[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-  fi
+  [ ${#need[@]} -eq 0 ] || apt_install "${need[@]}"
   # Debian's emscripten needs Debian's acorn, which Node does not search by default.
   export NODE_PATH=/usr/share/nodejs
-  cmake --preset dev >/dev/null
-  cmake --build --preset dev -j "$jobs" --target tolvaric_cli
+  build_preset dev --target tolvaric_cli
   local name
   for name in wasm wasm-scalar; do preset "$name"; done
   export TOLVARIC_TOOL="$root/build/dev/bin/tolvaric" TOLVARIC_WEB_OUT="$root/build/web"

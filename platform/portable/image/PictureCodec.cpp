@@ -1,8 +1,5 @@
 #include "platform/PictureCodec.h"
 
-#include <new>
-#include <vector>
-
 #include "platform/portable/image/Codecs.h"
 
 namespace tolvaric {
@@ -23,20 +20,10 @@ image::Error DecodePictureRows(PictureFormat format, const std::uint8_t* data, s
     switch (format) {
     case PictureFormat::Png: return DecodePngRows(data, length, width, height, sink);
     case PictureFormat::Jpeg: return DecodeJpegRows(data, length, width, height, scale, sink);
-    case PictureFormat::Gif: break;
+    // giflib gives whole frames.
+    case PictureFormat::Gif: return DecodePictureWhole(format, data, length, width, height, sink);
     }
-    if (format != PictureFormat::Gif) return image::Error::Unsupported;
-    // giflib gives whole frames: one run of every row.
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    } catch (const std::bad_alloc&) {
-        return image::Error::OutOfMemory;
-    }
-    const image::Error e = DecodeGif(data, length, width, height, rgba.data());
-    if (e != image::Error::None) return e;
-    if (!sink.Start(width, height, 4) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
-    return image::Error::None;
+    return image::Error::Unsupported;
 }
 
 }  // namespace platform

@@ -6,9 +6,7 @@
 #include <wincodec.h>
 
 #include <climits>
-#include <new>
 #include <utility>
-#include <vector>
 
 #include "platform/PictureCodec.h"
 
@@ -96,17 +94,8 @@ image::Error DecodePicture(PictureFormat format, const std::uint8_t* data, std::
 
 image::Error DecodePictureRows(PictureFormat format, const std::uint8_t* data, std::size_t length,
                                std::uint32_t width, std::uint32_t height, int, RowSink& sink) {
-    // The component decodes whole frames: one run of every row.
-    std::vector<std::uint8_t> rgba;
-    try {
-        rgba.resize(static_cast<std::size_t>(width) * height * 4);
-    } catch (const std::bad_alloc&) {
-        return image::Error::OutOfMemory;
-    }
-    const image::Error e = DecodePicture(format, data, length, width, height, rgba.data());
-    if (e != image::Error::None) return e;
-    if (!sink.Start(width, height, 4) || !sink.Rows(rgba.data(), height)) return image::Error::Corrupt;
-    return image::Error::None;
+    // The component decodes whole frames.
+    return DecodePictureWhole(format, data, length, width, height, sink);
 }
 
 }  // namespace platform

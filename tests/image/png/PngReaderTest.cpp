@@ -164,10 +164,13 @@ Bytes MakeChunk(const char* type, const Bytes& data) {
     return c;
 }
 
-// A 4 x 2 grey picture with the given filtered rows (filter byte first).
-Bytes GreyPicture(const Bytes& filtered) {
+// A w x h 8-bit grey picture of the given filtered rows (filter byte first).
+Bytes GreyPng(std::uint32_t w, std::uint32_t h, const Bytes& filtered) {
     Bytes file = {137, 80, 78, 71, 13, 10, 26, 10};
-    const Bytes header = {0, 0, 0, 4, 0, 0, 0, 2, 8, 0, 0, 0, 0};
+    Bytes header;
+    for (std::uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) header.push_back(static_cast<unsigned char>(v >> s));
+    header.insert(header.end(), {8, 0, 0, 0, 0});
     uLongf size = compressBound(static_cast<uLong>(filtered.size()));
     Bytes packed(size);
     compress(packed.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()));
@@ -177,23 +180,15 @@ Bytes GreyPicture(const Bytes& filtered) {
     return file;
 }
 
+// A 4 x 2 grey picture with the given filtered rows.
+Bytes GreyPicture(const Bytes& filtered) { return GreyPng(4, 2, filtered); }
+
 // A w x h grey picture, white but for a black last pixel.
 Bytes WhiteStrip(std::uint32_t w, std::uint32_t h) {
     Bytes rows(static_cast<size_t>(w + 1) * h, 255);
     for (size_t at = 0; at < rows.size(); at += w + 1) rows[at] = 0;  // filter 0
     rows.back() = 0;
-    Bytes file = {137, 80, 78, 71, 13, 10, 26, 10};
-    Bytes header;
-    for (std::uint32_t v : {w, h})
-        for (int s = 24; s >= 0; s -= 8) header.push_back(static_cast<unsigned char>(v >> s));
-    header.insert(header.end(), {8, 0, 0, 0, 0});
-    uLongf size = compressBound(static_cast<uLong>(rows.size()));
-    Bytes packed(size);
-    compress(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()));
-    packed.resize(size);
-    for (const Bytes& c : {MakeChunk("IHDR", header), MakeChunk("IDAT", packed), MakeChunk("IEND", {})})
-        file.insert(file.end(), c.begin(), c.end());
-    return file;
+    return GreyPng(w, h, rows);
 }
 
 // Long and wide strips within the pixel cap are no corrupt files: the cap
