@@ -88,6 +88,25 @@ struct V128 : vectors::Vector128 {
     }
 };
 
+// Pixels 0 to 3 of bytes 0 to 11 as 32-bit lanes R, G, B, 0.
+inline __m128i Spread(__m128i v) {
+    const __m128i low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+    __m128i p = _mm_and_si128(v, low3);
+    p = _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 1), _mm_slli_si128(low3, 4)));
+    p = _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 2), _mm_slli_si128(low3, 8)));
+    return _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 3), _mm_slli_si128(low3, 12)));
+}
+
+// R x 19595 + G x 38470 + B x 7471 of lanes R, G, B, 0. The green weight
+// does not fit a signed 16-bit factor, so green is counted twice:
+// 38470 = 32767 + 5703.
+inline __m128i LightnessSum(__m128i p) {
+    const __m128i rb = _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xFF));
+    return _mm_add_epi32(_mm_madd_epi16(rb, _mm_set1_epi32(7471 << 16 | 19595)),
+                         _mm_madd_epi16(_mm_or_si128(g, _mm_slli_epi32(g, 16)), _mm_set1_epi32(5703 << 16 | 32767)));
+}
+
 // Two doubles a vector, for the family split's choice, which must round as
 // the scalar code does.
 struct D128 {
@@ -112,30 +131,18 @@ struct F128 {
     using T = __m128;
     static constexpr int kLanes = 4, kSlack = 2;  // a load of 16 bytes for 12
     static T Set(double v) { return _mm_set1_ps(static_cast<float>(v)); }
-    // Pixel k's red, green and blue into bytes 0 to 2 of lane k, and from
-    // there one channel a lane, and the lightness sum (as Grey4 in
-    // Sse2.cpp: green counted twice, since 38470 does not fit a signed
-    // 16-bit factor).
+    // Pixel k's red, green and blue into lane k, and from there one
+    // channel a lane, and the lightness sum.
     static void Unpack(const unsigned char* p, T v[3], T& sum) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
-        __m128i q = _mm_and_si128(x, low3);
-        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 1), _mm_slli_si128(low3, 4)));
-        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 2), _mm_slli_si128(low3, 8)));
-        q = _mm_or_si128(q, _mm_and_si128(_mm_slli_si128(x, 3), _mm_slli_si128(low3, 12)));
-        Split(q, v, sum);
+        Split(Spread(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), v, sum);
     }
     // Lanes R, G, B, 0 into the channels and the lightness sum.
     static void Split(__m128i q, T v[3], T& sum) {
         const __m128i byte = _mm_set1_epi32(0xFF);
-        const __m128i g = _mm_and_si128(_mm_srli_epi32(q, 8), byte);
         v[0] = _mm_cvtepi32_ps(_mm_and_si128(q, byte));
-        v[1] = _mm_cvtepi32_ps(g);
+        v[1] = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(q, 8), byte));
         v[2] = _mm_cvtepi32_ps(_mm_srli_epi32(q, 16));
-        const __m128i rb = _mm_and_si128(q, _mm_set1_epi32(0x00FF00FF));
-        sum = _mm_cvtepi32_ps(_mm_add_epi32(_mm_madd_epi16(rb, _mm_set1_epi32(7471 << 16 | 19595)),
-                                            _mm_madd_epi16(_mm_or_si128(g, _mm_slli_epi32(g, 16)),
-                                                           _mm_set1_epi32(5703 << 16 | 32767))));
+        sum = _mm_cvtepi32_ps(LightnessSum(q));
     }
     static T Add(T a, T b) { return _mm_add_ps(a, b); }
     static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
