@@ -38,7 +38,6 @@ struct V256 : vectors::Vector256 {
 
     static T BitToTop(T v, int count) { return _mm256_sll_epi16(v, _mm_cvtsi32_si128(7 - count)); }
     static T BitToBottom(T v, int count) { return And(_mm256_srl_epi16(v, _mm_cvtsi32_si128(count)), Set8(1)); }
-    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static T Reverse8(T v) {
         const __m128i groups = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
         return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(groups));

@@ -60,8 +60,7 @@ struct V128 : vectors::Vector128 {
     static T BitToTop(T v, int count) { return _mm_sll_epi16(v, _mm_cvtsi32_si128(7 - count)); }
     // Bytes: the bit of `count` of each into bit 0, the others cleared.
     static T BitToBottom(T v, int count) { return And(_mm_srl_epi16(v, _mm_cvtsi32_si128(count)), Set8(1)); }
-    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
-    // The bytes of each group of eight in reverse order, so that TopBits
+    // The bytes of each group of eight in reverse order, so that MoveMask
     // puts the first one in the top bit of its byte, as dots are stored.
     static T Reverse8(T v) {
         v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B);
@@ -69,7 +68,7 @@ struct V128 : vectors::Vector128 {
     }
     // Unsigned bytes a <= b, as 0xFF.
     static T AtMost8(T a, T b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
-    // TopBits as the dot bytes of kBytes pixels.
+    // MoveMask as the dot bytes of kBytes pixels.
     static void StoreDots(unsigned char* out, unsigned bits) {
         out[0] = static_cast<unsigned char>(bits);
         out[1] = static_cast<unsigned char>(bits >> 8);
