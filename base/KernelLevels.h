@@ -10,6 +10,10 @@ namespace tolvaric {
 
 constexpr int kKernelLevels = 5;
 
+// The table index of `level`: a level past those the build knows gives its
+// highest, one below 0 the scalar one.
+constexpr int KernelLevelIndex(int level) { return level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level; }
+
 // Level 0 gets `scalar`; from level 1 on, each level is `first` with the
 // kernels of it and every level below added, in the order of `adds` (a
 // build without vector kernels gives none, and every level is `first`).

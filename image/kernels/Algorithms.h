@@ -33,7 +33,7 @@ std::size_t Dots(const unsigned char* grey, const unsigned char limit[32], unsig
     std::size_t i = 0;
     for (; i + n <= pixels; i += n) {
         const T black = V::AtMost8(V::Reverse8(V::Load(grey + i)), limits[(i / n) & 1]);
-        V::StoreDots(out + i / 8, V::TopBits(black));
+        V::StoreDots(out + i / 8, V::MoveMask(black));
     }
     return i;
 }
@@ -234,7 +234,7 @@ void DiffuseAll(const unsigned char* grey, std::size_t width, std::size_t height
             const unsigned char* d = dots + kLag * k;
             std::size_t x = 0;
             for (; x + V::kBytes <= width; x += V::kBytes)
-                V::StoreDots(bits + x / 8, ~V::TopBits(V::Reverse8(V::BitToTop(V::Load(d + x), static_cast<int>(k)))));
+                V::StoreDots(bits + x / 8, ~V::MoveMask(V::Reverse8(V::BitToTop(V::Load(d + x), static_cast<int>(k)))));
             std::memset(bits + x / 8, 0, (width + 7) / 8 - x / 8);
             for (; x < width; ++x)
                 if (!((d[x] >> k) & 1)) bits[x / 8] = static_cast<unsigned char>(bits[x / 8] | 0x80u >> (x & 7));

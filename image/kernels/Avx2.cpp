@@ -38,7 +38,6 @@ struct V256 : vectors::Vector256 {
 
     static T BitToTop(T v, int count) { return _mm256_sll_epi16(v, _mm_cvtsi32_si128(7 - count)); }
     static T BitToBottom(T v, int count) { return And(_mm256_srl_epi16(v, _mm_cvtsi32_si128(count)), Set8(1)); }
-    static unsigned TopBits(T v) { return static_cast<unsigned>(_mm256_movemask_epi8(v)); }
     static T Reverse8(T v) {
         const __m128i groups = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
         return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(groups));
@@ -76,6 +75,27 @@ __m128i Channel(int c) {
                          static_cast<char>(b + 9), z, z, z);
 }
 
+// The shuffles that take four pixels' red and blue, and green twice, into
+// 16-bit pairs for the lightness sum: green's weight does not fit a signed
+// 16-bit factor (38470 = 32767 + 5703).
+__m128i RedBlue() { return _mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1); }
+__m128i Greens() { return _mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1); }
+
+// Pixels 0 to 3 of the low half of v and 4 to 7 of the high half: R x 19595
+// + G x 38470 + B x 7471 each.
+__m256i LightnessSum8(__m256i v) {
+    return _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(RedBlue())), _mm256_set1_epi32(7471 << 16 | 19595)),
+        _mm256_madd_epi16(_mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(Greens())), _mm256_set1_epi32(5703 << 16 | 32767)));
+}
+
+// Pixels 8j to 8j + 7: two loads of 16 bytes, 12 bytes apart.
+__m256i Pixels8(const unsigned char* p) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 // Four doubles a vector, as D128.
 struct D256 {
     using T = __m256d;
@@ -84,11 +104,8 @@ struct D256 {
     static void Unpack(const unsigned char* p, T v[3], T& sum) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         for (int c = 0; c < 3; ++c) v[c] = _mm256_cvtepi32_pd(_mm_shuffle_epi8(x, Channel(c)));
-        // As Grey8: green counted twice, since 38470 does not fit a signed 16-bit factor.
-        const __m128i redBlue = _mm_shuffle_epi8(x, _mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
-        const __m128i greens = _mm_shuffle_epi8(x, _mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
-        sum = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_madd_epi16(redBlue, _mm_set1_epi32(7471 << 16 | 19595)),
-                                               _mm_madd_epi16(greens, _mm_set1_epi32(5703 << 16 | 32767))));
+        sum = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_madd_epi16(_mm_shuffle_epi8(x, RedBlue()), _mm_set1_epi32(7471 << 16 | 19595)),
+                                               _mm_madd_epi16(_mm_shuffle_epi8(x, Greens()), _mm_set1_epi32(5703 << 16 | 32767))));
     }
     static T Add(T a, T b) { return _mm256_add_pd(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_pd(a, b); }
@@ -106,16 +123,9 @@ struct F256 {
     static constexpr int kLanes = 8, kSlack = 2;
     static T Set(double v) { return _mm256_set1_ps(static_cast<float>(v)); }
     static void Unpack(const unsigned char* p, T v[3], T& sum) {
-        const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-                                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i x = Pixels8(p);
         for (int c = 0; c < 3; ++c) v[c] = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(x, _mm256_broadcastsi128_si256(Channel(c))));
-        const __m256i redBlue =
-            _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
-        const __m256i greens =
-            _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
-        const __m256i rb = _mm256_madd_epi16(_mm256_shuffle_epi8(x, redBlue), _mm256_set1_epi32(7471 << 16 | 19595));
-        const __m256i gg = _mm256_madd_epi16(_mm256_shuffle_epi8(x, greens), _mm256_set1_epi32(5703 << 16 | 32767));
-        sum = _mm256_cvtepi32_ps(_mm256_add_epi32(rb, gg));
+        sum = _mm256_cvtepi32_ps(LightnessSum8(x));
     }
     static T Add(T a, T b) { return _mm256_add_ps(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
@@ -128,22 +138,8 @@ struct F256 {
 };
 
 // Eight grey levels from pixels 0 to 3 of the low half of v and 4 to 7 of
-// the high half, as in Ssse3.cpp (green counted twice: 38470 = 32767 + 5703).
-__m256i Grey8(__m256i v) {
-    const __m256i redBlue = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1));
-    const __m256i greens = _mm256_broadcastsi128_si256(_mm_setr_epi8(1, -1, 1, -1, 4, -1, 4, -1, 7, -1, 7, -1, 10, -1, 10, -1));
-    const __m256i sum =
-        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, redBlue), _mm256_set1_epi32(7471 << 16 | 19595)),
-                         _mm256_madd_epi16(_mm256_shuffle_epi8(v, greens), _mm256_set1_epi32(5703 << 16 | 32767)));
-    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(32768)), 16);
-}
-
-// Pixels 8j to 8j + 7: two loads of 16 bytes, 12 bytes apart.
-__m256i Pixels8(const unsigned char* p) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
+// the high half.
+__m256i Grey8(__m256i v) { return _mm256_srli_epi32(_mm256_add_epi32(LightnessSum8(v), _mm256_set1_epi32(32768)), 16); }
 
 std::size_t Grey(const unsigned char* rgb, std::size_t pixels, unsigned char* grey) {
     std::size_t i = 0;

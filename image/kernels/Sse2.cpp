@@ -9,16 +9,8 @@ namespace kernels {
 
 namespace {
 
-// Pixels 0 to 3 of bytes 0 to 11 as 32-bit lanes R, G, B, 0.
-__m128i Spread(__m128i v) {
-    const __m128i low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
-    __m128i p = _mm_and_si128(v, low3);
-    p = _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 1), _mm_slli_si128(low3, 4)));
-    p = _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 2), _mm_slli_si128(low3, 8)));
-    return _mm_or_si128(p, _mm_and_si128(_mm_slli_si128(v, 3), _mm_slli_si128(low3, 12)));
-}
-
-// The inverse: lanes R, G, B, x to bytes 0 to 11, the rest 0.
+// The inverse of Spread (Vector128.h): lanes R, G, B, x to bytes 0 to 11,
+// the rest 0.
 __m128i Gather(__m128i p) {
     const __m128i low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
     __m128i v = _mm_and_si128(p, low3);
@@ -27,15 +19,8 @@ __m128i Gather(__m128i p) {
     return _mm_or_si128(v, _mm_srli_si128(_mm_and_si128(p, _mm_slli_si128(low3, 12)), 3));
 }
 
-// Four grey levels from lanes R, G, B, 0. The green weight does not fit a
-// signed 16-bit factor, so green is counted twice: 38470 = 32767 + 5703.
-__m128i Grey4(__m128i p) {
-    const __m128i redBlue = _mm_set1_epi32(7471 << 16 | 19595), greens = _mm_set1_epi32(5703 << 16 | 32767);
-    const __m128i rb = _mm_and_si128(p, _mm_set1_epi32(0x00FF00FF));
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 8), _mm_set1_epi32(0xFF));
-    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(rb, redBlue), _mm_madd_epi16(_mm_or_si128(g, _mm_slli_epi32(g, 16)), greens));
-    return _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(32768)), 16);
-}
+// Four grey levels from lanes R, G, B, 0.
+__m128i Grey4(__m128i p) { return _mm_srli_epi32(_mm_add_epi32(LightnessSum(p), _mm_set1_epi32(32768)), 16); }
 
 std::size_t Grey(const unsigned char* rgb, std::size_t pixels, unsigned char* grey) {
     std::size_t i = 0;
