@@ -60,7 +60,7 @@ struct Tables {
 
 const Table& ForLevel(int level) {
     static const Tables tables;
-    return tables.byLevel[level < 0 ? 0 : level >= kKernelLevels ? kKernelLevels - 1 : level];
+    return tables.byLevel[KernelLevelIndex(level)];
 }
 
 const Table& Active() { return ForLevel(static_cast<int>(platform::UsedVectorLevel())); }
