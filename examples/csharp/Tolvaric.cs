@@ -387,16 +387,8 @@ namespace Tolvaric
         {
             if (path == null) throw new ArgumentNullException("path");
             if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
-            var b = new Bitmap();
-            long extended;
             byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
-            try {
-                Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
-            } catch {
-                b.Dispose();
-                throw;
-            }
-            return b;
+            return Loaded((BitmapHandle h, out long extended) => Native.tolvaric_bitmap_load_file(h, name, out extended));
         }
 
         // From Picture.Prepare: the prepared BMP file bytes; null otherwise.
@@ -406,10 +398,19 @@ namespace Tolvaric
         public static Bitmap FromBytes(byte[] data)
         {
             if (data == null) throw new ArgumentNullException("data");
+            return Loaded((BitmapHandle h, out long extended) =>
+                Native.tolvaric_bitmap_load_memory(h, data, new UIntPtr((uint)data.Length), out extended));
+        }
+
+        delegate long Loader(BitmapHandle bitmap, out long extended);
+
+        // A new Bitmap that `load` filled; disposed, not leaked, when it fails.
+        static Bitmap Loaded(Loader load)
+        {
             var b = new Bitmap();
-            long extended;
             try {
-                Check(Native.tolvaric_bitmap_load_memory(b.bitmap, data, new UIntPtr((uint)data.Length), out extended), extended);
+                long extended;
+                Check(load(b.bitmap, out extended), extended);
             } catch {
                 b.Dispose();
                 throw;
