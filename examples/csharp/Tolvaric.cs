@@ -468,12 +468,11 @@ namespace Tolvaric
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
                 long result, reason;
-                long inkValue = ink;
-                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
+                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, ink, null, UIntPtr.Zero, out result, out reason);
                 if (result != 0)
                     throw new TolvaricException(result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
-                Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
+                Native.tolvaric_frame_job_inks(bitmap, ref o, ink, job, size, out result, out reason);
                 Check(result, 0);
                 return job;
             } finally {
