@@ -484,11 +484,13 @@ namespace Tolvaric
         byte[][] Bands()
         {
             var all = new byte[(int)(ulong)Native.tolvaric_bands_count(bands)][];
-            long depth = BitCount;
-            if (all.Length == 0 && depth != 1 && depth != 4 && depth != 8)
+            if (all.Length == 0) {
                 // The conversions succeed with nothing for other depths.
-                throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions give "
-                                                 + "bands for 1-, 4- and 8-bit images only");
+                long depth = BitCount;
+                if (depth != 1 && depth != 4 && depth != 8)
+                    throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions "
+                                                     + "give bands for 1-, 4- and 8-bit images only");
+            }
             for (int i = 0; i < all.Length; ++i) {
                 UIntPtr length;
                 IntPtr at = Native.tolvaric_bands_at(bands, new UIntPtr((uint)i), out length);
