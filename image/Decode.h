@@ -98,6 +98,18 @@ private:
     std::size_t at_ = 0;
 };
 
+// A picture's rows decoded whole at `scale` (1, 2, 4 or 8) and turned to
+// its orientation, for the roads that need it whole.
+inline Error DecodeWhole(const Sniffed& s, const std::uint8_t* data, std::size_t length, int scale, Picture& picture) {
+    Collect collect(picture);
+    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
+    if (collect.outOfMemory) return Error::OutOfMemory;
+    if (e != Error::None) return e;
+    if (picture.rgba.empty()) return Error::Corrupt;
+    if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
+    return Error::None;
+}
+
 }  // namespace image
 }  // namespace tolvaric
 

@@ -278,16 +278,8 @@ void Diffused(const Plane& grey, bool serpentine, std::uint32_t y0, DiffusionSta
 }  // namespace
 
 void Diffuse(const Plane& grey, Dither kind, bool serpentine, const DotRows& out) {
-    // The kernels run every row from the left, many rows at once.
-    const kernels::Table& k = kernels::Active();
-    const std::size_t bytes = serpentine ? 0 : k.scratch(grey.width, false);
-    if (bytes) {
-        std::vector<std::uint8_t> scratch(bytes);
-        if (k.diffuse(kind == Dither::Atkinson, grey.Levels(), grey.width, grey.height, {out.base, out.stride, out.x0},
-                      scratch.data()))
-            return;
-    }
     DiffusionState state;
+    state.kernelStrips = true;  // one strip, the last: the kernels may take it
     DiffuseRows(grey, kind, serpentine, 0, state, out);
 }
 

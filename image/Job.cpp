@@ -34,12 +34,7 @@ public:
     Error error = Error::None;
 
     // Refused by the cap at `pixels`.
-    bool TooLarge(std::uint64_t pixels) {
-        report_.detail.pixels = pixels;
-        report_.detail.cap = o_.pixelCap;
-        if (error == Error::None) error = Error::TooLarge;
-        return false;
-    }
+    bool TooLarge(std::uint64_t pixels) { return Fail(TooLargeFor(pixels, o_, &report_.detail)); }
 
     // The size of the rows that come (after rotation, perhaps decoded at a
     // reduced scale) and the full size that fitting goes by.
@@ -88,7 +83,6 @@ private:
         return false;
     }
     void DitherStrip(const Plane& strip, image::Dither dither, int level);
-    image::Dither Chosen(const std::uint8_t* grey, std::size_t count);
     template <class Step>
     bool Guard(Step step) {
         if (error != Error::None) return false;
@@ -155,12 +149,9 @@ bool Road::Setup(std::uint32_t width, std::uint32_t height, std::uint32_t fullWi
             resampler_.reset(new RowResampler(width, height, fit_.width, fit_.height));
         rgbRow_.resize(static_cast<std::size_t>(width) * 3);
 
-        const std::uint32_t paper = o_.paperWidth > 0 && static_cast<std::uint32_t>(o_.paperWidth) > fit_.width
-                                        ? static_cast<std::uint32_t>(o_.paperWidth)
-                                        : fit_.width;
-        const std::uint32_t spare = paper - fit_.width;
-        x0_ = o_.align == Align::Left ? 0 : o_.align == Align::Right ? spare : spare / 2;
-        outWidth_ = (paper + 7) / 8 * 8;
+        const PaperLayout layout = LayoutOf(fit_.width, o_);
+        x0_ = layout.x0;
+        outWidth_ = layout.outWidth;
         // As Prepare refuses it: the padded picture past the cap.
         const std::uint64_t padded = static_cast<std::uint64_t>(outWidth_) * fit_.height;
         if (padded > PixelCapOf(o_)) return Refuse(padded);
@@ -300,16 +291,6 @@ void Road::DitherStrip(const Plane& strip, image::Dither dither, int level) {
     }
 }
 
-// Auto's choice from the grey levels of the fitted picture, as Prepare makes it.
-image::Dither Road::Chosen(const std::uint8_t* grey, std::size_t count) {
-    if (o_.dither != image::Dither::Auto) return o_.dither;
-    const double share = FewTonesShare(grey, count);
-    const image::Dither chosen = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
-    report_.detail.chosen = chosen;
-    report_.detail.fewTones = share;
-    return chosen;
-}
-
 // The strip's first `rows` rows, as a BMP of its own, to bands.
 void Road::Emit(std::uint32_t rows) {
     std::uint8_t* f = strip_.file.data();
@@ -350,29 +331,18 @@ bool Road::Finish(CString& job) {
             if (inRows_ != inH_ || done_ != fit_.height) return void(Fail(Error::Corrupt));
             if (counting_) {
                 const std::uint64_t count = static_cast<std::uint64_t>(fit_.width) * fit_.height;
-                if (dither_ == image::Dither::Auto) {
-                    const double share = FewTonesShareOf(histogram_, count);
-                    dither_ = share >= kFewTonesShare ? image::Dither::Otsu : image::Dither::FloydSteinberg;
-                    report_.detail.chosen = dither_;
-                    report_.detail.fewTones = share;
-                }
+                if (dither_ == image::Dither::Auto) dither_ = AutoChoice(FewTonesShareOf(histogram_, count), &report_.detail);
                 if (dither_ == image::Dither::Otsu) level_ = OtsuLevelOf(histogram_, count) + 1;
                 secondPass_ = true;
                 return;
             }
             if (o_.twoColour) {
                 // The fitted picture whole, into one 8-bit plane cut into strips.
-                image::Dither dither = o_.dither;
-                if (dither == image::Dither::Auto) {
-                    std::vector<std::uint8_t> grey(static_cast<std::size_t>(fit_.width) * fit_.height);
-                    Grey(colours_.pixels.data(), grey.size(), grey.data());
-                    dither = Chosen(grey.data(), grey.size());
-                }
+                const image::Dither dither = TwoInkDither(colours_, o_, &report_.detail);
                 const std::size_t stride = stripStride_;
                 std::vector<std::uint8_t> dots(stride * fit_.height);
                 DotRows all{dots.data(), static_cast<std::ptrdiff_t>(stride), x0_};
-                if (o_.split == TwoColourSplit::Nearest) TwoColour(colours_, o_.ink, dither, o_.serpentine, all);
-                else FamilySplit(colours_, o_.ink, dither, o_.serpentine, o_.threshold, all);
+                TwoInkDots(colours_, o_, dither, all);
                 RgbImage().pixels.swap(colours_.pixels);
                 for (std::uint32_t y = 0; y < fit_.height && error == Error::None; y += stripRows_) {
                     const std::uint32_t rows = std::min(stripRows_, fit_.height - y);
@@ -382,7 +352,7 @@ bool Road::Finish(CString& job) {
                 }
             } else if (whole_) {
                 // Otsu's level, or the auto choice, from the whole grey plane.
-                const image::Dither dither = Chosen(grey_.pixels.data(), grey_.pixels.size());
+                const image::Dither dither = ChosenDither(o_, grey_.pixels.data(), grey_.pixels.size(), &report_.detail);
                 const int level = dither == image::Dither::Otsu ? OtsuLevel(grey_) + 1 : o_.threshold;
                 Plane strip;
                 strip.width = fit_.width;
@@ -545,11 +515,8 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
         Picture().rgba.swap(picture.rgba);
         return Drive(o, f, report, job, [&](Road& road) { return Turned(rgb, road, 0, 0); });
     }
-    if (static_cast<std::uint64_t>(s.width) * s.height > PixelCapOf(o)) {
-        report.detail.pixels = static_cast<std::uint64_t>(s.width) * s.height;
-        report.detail.cap = o.pixelCap;
-        return Error::TooLarge;
-    }
+    if (static_cast<std::uint64_t>(s.width) * s.height > PixelCapOf(o))
+        return TooLargeFor(static_cast<std::uint64_t>(s.width) * s.height, o, &report.detail);
     const bool swapsOrientation = s.orientation >= 5;
     const bool swapsRotation = o.rotate == 90 || o.rotate == 270;
     const int scale = s.kind == Kind::Jpeg ? DecodeScale(o, s.width, s.height, swapsOrientation != swapsRotation) : 1;
@@ -570,12 +537,8 @@ Error JobFromMemory(const std::uint8_t* data, std::size_t length, const Options&
         });
     }
     Picture picture;
-    Collect collect(picture);
-    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
-    if (collect.outOfMemory) return Error::OutOfMemory;
+    const Error e = DecodeWhole(s, data, length, scale, picture);
     if (e != Error::None) return e;
-    if (picture.rgba.empty()) return Error::Corrupt;
-    if (s.orientation != 1) ApplyOrientation(picture, s.orientation);
     RgbImage rgb;
     CompositeRotated(picture, o.background, o.rotate, rgb);
     Picture().rgba.swap(picture.rgba);
@@ -593,11 +556,7 @@ Error PrepareJob(const Picture& picture, const Options& options, const FrameOpti
     if (CheckOptions(options, &r.detail) != Error::None) return Error::BadOption;
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (picture.width == 0 || picture.height == 0 || picture.rgba.size() != pixels * 4) return Error::BadOption;
-    if (pixels > PixelCapOf(options)) {
-        r.detail.pixels = pixels;
-        r.detail.cap = options.pixelCap;
-        return Error::TooLarge;
-    }
+    if (pixels > PixelCapOf(options)) return TooLargeFor(pixels, options, &r.detail);
     return Guarded([&] {
         if (options.rotate != 0) {
             RgbImage rgb;

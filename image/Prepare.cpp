@@ -89,26 +89,6 @@ std::uint64_t HeaderPixels(const void* data, std::size_t length) {
     return magnitude(w) * magnitude(h);
 }
 
-Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
-    if (detail) {
-        detail->pixels = pixels;
-        detail->cap = o.pixelCap;
-    }
-    return Error::TooLarge;
-}
-
-// Auto's choice from the grey levels of the fitted picture.
-Dither Chosen(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail) {
-    if (o.dither != Dither::Auto) return o.dither;
-    const double share = FewTonesShare(grey, count);
-    const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;
-    if (detail) {
-        detail->chosen = chosen;
-        detail->fewTones = share;
-    }
-    return chosen;
-}
-
 // `fullWidth` x `fullHeight`: the size after rotation of the picture before
 // a reduced-scale decode (0: the picture's own), which fitting goes by.
 Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail,
@@ -126,30 +106,19 @@ Error PrepareDecoded(const Picture& picture, const Options& o, std::vector<std::
     return Finish(rgb, o, bmp, detail, fullWidth, fullHeight);
 }
 
-// Where the picture sits on the paper: its first column and the BMP's width.
-struct Layout {
-    std::uint32_t x0 = 0;
-    std::uint32_t outWidth = 0;
-};
-
-Layout LayoutOf(std::uint32_t width, const Options& o) {
-    const std::uint32_t paper =
-        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > width ? static_cast<std::uint32_t>(o.paperWidth)
-                                                                              : width;
-    const std::uint32_t spare = paper - width;
-    Layout l;
-    l.x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
-    l.outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
-    return l;
+// The layout of a fitted picture, refused by the cap when its padded rows
+// pass it: they are held whole too, so a narrow, tall picture on wide paper
+// is refused by the cap, not by the allocation.
+Error Placed(std::uint32_t width, std::uint32_t height, const Options& o, Detail* detail, PaperLayout& l) {
+    l = LayoutOf(width, o);
+    const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * height;
+    return padded > Cap(o.pixelCap) ? TooLargeFor(padded, o, detail) : Error::None;
 }
 
 // One ink from the grey levels on: toned, dotted, into the BMP.
 Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, Detail* detail) {
-    const Layout l = LayoutOf(grey.width, o);
-    // The padded rows are held whole too: a narrow, tall picture on wide
-    // paper is refused by the cap, not by the allocation.
-    const std::uint64_t padded = static_cast<std::uint64_t>(l.outWidth) * grey.height;
-    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
+    PaperLayout l;
+    if (Placed(grey.width, grey.height, o, detail, l) != Error::None) return Error::TooLarge;
     std::uint8_t table[256];
     if (ToneTable(o.brightness, o.contrast, o.gamma, table)) {
         if (grey.held) {  // the caller's levels stay as they are
@@ -161,7 +130,7 @@ Error FinishGrey(Plane& grey, const Options& o, std::vector<std::uint8_t>& bmp, 
     BmpFrame frame;
     MakeBmp(l.outWidth, grey.height, 1, {{255, 255, 255}, {0, 0, 0}}, o.dpi, frame);
     frame.rows.x0 = l.x0;
-    const Dither dither = Chosen(o, grey.Levels(), grey.Count(), detail);
+    const Dither dither = ChosenDither(o, grey.Levels(), grey.Count(), detail);
     switch (dither) {
     case Dither::Threshold: Threshold(grey, o.threshold, frame.rows); break;
     case Dither::Otsu: Threshold(grey, OtsuLevel(grey) + 1, frame.rows); break;
@@ -193,32 +162,18 @@ Error Finish(RgbImage& rgb, const Options& o, std::vector<std::uint8_t>& bmp, De
     }
     if (rgb.width > static_cast<std::uint32_t>(kMaxWidth)) return Error::TooLarge;
 
-    const std::uint32_t paper =
-        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > rgb.width ? static_cast<std::uint32_t>(o.paperWidth)
-                                                                                 : rgb.width;
-    const std::uint32_t spare = paper - rgb.width;
-    const std::uint32_t x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
-    const std::uint32_t outWidth = (paper + 7) / 8 * 8;  // whole bytes, white on the right
-    // The padded rows are held whole too: a narrow, tall picture on wide
-    // paper is refused by the cap, not by the allocation.
-    const std::uint64_t padded = static_cast<std::uint64_t>(outWidth) * rgb.height;
-    if (padded > Cap(o.pixelCap)) return TooLargeFor(padded, o, detail);
+    PaperLayout l;
+    if (Placed(rgb.width, rgb.height, o, detail, l) != Error::None) return Error::TooLarge;
 
     std::uint8_t table[256];
     const bool toned = ToneTable(o.brightness, o.contrast, o.gamma, table);
     BmpFrame frame;
     if (o.twoColour) {
         if (toned) ApplyTable(table, rgb.pixels.data(), rgb.pixels.size());
-        Dither dither = o.dither;
-        if (dither == Dither::Auto) {
-            std::vector<std::uint8_t> grey(static_cast<std::size_t>(rgb.width) * rgb.height);
-            Grey(rgb.pixels.data(), grey.size(), grey.data());
-            dither = Chosen(o, grey.data(), grey.size(), detail);
-        }
-        MakeBmp(outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
-        frame.rows.x0 = x0;
-        if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, frame.rows);
-        else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, frame.rows);
+        const Dither dither = TwoInkDither(rgb, o, detail);
+        MakeBmp(l.outWidth, rgb.height, 8, {{255, 255, 255}, {0, 0, 0}, o.ink}, o.dpi, frame);
+        frame.rows.x0 = l.x0;
+        TwoInkDots(rgb, o, dither, frame.rows);
         bmp.swap(frame.file);
         return Error::None;
     }
@@ -239,6 +194,18 @@ struct Held {
     std::size_t stride;
     const std::uint8_t* Row(std::uint32_t y) const { return data + stride * y; }
 };
+
+// Whether `rows` rows of `width` pixels, `channels` bytes each (1, 3 or 4),
+// `stride` bytes apart, lie within `length` bytes: the last row needs only
+// its own pixels, not a whole stride.
+bool HeldFits(std::size_t length, int channels, std::uint32_t width, std::uint32_t rows, std::size_t stride) {
+    if ((channels != 1 && channels != 3 && channels != 4) || width == 0) return false;
+    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
+    if (stride < row) return false;
+    if (rows == 0) return true;
+    if (rows > 1 && stride > (UINT64_MAX - row) / (rows - 1)) return false;
+    return static_cast<std::uint64_t>(stride) * (rows - 1) + row <= length;
+}
 
 // Row y as RGB laid over the background.
 void RowRgb(const Held& h, std::uint32_t y, Rgb background, std::uint8_t* rgb) {
@@ -338,12 +305,8 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
     const int scale = DecodeScale(o, s.width, s.height, turned);
     if (scale == 1) return Error::None;
     Picture decoded;
-    Collect collect(decoded);
-    const Error e = platform::DecodePictureRows(FormatOf(s.kind), data, length, s.width, s.height, scale, collect);
-    if (collect.outOfMemory) return Error::OutOfMemory;
+    const Error e = DecodeWhole(s, data, length, scale, decoded);
     if (e != Error::None) return e;
-    if (decoded.rgba.empty()) return Error::Corrupt;
-    if (s.orientation != 1) ApplyOrientation(decoded, s.orientation);
     const bool swapped = o.rotate == 90 || o.rotate == 270;
     const std::uint32_t w = s.orientation >= 5 ? s.height : s.width, h = s.orientation >= 5 ? s.width : s.height;
     fullWidth = swapped ? h : w;
@@ -356,18 +319,58 @@ Error DecodeScaled(const std::uint8_t* data, std::size_t length, const Options& 
 
 std::uint64_t PixelCapOf(const Options& o) { return Cap(o.pixelCap); }
 
+Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail) {
+    if (detail) {
+        detail->pixels = pixels;
+        detail->cap = o.pixelCap;
+    }
+    return Error::TooLarge;
+}
+
+Dither AutoChoice(double share, Detail* detail) {
+    const Dither chosen = share >= kFewTonesShare ? Dither::Otsu : Dither::FloydSteinberg;
+    if (detail) {
+        detail->chosen = chosen;
+        detail->fewTones = share;
+    }
+    return chosen;
+}
+
+Dither ChosenDither(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail) {
+    return o.dither == Dither::Auto ? AutoChoice(FewTonesShare(grey, count), detail) : o.dither;
+}
+
+Dither TwoInkDither(const RgbImage& rgb, const Options& o, Detail* detail) {
+    if (o.dither != Dither::Auto) return o.dither;
+    std::vector<std::uint8_t> grey(static_cast<std::size_t>(rgb.width) * rgb.height);
+    Grey(rgb.pixels.data(), grey.size(), grey.data());
+    return ChosenDither(o, grey.data(), grey.size(), detail);
+}
+
+void TwoInkDots(const RgbImage& rgb, const Options& o, Dither dither, const DotRows& out) {
+    if (o.split == TwoColourSplit::Nearest) TwoColour(rgb, o.ink, dither, o.serpentine, out);
+    else FamilySplit(rgb, o.ink, dither, o.serpentine, o.threshold, out);
+}
+
+PaperLayout LayoutOf(std::uint32_t width, const Options& o) {
+    const std::uint32_t paper =
+        o.paperWidth > 0 && static_cast<std::uint32_t>(o.paperWidth) > width ? static_cast<std::uint32_t>(o.paperWidth)
+                                                                              : width;
+    const std::uint32_t spare = paper - width;
+    PaperLayout l;
+    l.x0 = o.align == Align::Left ? 0 : o.align == Align::Right ? spare : spare / 2;
+    l.outWidth = (paper + 7) / 8 * 8;
+    return l;
+}
+
 bool ReadsAsGrey(std::uint32_t width, const Options& o) {
     return CheckOptions(o) == Error::None && o.rotate == 0 && !o.twoColour && FitOf(width, o) == 0;
 }
 
 Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t rows,
                  std::size_t stride, Rgb background, std::uint8_t* grey, std::size_t greyLength) {
-    if (!pixels || !grey || (channels != 1 && channels != 3 && channels != 4) || width == 0) return Error::BadOption;
-    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
-    if (stride < row) return Error::BadOption;
+    if (!pixels || !grey || !HeldFits(length, channels, width, rows, stride)) return Error::BadOption;
     if (rows == 0) return Error::None;
-    if (rows > 1 && stride > (UINT64_MAX - row) / (rows - 1)) return Error::BadOption;
-    if (static_cast<std::uint64_t>(stride) * (rows - 1) + row > length) return Error::BadOption;
     if (static_cast<std::uint64_t>(width) * rows > greyLength) return Error::BadOption;
     const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, rows, stride};
     return Guarded([&] {
@@ -380,9 +383,8 @@ Error GreyLevels(const void* pixels, std::size_t length, int channels, std::uint
 Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted) {
     fitted.width = width;
     fitted.height = height;
-    long fit = o.width;
-    if (fit == 0 && o.paperWidth != 0 && width > static_cast<std::uint32_t>(o.paperWidth)) fit = o.paperWidth;
-    if (fit != 0 && static_cast<std::uint32_t>(fit) != width) {
+    const long fit = FitOf(width, o);
+    if (fit != 0) {
         const auto w = static_cast<std::uint32_t>(fit);
         const std::uint64_t scaled = (static_cast<std::uint64_t>(height) * w * 2 + width) / (2 * static_cast<std::uint64_t>(width));
         const std::uint64_t h = scaled ? scaled : 1;
@@ -474,14 +476,7 @@ Error PrepareFile(const char* path, const Options& options, std::vector<std::uin
 Error PreparePixels(const void* pixels, std::size_t length, int channels, std::uint32_t width, std::uint32_t height,
                     std::size_t stride, const Options& options, std::vector<std::uint8_t>& bmp, Detail* detail) {
     if (CheckOptions(options, detail) != Error::None) return Error::BadOption;
-    if (!pixels || (channels != 1 && channels != 3 && channels != 4) || width == 0 || height == 0)
-        return Error::BadOption;
-    const std::uint64_t row = static_cast<std::uint64_t>(width) * static_cast<unsigned>(channels);
-    if (stride < row) return Error::BadOption;
-    // The last row needs only its own pixels, not a whole stride.
-    if (height > 1 && stride > (UINT64_MAX - row) / (height - 1)) return Error::BadOption;
-    const std::uint64_t need = static_cast<std::uint64_t>(stride) * (height - 1) + row;
-    if (need > length) return Error::BadOption;
+    if (!pixels || height == 0 || !HeldFits(length, channels, width, height, stride)) return Error::BadOption;
     const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
     if (count > Cap(options.pixelCap)) return TooLargeFor(count, options, detail);
     const Held held{static_cast<const std::uint8_t*>(pixels), channels, width, height, stride};

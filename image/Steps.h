@@ -59,8 +59,17 @@ struct Fitted {
     std::uint32_t width = 0, height = 0;
 };
 Error FittedSize(const Options& o, std::uint32_t width, std::uint32_t height, Fitted& fitted);
+// Where a fitted picture `width` pixels wide sits on the paper: its first
+// column, and the BMP's width (whole bytes, white on the right).
+struct PaperLayout {
+    std::uint32_t x0 = 0;
+    std::uint32_t outWidth = 0;
+};
+PaperLayout LayoutOf(std::uint32_t width, const Options& o);
 // The pixel cap as every step applies it (held to what memory addresses).
 std::uint64_t PixelCapOf(const Options& o);
+// Refused by the cap at `pixels`: the count and the cap go to `detail` when given.
+Error TooLargeFor(std::uint64_t pixels, const Options& o, Detail* detail);
 // The JPEG scale (1, 2, 4 or 8) that a picture of width x height as stored
 // may be decoded at for the options: the largest that leaves at least the
 // fitted size, when that shrinks it 2 times or more. `turned`: the
@@ -115,6 +124,11 @@ constexpr int kFewTonesReach = 6;
 constexpr double kFewTonesShare = 0.9;
 double FewTonesShare(const std::uint8_t* grey, std::size_t count);
 double FewTonesShareOf(const std::uint64_t histogram[256], std::uint64_t count);
+// The dots Dither::Auto stands for at that share; the choice and the share
+// go to `detail` when given.
+Dither AutoChoice(double share, Detail* detail);
+// o.dither, or for Auto the choice from the fitted picture's `count` grey levels.
+Dither ChosenDither(const Options& o, const std::uint8_t* grey, std::size_t count, Detail* detail);
 
 // One ink: a set bit (palette index 1, black) where a dot prints.
 void Threshold(const Plane& grey, int level, const DotRows& out);
@@ -145,6 +159,11 @@ void TwoColour(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, const
 // Or by ink family: each pixel the ink's or black's, its lightness dithered
 // towards that ink alone (`threshold` for Dither::Threshold).
 void FamilySplit(const RgbImage& rgb, Rgb ink, Dither kind, bool serpentine, int threshold, const DotRows& out);
+// Two inks: o.dither, or Auto's choice from the fitted picture's grey levels
+// (worked out before the dots' buffer is made, so that the two are never held
+// together); then the dots as o.split divides the inks.
+Dither TwoInkDither(const RgbImage& rgb, const Options& o, Detail* detail);
+void TwoInkDots(const RgbImage& rgb, const Options& o, Dither dither, const DotRows& out);
 
 // BMP files with a 40-byte header, bottom-up rows padded to 4 bytes.
 struct BmpFrame {

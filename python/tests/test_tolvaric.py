@@ -295,24 +295,22 @@ def test_every_handle_closes():
         bitmap.raster()
 
 
-@pytest.mark.parametrize("picture, kwargs", [
-    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}),
-    ("pictures/rgba-8.png", {"paper": 64, "align": "right", "preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 4096}),
-    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "rotate": 90, "preset": tolvaric.FRAME_GRAPHICS,
-                               "prefix": b"\x1b\x40", "threads": True}),
-    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "color": (255, 0, 0), "rows": 7}),
+# The picture's options, then the framing's; threads=True changes no byte.
+@pytest.mark.parametrize("picture, options, framing, threads", [
+    ("pictures/rgb-baseline.jpg", {"width": 40, "dither": "atkinson"}, {}, False),
+    ("pictures/rgba-8.png", {"paper": 64, "align": "right"}, {"preset": tolvaric.FRAME_COLUMN, "max_band_bytes": 4096},
+     False),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000", "rotate": 90},
+     {"preset": tolvaric.FRAME_GRAPHICS, "prefix": b"\x1b\x40"}, True),
+    ("photo-scene-24bit.bmp", {"two_colour": "FF0000"}, {"color": (255, 0, 0), "rows": 7}, False),
 ])
-def test_picture_jobs_are_prepared_and_framed(picture, kwargs):
-    framing = {k: kwargs.pop(k) for k in ("preset", "rows", "max_band_bytes", "prefix", "color") if k in kwargs}
-    threads = kwargs.pop("threads", False)
-    job = tolvaric.picture_job(data(picture), threads=threads, **framing, **kwargs)
-    bitmap = tolvaric.prepare(data(picture), **kwargs)
-    ink = None
-    if "two_colour" in kwargs and "color" not in framing:
-        ink = (255, 0, 0)
-    assert job == bitmap.frame(ink=ink, **framing)
+def test_picture_jobs_are_prepared_and_framed(picture, options, framing, threads):
+    job = tolvaric.picture_job(data(picture), threads=threads, **framing, **options)
+    # Two inks and no colour asked: both planes, the red one as the second ink.
+    ink = (255, 0, 0) if "two_colour" in options and "color" not in framing else None
+    assert job == tolvaric.prepare(data(picture), **options).frame(ink=ink, **framing)
     with open(data(picture), "rb") as f:
-        assert tolvaric.picture_job(f.read(), **framing, **kwargs) == job
+        assert tolvaric.picture_job(f.read(), **framing, **options) == job
 
 
 def test_picture_job_refusals_say_why():

@@ -15,12 +15,13 @@ package's bin/x86 or bin/x64, or where the system finds shared libraries.
 """
 from __future__ import annotations
 
+import contextlib
 import ctypes
 import ctypes.util
 import os
 import struct
 import sys
-from typing import Any, Callable, List, Optional, Sequence, Tuple, TypeVar, Union
+from typing import Any, Callable, Iterator, List, Optional, Sequence, Tuple, TypeVar, Union
 
 __all__ = [
     "Bitmap", "FRAME_COLUMN", "FRAME_GRAPHICS", "FRAME_RASTER", "Font", "PictureError", "TolvaricError", "decode", "dots_to_map", "encode",
@@ -45,6 +46,7 @@ _lib = None
 _image_lib = None
 
 _LONG_BITS = 8 * ctypes.sizeof(ctypes.c_long)
+_INT_BITS = 8 * ctypes.sizeof(ctypes.c_int)
 
 
 def _whole(name: str, value: Any, low: Optional[int] = None, high: Optional[int] = None, bits: int = _LONG_BITS,
@@ -138,6 +140,14 @@ def _find_library(name: str, variable: str, path: Optional[str] = None, where: O
     return path
 
 
+def _declare(lib: Any, signatures: Any) -> None:
+    """Gives each entry of `lib` its result and argument types, by name."""
+    for name, (restype, argtypes) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = restype
+        function.argtypes = argtypes
+
+
 def _library():
     global _lib
     if _lib is not None:
@@ -179,10 +189,7 @@ def _library():
         "tolvaric_frame_job_inks": (size, [handle, ctypes.c_void_p, long_, ctypes.c_void_p, size, p_long, p_long]),
         "tolvaric_frame_reason_text": (ctypes.c_char_p, [long_]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    _declare(lib, signatures)
     _lib = lib
     return lib
 
@@ -367,10 +374,11 @@ class Bitmap(_Owned):
         TolvaricError(E_ILLEGAL) says why a job cannot be made."""
         options = _frame_options(preset, rows, bytes_per_column, columns, single_density, color, max_band_bytes,
                                  prefix, suffix)
+        handle, ink_color = self._live(), _color(ink)
         reason = ctypes.c_long(0)
 
         def job(out, n, result):
-            return self._lib.tolvaric_frame_job_inks(self._live(), ctypes.byref(options), _color(ink), out, n, result,
+            return self._lib.tolvaric_frame_job_inks(handle, ctypes.byref(options), ink_color, out, n, result,
                                                      ctypes.byref(reason))
 
         result = ctypes.c_long(0)
@@ -388,11 +396,12 @@ class Bitmap(_Owned):
         for i in range(self._lib.tolvaric_bands_count(self._bands)):
             at = self._lib.tolvaric_bands_at(self._bands, i, ctypes.byref(length))
             bands.append(ctypes.string_at(at, length.value))
-        depth = self.bit_count
-        if not bands and depth not in (1, 4, 8):
+        if not bands:
             # The conversions succeed with nothing for other depths.
-            raise TolvaricError(E_ILLEGAL, what="%d-bit: prepare it first (tolvaric.prepare); the conversions give "
-                                                "bands for 1-, 4- and 8-bit images only" % depth)
+            depth = self.bit_count
+            if depth not in (1, 4, 8):
+                raise TolvaricError(E_ILLEGAL, what="%d-bit: prepare it first (tolvaric.prepare); the conversions "
+                                                    "give bands for 1-, 4- and 8-bit images only" % depth)
         return bands
 
 
@@ -410,7 +419,7 @@ def _frame_options(preset: int, rows: int, bytes_per_column: int, columns: int, 
     prefix, suffix = bytes(prefix), bytes(suffix)
     options = _FrameOptions()
     _library().tolvaric_frame_defaults(ctypes.byref(options))
-    options.preset = _whole("preset", preset, bits=8 * ctypes.sizeof(ctypes.c_int))
+    options.preset = _whole("preset", preset, bits=_INT_BITS)
     options.rows_per_band = _whole("rows", rows)
     options.bytes_per_column = _whole("bytes_per_column", bytes_per_column)
     options.column_count = _whole("columns", columns)
@@ -585,12 +594,21 @@ def _image_library() -> Any:
         "tolvaric_image_job": (size, [handle, ctypes.c_void_p, size]),
         "tolvaric_image_set_threads": (None, [handle, ctypes.c_int]),
     }
-    for name, (restype, argtypes) in signatures.items():
-        function = getattr(lib, name)
-        function.restype = restype
-        function.argtypes = argtypes
+    _declare(lib, signatures)
     _image_lib = lib
     return lib
+
+
+@contextlib.contextmanager
+def _picture_handle(lib: Any) -> Iterator[Any]:
+    """A handle of the picture library, freed on leaving the block."""
+    handle = lib.tolvaric_image_new()
+    if not handle:
+        raise MemoryError("no memory for a picture")
+    try:
+        yield handle
+    finally:
+        lib.tolvaric_image_free(handle)
 
 
 def _rrggbb(name: str, value: Union[str, int, Tuple[int, int, int]]) -> int:
@@ -616,7 +634,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
     o = _ImageOptions()
     lib.tolvaric_image_options_init(ctypes.byref(o))
     o.dpi = _whole("dpi", dpi)
-    o.rotate = _whole("rotate", rotate, bits=8 * ctypes.sizeof(ctypes.c_int))
+    o.rotate = _whole("rotate", rotate, bits=_INT_BITS)
     if width is not None:
         o.width = _whole("width", width)
     # The paper as the tool takes it: 80 mm unless paper or width says otherwise,
@@ -643,7 +661,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
         dither, level = "threshold", dither[len("threshold:"):]
         if not level.lstrip("-").isdigit():
             raise ValueError("dither threshold:LEVEL needs a whole LEVEL, not %r" % level)
-        o.threshold = _whole("threshold", int(level), bits=8 * ctypes.sizeof(ctypes.c_int))
+        o.threshold = _whole("threshold", int(level), bits=_INT_BITS)
     if dither not in _DITHERS:
         raise ValueError("dither must be one of %s or threshold:LEVEL, not %r" % (", ".join(_DITHERS), dither))
     o.dither = _DITHERS[dither]
@@ -656,7 +674,7 @@ def _options(paper: Union[None, str, int], width: Optional[int], dpi: int, dithe
         o.ink = _rrggbb("two_colour", two_colour)
     o.brightness, o.contrast, o.gamma = float(brightness), float(contrast), float(gamma)
     o.serpentine = 1 if serpentine else 0
-    o.pixel_cap = _whole("pixel_cap", pixel_cap, bits=_LONG_BITS, unsigned=True)
+    o.pixel_cap = _whole("pixel_cap", pixel_cap, unsigned=True)
     return o
 
 
@@ -699,7 +717,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
             brightness: float = 0, contrast: float = 1, gamma: float = 1, serpentine: bool = False,
             pixel_cap: int = 100000000) -> Bitmap:
     """Any picture made ready to print, as `tolvaric prepare` makes it: a
-    path (str, bytes or os.PathLike), the bytes of a PNG, JPEG, GIF or BMP,
+    path (str or os.PathLike), the bytes of a PNG, JPEG, GIF or BMP,
     a Pillow image, or a buffer with a shape (height, width[, channels]) such
     as a NumPy array of uint8. The options are the tool's, by the same names:
     paper "58mm", "80mm" (the default unless width is given; none at a dpi other than 180 or 203), "112mm",
@@ -711,10 +729,7 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
                        serpentine, pixel_cap)
     lib = _image_library()
     source, what = _read_path(source)
-    handle = lib.tolvaric_image_new()
-    if not handle:
-        raise MemoryError("no memory for a picture")
-    try:
+    with _picture_handle(lib) as handle:
         if isinstance(source, (bytes, bytearray)):
             data = bytes(source)
             code = lib.tolvaric_image_prepare_memory(handle, data, len(data), ctypes.byref(options))
@@ -733,8 +748,6 @@ def prepare(source: Any, *, paper: Union[None, str, int] = None, width: Optional
         if code != 0:
             raise PictureError(code, detail, what)
         prepared = _sized_bytes(lambda out, n: lib.tolvaric_image_bmp(handle, out, n))
-    finally:
-        lib.tolvaric_image_free(handle)
     bitmap = Bitmap.from_bytes(prepared)
     bitmap.prepared = prepared
     bitmap.note = detail
@@ -765,10 +778,7 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
     if not isinstance(source, (bytes, bytearray)):
         raise TypeError("source must be a path or bytes, not %s" % type(source).__name__)
     data = bytes(source)
-    handle = lib.tolvaric_image_new()
-    if not handle:
-        raise MemoryError("no memory for a picture")
-    try:
+    with _picture_handle(lib) as handle:
         lib.tolvaric_image_set_threads(handle, 1 if threads else 0)
         reason = ctypes.c_long(0)
         code = lib.tolvaric_image_job_memory(handle, data, len(data), ctypes.byref(options), ctypes.byref(frame),
@@ -779,5 +789,3 @@ def picture_job(source: Any, *, preset: int = FRAME_RASTER, rows: int = 24, byte
                 detail = _library().tolvaric_frame_reason_text(reason.value).decode("utf-8")
             raise PictureError(code, detail, what)
         return _sized_bytes(lambda out, n: lib.tolvaric_image_job(handle, out, n))
-    finally:
-        lib.tolvaric_image_free(handle)

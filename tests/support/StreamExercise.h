@@ -39,13 +39,11 @@ inline void ExerciseStream(const uint8_t* data, size_t size, const ExerciseOptio
             ++runs;
             skippedBytes += c.length;
         }
-        if (c.kind == tool::CommandKind::RasterImage || c.kind == tool::CommandKind::ColumnImage) {
-            const uint64_t bytes = static_cast<uint64_t>(c.across) * static_cast<uint64_t>(c.down);
-            TOLVARIC_FX_CHECK(o, c.data >= data + c.offset && c.data <= data + c.offset + c.length);
-            TOLVARIC_FX_CHECK(o, bytes == static_cast<uint64_t>(data + c.offset + c.length - c.data));
-        }
-        if (c.kind == tool::CommandKind::GraphicsStore) {
-            const uint64_t bytes = (static_cast<uint64_t>(c.across) + 7) / 8 * static_cast<uint64_t>(c.down);
+        const bool store = c.kind == tool::CommandKind::GraphicsStore;
+        if (store || c.kind == tool::CommandKind::RasterImage || c.kind == tool::CommandKind::ColumnImage) {
+            // The image data ends the command: a store's rows are whole bytes of its dots.
+            const uint64_t across = store ? (static_cast<uint64_t>(c.across) + 7) / 8 : static_cast<uint64_t>(c.across);
+            const uint64_t bytes = across * static_cast<uint64_t>(c.down);
             TOLVARIC_FX_CHECK(o, c.data >= data + c.offset && c.data <= data + c.offset + c.length);
             TOLVARIC_FX_CHECK(o, bytes == static_cast<uint64_t>(data + c.offset + c.length - c.data));
         }

@@ -710,6 +710,27 @@ TEST(Tool, ImagesTooWideForTheSizeFieldsAreRefused) {
     ExpectRefusal({"column", "column --frame column -o - " + Quote(wide), 4, {"65535 columns", "524281 dots wide"}});
 }
 
+// A conversion framed into a job (`args`) with the preview of the same
+// run, and the job drawn back by render (`renderArgs` after its own).
+struct DrawnJob {
+    ToolRun render;
+    std::string preview, drawn;  // the PNGs
+    Picture want, got;           // the preview, and what render drew
+};
+
+void DrawJob(const std::string& name, const std::string& args, const std::string& renderArgs, DrawnJob& d) {
+    const std::string job = Temp(name + ".job");
+    d.preview = Temp(name + "-preview.png");
+    d.drawn = Temp(name + "-drawn.png");
+    const ToolRun framed = Tool(args + " -o " + Quote(job) + " --preview " + Quote(d.preview));
+    ASSERT_EQ(framed.status, 0) << framed.err;
+    d.render = Tool("render " + Quote(job) + " -o " + Quote(d.drawn) + renderArgs);
+    ASSERT_EQ(d.render.status, 0) << d.render.err;
+    EXPECT_NE(d.render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << d.render.err;
+    ASSERT_TRUE(ReadPng(d.preview, d.want));
+    ASSERT_TRUE(ReadPng(d.drawn, d.got));
+}
+
 struct RenderCase {
     const char* label;
     std::string args;  // a conversion framed into a job
@@ -723,18 +744,10 @@ class Render : public PictureTest<RenderCase> {};
 // dot; the paper after them (a job suffix's feed) holds no dot.
 TEST_P(Render, DrawsTheDotsOfThePreview) {
     const RenderCase& c = GetParam();
-    const std::string job = Temp(std::string("render-") + c.label + ".job");
-    const std::string preview = Temp(std::string("render-") + c.label + "-preview.png");
-    const std::string drawn = Temp(std::string("render-") + c.label + "-drawn.png");
-    const ToolRun framed = Tool(c.args + " -o " + Quote(job) + " --preview " + Quote(preview));
-    ASSERT_EQ(framed.status, 0) << framed.err;
-    const ToolRun render = Tool("render " + Quote(job) + " -o " + Quote(drawn) + " --width " + std::to_string(c.width));
-    ASSERT_EQ(render.status, 0) << render.err;
-    EXPECT_NE(render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << render.err;
-
-    Picture want, got;
-    ASSERT_TRUE(ReadPng(preview, want));
-    ASSERT_TRUE(ReadPng(drawn, got));
+    DrawnJob d;
+    ASSERT_NO_FATAL_FAILURE(DrawJob(std::string("render-") + c.label, c.args, " --width " + std::to_string(c.width), d));
+    const Picture& want = d.want;
+    const Picture& got = d.got;
     ASSERT_EQ(got.width, want.width * static_cast<unsigned>(c.wide));
     ASSERT_GE(got.height, want.height);
     unsigned dots = 0;
@@ -793,26 +806,18 @@ class GraphicsRender : public PictureTest<GraphicsRenderCase> {};
 // the bands put them, over several bands of odd sizes.
 TEST_P(GraphicsRender, EqualsThePreview) {
     const GraphicsRenderCase& c = GetParam();
-    const std::string job = Temp(std::string("graphics-") + c.label + ".job");
-    const std::string preview = Temp(std::string("graphics-") + c.label + "-preview.png");
-    const std::string drawn = Temp(std::string("graphics-") + c.label + "-drawn.png");
-    const ToolRun framed = Tool(c.args + " --frame graphics -o " + Quote(job) + " --preview " + Quote(preview));
-    ASSERT_EQ(framed.status, 0) << framed.err;
-    const ToolRun render = Tool("render " + Quote(job) + " -o " + Quote(drawn) + " --width " + std::to_string(c.width) +
-                                " --ink " + c.ink);
-    ASSERT_EQ(render.status, 0) << render.err;
-    EXPECT_NE(render.err.find("0 bytes in 0 runs not understood"), std::string::npos) << render.err;
+    DrawnJob d;
+    ASSERT_NO_FATAL_FAILURE(DrawJob(std::string("graphics-") + c.label, c.args + " --frame graphics",
+                                    " --width " + std::to_string(c.width) + " --ink " + c.ink, d));
+    const ToolRun& render = d.render;
     EXPECT_EQ(render.err.find("not printed"), std::string::npos) << render.err;
     const size_t images = std::stoul(render.err.substr(render.err.find(": ") + 2));
     EXPECT_GE(images, static_cast<size_t>(c.bands)) << render.err;
 
-    Picture want, got;
-    ASSERT_TRUE(ReadPng(preview, want));
-    ASSERT_TRUE(ReadPng(drawn, got));
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    EXPECT_TRUE(got.rgb == want.rgb) << "the rendered job differs from the preview";
-    EXPECT_TRUE(ReadBytes(drawn) == ReadBytes(preview));
+    ASSERT_EQ(d.got.width, d.want.width);
+    ASSERT_EQ(d.got.height, d.want.height);
+    EXPECT_TRUE(d.got.rgb == d.want.rgb) << "the rendered job differs from the preview";
+    EXPECT_TRUE(ReadBytes(d.drawn) == ReadBytes(d.preview));
 }
 
 const GraphicsRenderCase kGraphicsRenders[] = {

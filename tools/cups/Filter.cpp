@@ -162,9 +162,7 @@ bool Job::StartPage(const PageHeader& header) {
     settings_ = ReadSettings(header, host_, warned_);
     try {
         row_.assign(header.bytesPerLine, 0);
-        picture_.width = header.width;
-        picture_.height = header.height;
-        picture_.rgba.assign(static_cast<std::size_t>(header.width) * header.height * 4, 255);
+        grey_.assign(static_cast<std::size_t>(header.width) * header.height, 255);
     } catch (const std::bad_alloc&) {
         host_.Log("ERROR", "page " + std::to_string(page_) + ": not enough memory for " +
                                std::to_string(header.width) + " x " + std::to_string(header.height) + " dots");
@@ -174,19 +172,17 @@ bool Job::StartPage(const PageHeader& header) {
 }
 
 void Job::TakeRow(unsigned y) {
-    std::uint8_t* out = &picture_.rgba[static_cast<std::size_t>(y) * header_.width * 4];
+    std::uint8_t* out = &grey_[static_cast<std::size_t>(y) * header_.width];
     const bool oneBit = header_.bitsPerPixel == 1;
     // K: a set bit or a high value prints; W and sGray: 0 is black.
     const bool inkIsHigh = header_.colorSpace == kSpaceK;
-    for (unsigned x = 0; x < header_.width; ++x, out += 4) {
-        std::uint8_t grey;
+    for (unsigned x = 0; x < header_.width; ++x) {
         if (oneBit) {
             const bool set = (row_[x / 8] >> (7 - x % 8)) & 1;
-            grey = set == inkIsHigh ? 0 : 255;
+            out[x] = set == inkIsHigh ? 0 : 255;
         } else {
-            grey = inkIsHigh ? static_cast<std::uint8_t>(255 - row_[x]) : row_[x];
+            out[x] = inkIsHigh ? static_cast<std::uint8_t>(255 - row_[x]) : row_[x];
         }
-        out[0] = out[1] = out[2] = grey;
     }
 }
 
@@ -206,8 +202,10 @@ Outcome Job::FinishPage() {
         o.threshold = settings_.threshold;
     }
     std::vector<std::uint8_t> bmp;
-    const tolvaric::image::Error error = tolvaric::image::Prepare(picture_, o, bmp);
-    picture_.rgba = std::vector<std::uint8_t>();
+    // The grey levels go to the picture library as they are, one byte a dot.
+    const tolvaric::image::Error error = tolvaric::image::PreparePixels(
+        grey_.data(), grey_.size(), 1, header_.width, header_.height, header_.width, o, bmp);
+    grey_ = std::vector<std::uint8_t>();
     if (error != tolvaric::image::Error::None) {
         host_.Log("ERROR", where + ": the picture library refused it: " + tolvaric::image::ErrorText(error));
         return Outcome::Failed;

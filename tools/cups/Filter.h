@@ -103,7 +103,7 @@ private:
     PageSettings settings_;
     std::set<std::string> warned_;
     std::vector<std::uint8_t> row_;
-    tolvaric::image::Picture picture_;
+    std::vector<std::uint8_t> grey_;  // the page's grey levels, rows top first
     std::vector<std::vector<std::string>> kept_;  // each page's pieces, for the other copies
 };
 

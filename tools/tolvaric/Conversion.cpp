@@ -197,6 +197,17 @@ OutputSize EstimateOutput(const ConvertSettings& s, const diag::BandTotals& tota
     return size;
 }
 
+// Outputs past --max-output are not made.
+void CheckMaxOutput(const ConvertSettings& s, const OutputSize& size) {
+    if (size.Total() > s.maxOutput)
+        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
+                               std::to_string(size.bands) + " of bands" +
+                               (s.preview.empty() ? std::string() : ", " + std::to_string(size.preview) +
+                                                                        " of preview dots") +
+                               "), more than --max-output " + std::to_string(s.maxOutput) +
+                               "; give a larger --max-output to make them");
+}
+
 // The bands are worked out before anything is made: a picture that claims
 // far more than its data holds is refused as the library would refuse it,
 // and outputs past --max-output are not made.
@@ -210,14 +221,7 @@ void CheckOutputSize(const BandKind& kind, const ConvertSettings& s, Bitmap& bit
                                " of " + std::to_string(totals.bytes) +
                                " bytes in all, far more than its " + std::to_string(data) +
                                " bytes of bit data allow; " + kind.operation + " refuses it");
-    const OutputSize size = EstimateOutput(s, totals, wrapping, planes);
-    if (size.Total() > s.maxOutput)
-        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
-                               std::to_string(size.bands) + " of bands" +
-                               (s.preview.empty() ? std::string() : ", " + std::to_string(size.preview) +
-                                                                        " of preview dots") +
-                               "), more than --max-output " + std::to_string(s.maxOutput) +
-                               "; give a larger --max-output to make them");
+    CheckMaxOutput(s, EstimateOutput(s, totals, wrapping, planes));
 }
 
 std::string ColourText(long colour) {
@@ -332,6 +336,17 @@ struct Plan {
     tolvaric::FramePlan plan;
 };
 
+// The band size framing chooses from the buffer, which the kind's settings
+// then follow; refused as framing refuses it.
+tolvaric::FramePlan PlanFramed(const BandKind& kind, ConvertSettings& s, const Args& args, long width, long height,
+                               const tolvaric::FrameOptions& frame) {
+    tolvaric::FramePlan plan;
+    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, plan);
+    if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
+    kind.applyPlan(s, plan);
+    return plan;
+}
+
 // plan: the band size (framing chooses it from the buffer) and the sizes
 // of the outputs, all before converting.
 Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitmap& bitmap,
@@ -341,11 +356,8 @@ Plan PlanStage(const BandKind& kind, ConvertSettings& s, const Args& args, Bitma
     Plan p;
     p.framing = !s.frame.empty();
     if (p.framing) {
-        tolvaric::FrameOptions& frame = p.frame;
-        frame = FrameOptionsOf(kind, s, planes);
-        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
-        if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
-        kind.applyPlan(s, p.plan);
+        p.frame = FrameOptionsOf(kind, s, planes);
+        p.plan = PlanFramed(kind, s, args, width, height, p.frame);
     }
     CheckOutputSize(kind, s, bitmap, p.framing ? static_cast<size_t>(p.plan.headerBytes) : wrapping, planes.size());
     return p;
@@ -377,6 +389,20 @@ struct Wrapped {
     int bands = 0;               // bands of every plane
 };
 
+// A framed job as the output, cut into the pieces its commands make.
+void TakeJob(Wrapped& w, const CString& job, const ConvertSettings& s) {
+    w.out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
+    w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+}
+
+// --hex: each piece one line of hex digits.
+void HexLines(Wrapped& w) {
+    std::string lines;
+    for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
+        lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
+    w.out = std::move(lines);
+}
+
 // wrap: a framed job, or the bands behind their templates between the job
 // prefix and suffix; in hex when asked.
 Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& args, Plan& p,
@@ -391,8 +417,7 @@ Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
         const tolvaric::FrameStatus framed = tolvaric::FrameBands(
             planeBands[0], planeBands.size() == 2 ? planeBands[1] : CStringArray(), p.frame, p.plan, job);
         if (framed != tolvaric::FrameStatus::Ok) RefuseFrame(framed, s, args, width, p.frame.maxBandBytes);
-        w.out.assign(job.GetString(), static_cast<size_t>(job.GetLength()));
-        w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
+        TakeJob(w, job, s);
     } else {
         if (!s.jobPrefix.empty()) {
             w.out += s.jobPrefix;
@@ -418,12 +443,7 @@ Wrapped WrapStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
             w.pieces.push_back(w.out.size());
         }
     }
-    if (s.hex) {
-        std::string lines;
-        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
-            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
-        w.out = std::move(lines);
-    }
+    if (s.hex) HexLines(w);
     return w;
 }
 
@@ -435,7 +455,7 @@ void DeliverStage(const BandKind& kind, const ConvertSettings& s, const Args& ar
     const BandShape first = kind.shape(s, width, height, 0);
     std::vector<PendingFile> files;
     const size_t jobBytes = w.out.size();
-    if (s.to.empty()) files.push_back({s.output, w.out});
+    if (s.to.empty()) files.push_back({s.output, std::move(w.out)});  // only --to sends it afterwards
     if (!s.preview.empty()) {
         DotPicture picture = kind.draw(planeBands[0], first, s.showBands);
         if (s.colourGiven) SetInk(picture, s.colour);
@@ -485,29 +505,14 @@ int Streamed(const BandKind& kind, ConvertSettings& s, const Args& args, const S
         RefuseFrame(job.report.frame, s, args, width, frame.maxBandBytes);
     }
     if (kind.check) kind.check(s, args, width);
-    Plan p;
-    p.framing = true;
-    p.frame = frame;
-    const tolvaric::FrameStatus planned = tolvaric::PlanFrame(width, height, frame, p.plan);
-    if (planned != tolvaric::FrameStatus::Ok) RefuseFrame(planned, s, args, width, frame.maxBandBytes);
-    kind.applyPlan(s, p.plan);
-    const OutputSize size = EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(p.plan.headerBytes),
-                                           planes.size());
-    if (size.Total() > s.maxOutput)
-        Fail(kExitRefused, s.input + ": the outputs would hold " + std::to_string(size.Total()) + " bytes (" +
-                               std::to_string(size.bands) + " of bands), more than --max-output " +
-                               std::to_string(s.maxOutput) + "; give a larger --max-output to make them");
+    const tolvaric::FramePlan plan = PlanFramed(kind, s, args, width, height, frame);
+    CheckMaxOutput(s, EstimateOutput(s, kind.totals(s, width, height), static_cast<size_t>(plan.headerBytes),
+                                     planes.size()));
     Wrapped w;
-    const long perBand = p.plan.rowsPerBand > 0 ? p.plan.rowsPerBand : 1;
+    const long perBand = plan.rowsPerBand > 0 ? plan.rowsPerBand : 1;
     w.bands = static_cast<int>(planes.size() * static_cast<size_t>((height + perBand - 1) / perBand));
-    w.out.assign(job.bytes.GetString(), static_cast<size_t>(job.bytes.GetLength()));
-    w.pieces = PieceEnds(w.out, s.jobPrefix.size(), s.jobSuffix.size());
-    if (s.hex) {
-        std::string lines;
-        for (size_t i = 0, start = 0; i < w.pieces.size(); start = w.pieces[i++])
-            lines += Hex(w.out.substr(start, w.pieces[i] - start)) + "\n";
-        w.out = std::move(lines);
-    }
+    TakeJob(w, job.bytes, s);
+    if (s.hex) HexLines(w);
     DeliverStage(kind, s, args, w, {}, planes, width, height);
     return kExitOk;
 }

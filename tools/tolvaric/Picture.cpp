@@ -86,6 +86,11 @@ const char* OptionName(const char* field) {
     return found == names.end() ? "an option" : found->second;
 }
 
+// "--gamma must be from 0.1 to 10": the option the library refused, and its range.
+std::string MustBe(const Detail& detail) {
+    return std::string(OptionName(detail.option)) + " must be " + (detail.range ? detail.range : "in range");
+}
+
 }  // namespace
 
 const std::vector<PictureOption>& PictureOptions() {
@@ -193,7 +198,7 @@ void FinishPicture(const Args& args, PictureSettings& p) {
     Detail detail;
     if (CheckOptions(p.image, &detail) == Error::None) return;
     const auto text = p.texts.find(detail.option ? detail.option : "");
-    std::string why = std::string(OptionName(detail.option)) + " must be " + (detail.range ? detail.range : "in range");
+    std::string why = MustBe(detail);
     if (text != p.texts.end()) why += ", not '" + text->second + "'";
     if (detail.option && std::string(detail.option) == "width" && p.image.paperWidth)
         why += " (the paper is " + std::to_string(p.image.paperWidth) + " dots)";
@@ -224,7 +229,7 @@ void FailPicture(const std::string& name, Error e, const Detail& d) {
     case Error::CannotOpen: Fail(kExitNoFile, name + ": " + ErrorText(e));
     case Error::OutOfMemory: Fail(kExitInternal, name + ": " + ErrorText(e));
     case Error::BadOption:
-        Fail(kExitUsage, name + ": " + OptionName(d.option) + " must be " + (d.range ? d.range : "in range"));
+        Fail(kExitUsage, name + ": " + MustBe(d));
     case Error::TooLarge:
         Fail(kExitRefused, name + ": refused: the picture has " +
                                (d.pixels ? std::to_string(d.pixels) + " pixels" : std::string("more pixels")) +

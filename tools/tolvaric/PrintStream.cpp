@@ -23,10 +23,6 @@ bool StoreStart(const unsigned char* p, size_t left) {
     return left <= 10 || StorePlane(p[10]);
 }
 
-}  // namespace
-
-namespace {
-
 // 1D 28 4C: a raster plane stored, or the stored planes printed; other
 // functions of the command are not read.
 template <class Fits>

@@ -81,9 +81,14 @@ void LoadAsItStands(const Input& input, Bitmap& bitmap) {
 
 namespace {
 
+// Only pictures of a form that is read are prepared.
+void CheckPreparable(const Input& input) {
+    if (input.form == image::Form::NotAPicture || input.form == image::Form::Other) RefuseForm(input);
+}
+
 image::Error TryPrepare(const Input& input, const PictureSettings& picture, std::vector<std::uint8_t>& bmp,
                         image::Detail& detail) {
-    if (input.form == image::Form::NotAPicture || input.form == image::Form::Other) RefuseForm(input);
+    CheckPreparable(input);
     return image::PrepareMemory(input.bytes.data(), input.bytes.size(), picture.image, bmp, &detail);
 }
 
@@ -98,6 +103,15 @@ image::Error TryPrepare(const Input& input, const PictureSettings& picture, std:
         if (result != OPOS_SUCCESS) RefuseBmp(input, result, extended);
     }
     FailPicture(input.name, e, detail);
+}
+
+// The note on standard error of a picture prepared for a conversion: why it
+// was (`why`, "" when options were given) and what was chosen (`note`).
+void NotePrepared(const std::string& command, const Input& input, const std::string& why, const std::string& note) {
+    if (why.empty() && note.empty()) return;
+    std::fprintf(stderr, "tolvaric %s: note: %s%s%s%s\n", command.c_str(), input.name.c_str(),
+                 why.empty() ? "" : (" is " + why).c_str(), why.empty() ? ":" : "; prepared:",
+                 note.empty() ? " with the options given" : (" " + note).c_str());
 }
 
 }  // namespace
@@ -136,11 +150,7 @@ bool LoadForConversion(const Input& input, const PictureSettings& picture, const
     // Loaded, but no picture to prepare either: the conversion says why it gives no bands.
     if (e == image::Error::Corrupt && loaded) return false;
     if (e != image::Error::None) RefusePrepared(input, e, detail);
-    const std::string note = PreparationNote(picture, detail);
-    if (!why.empty() || !note.empty())
-        std::fprintf(stderr, "tolvaric %s: note: %s%s%s%s\n", command.c_str(), input.name.c_str(),
-                     why.empty() ? "" : (" is " + why).c_str(), why.empty() ? ":" : "; prepared:",
-                     note.empty() ? " with the options given" : (" " + note).c_str());
+    NotePrepared(command, input, why, PreparationNote(picture, detail));
     LoadPrepared(bmp, input.name, bitmap);
     return true;
 }
@@ -149,7 +159,7 @@ bool StreamForConversion(const Input& input, const PictureSettings& picture, con
                          const tolvaric::FrameOptions& frame, StreamedJob& job) {
     // A BMP without options may print as it stands, or not: LoadForConversion tells.
     if (!picture.given && input.form == image::Form::Bmp) return false;
-    if (input.form == image::Form::NotAPicture || input.form == image::Form::Other) RefuseForm(input);
+    CheckPreparable(input);
     image::JobOptions more;
     more.threads = true;  // a large picture takes a second core
     job.error = image::PrepareJobMemory(input.bytes.data(), input.bytes.size(), picture.image, frame, job.bytes,
@@ -157,11 +167,7 @@ bool StreamForConversion(const Input& input, const PictureSettings& picture, con
     if (job.error != image::Error::None && job.error != image::Error::FrameRefused)
         RefusePrepared(input, job.error, job.report.detail);
     const std::string why = picture.given ? std::string() : std::string("a ") + image::FormName(input.form);
-    const std::string note = PreparationNote(picture, job.report.detail);
-    if (!why.empty() || !note.empty())
-        std::fprintf(stderr, "tolvaric %s: note: %s%s%s%s\n", command.c_str(), input.name.c_str(),
-                     why.empty() ? "" : (" is " + why).c_str(), why.empty() ? ":" : "; prepared:",
-                     note.empty() ? " with the options given" : (" " + note).c_str());
+    NotePrepared(command, input, why, PreparationNote(picture, job.report.detail));
     return true;
 }
 

@@ -47,7 +47,7 @@ enum Field {
     kColumns,
     kSingleDensity,
     kMaxBandBytes,
-    kColour,    // -1, or one plane's colour value
+    kColour,    // -1, or one plane's colour, 0xRRGGBB
     kFullLastBand,
     kSplit,     // two inks: 0 by family, 1 nearest
     kFields
@@ -78,6 +78,12 @@ int Fail(int source, long code, const std::string& text) {
     return source;
 }
 
+int FailImage(long code) { return Fail(kImage, code, tolvaric_image_error_text(code)); }
+
+int FailFrame(tolvaric::FrameStatus status) {
+    return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
+}
+
 unsigned long Rgb(double value) { return static_cast<unsigned long>(value) & 0xFFFFFF; }
 
 tolvaric_image_options PictureOptions(const double* o) {
@@ -102,7 +108,7 @@ tolvaric_image_options PictureOptions(const double* o) {
 }
 
 // 0xRRGGBB to the colour value the plane conversions compare (red + 256
-// green + 65536 blue), and back: the same swap.
+// green + 65536 blue).
 long PlaneColour(unsigned long rgb) {
     return static_cast<long>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
 }
@@ -122,7 +128,7 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
         void operator()(tolvaric_image* image) const { tolvaric_image_free(image); }
     };
     const std::unique_ptr<tolvaric_image, Free> image(tolvaric_image_new());
-    if (!image) return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY)), false;
+    if (!image) return FailImage(TOLVARIC_IMAGE_E_OUT_OF_MEMORY), false;
     long e = TOLVARIC_IMAGE_OK;
     prepared = true;
     if (format != 0) {
@@ -132,10 +138,8 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     } else {
         // A file's bytes: a 1-, 4- or 8-bit BMP that stores its rows bottom
         // first converts as it stands unless a picture option asks for more.
-        long extended = 0;
-        if (o[kPrepare] == 0 &&
-            bitmap.SetBitmap(reinterpret_cast<const char*>(input), static_cast<long>(a), extended) == OPOS_SUCCESS &&
-            tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) && bitmap.GetHeight() > 0) {
+        if (o[kPrepare] == 0 && Load(bitmap, input, a) && tolvaric::diagnostics::Converts(bitmap.GetBitCount(), -1) &&
+            bitmap.GetHeight() > 0) {
             prepared = false;
             if (keep) bmp.assign(input, input + a);
             return true;
@@ -156,12 +160,6 @@ bool Picture(const unsigned char* input, size_t a, size_t b, size_t stride, int 
     if (!Load(bitmap, held, size))
         return Fail(kImage, TOLVARIC_IMAGE_E_CORRUPT, "the prepared picture did not load"), false;
     return true;
-}
-
-long Convert(CPtrTransBitmap& bitmap, const double* o, long rows, long bytesPerColumn, bool fullLastBand, long colour,
-             CStringArray& bands) {
-    if (o[kKind] != 1) return bitmap.TransToRaster(bands, rows, colour);
-    return bitmap.TransToColumn(bands, bytesPerColumn, static_cast<long>(o[kColumns]), fullLastBand ? 1 : 0, colour);
 }
 
 void Append(std::vector<std::uint8_t>& out, const CString& s) {
@@ -210,42 +208,27 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
     }
 
     // A two-ink picture gives both planes, black first, unless one is asked for.
-    const long colour = static_cast<long>(o[kColour]);
-    const bool two = prepared && o[kTwoColour] != 0 && colour == -1;
-    std::vector<long> planes{colour};
-    std::vector<unsigned long> inks{colour == -1 ? 0 : static_cast<unsigned long>(PlaneColour(static_cast<unsigned long>(colour)))};
+    const bool onePlane = o[kColour] != -1;
+    const bool two = prepared && o[kTwoColour] != 0 && !onePlane;
+    std::vector<long> planes{onePlane ? PlaneColour(Rgb(o[kColour])) : -1};
+    std::vector<unsigned long> inks{onePlane ? Rgb(o[kColour]) : 0};
     if (two) {
         planes = {0, PlaneColour(Rgb(o[kInk]))};
         inks = {0, Rgb(o[kInk])};
     }
 
-    long rows = static_cast<long>(o[kRows]);
-    long bytesPerColumn = static_cast<long>(o[kBytesPerColumn]);
-    bool fullLastBand = o[kFullLastBand] != 0;
-    tolvaric::FrameOptions frame;
-    tolvaric::FramePlan plan;
-    const bool framed = mode == kJob;
-    if (mode == kPreview) {
-        // The dots are the same whichever bands carry them.
-        std::vector<CStringArray> bands(planes.size());
-        for (size_t p = 0; p < planes.size(); ++p) {
-            const long result = bitmap.TransToRaster(bands[p], 24, planes[p]);
-            if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
-        }
-        if (bands[0].GetSize() == 0) return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoBands),
-                                                 tolvaric::FrameStatusText(tolvaric::FrameStatus::NoBands));
-        Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
-        return kNone;
-    }
-    if (o[kKind] == 1 && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::BadColumnCount),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::BadColumnCount));
-    if (framed) {
-        frame.preset = o[kKind] == 1   ? tolvaric::FramePreset::Column
+    const bool preview = mode == kPreview;
+    const bool column = !preview && o[kKind] == 1;
+    if (column && o[kColumns] != 0 && o[kColumns] < bitmap.GetWidth())
+        return FailFrame(tolvaric::FrameStatus::BadColumnCount);
+    g_result.planes = static_cast<std::uint32_t>(planes.size());
+    if (mode == kJob) {
+        tolvaric::FrameOptions frame;
+        frame.preset = column ? tolvaric::FramePreset::Column
                        : o[kKind] == 2 ? tolvaric::FramePreset::Graphics
                                        : tolvaric::FramePreset::Raster;
-        frame.rowsPerBand = rows;
-        frame.bytesPerColumn = bytesPerColumn;
+        frame.rowsPerBand = static_cast<long>(o[kRows]);
+        frame.bytesPerColumn = static_cast<long>(o[kBytesPerColumn]);
         frame.columnCount = static_cast<long>(o[kColumns]);
         frame.density = o[kSingleDensity] != 0 ? tolvaric::ColumnDensity::Single : tolvaric::ColumnDensity::Double;
         // A two-ink picture's ink plane, which only the graphics preset takes.
@@ -254,30 +237,27 @@ int Run(int mode, const unsigned char* input, size_t a, size_t b, size_t stride,
         frame.maxBandBytes = static_cast<long>(o[kMaxBandBytes]);
         frame.jobPrefix = CString(reinterpret_cast<const char*>(prefix), static_cast<int>(prefixLength));
         frame.jobSuffix = CString(reinterpret_cast<const char*>(suffix), static_cast<int>(suffixLength));
-        const tolvaric::FrameStatus planned = tolvaric::PlanFrame(bitmap.GetWidth(), bitmap.GetHeight(), frame, plan);
-        if (planned != tolvaric::FrameStatus::Ok)
-            return Fail(kFrame, static_cast<long>(planned), tolvaric::FrameStatusText(planned));
-        rows = plan.rowsPerBand;
-        bytesPerColumn = plan.bytesPerColumn;
-        fullLastBand = true;
+        long result = OPOS_SUCCESS;
+        const tolvaric::FrameStatus status = tolvaric::FrameJob(bitmap, frame, g_result.job, nullptr, &result);
+        if (status == tolvaric::FrameStatus::ConversionFailed)
+            return Fail(kConversion, result, tolvaric_result_text(result));
+        return status == tolvaric::FrameStatus::Ok ? kNone : FailFrame(status);
     }
+
+    // The preview's dots are the same whichever bands carry them.
+    const long rows = preview ? 24 : static_cast<long>(o[kRows]);
     std::vector<CStringArray> bands(planes.size());
     for (size_t p = 0; p < planes.size(); ++p) {
-        const long result = Convert(bitmap, o, rows, bytesPerColumn, fullLastBand, planes[p], bands[p]);
+        const long result =
+            column ? bitmap.TransToColumn(bands[p], static_cast<long>(o[kBytesPerColumn]), static_cast<long>(o[kColumns]),
+                                          o[kFullLastBand] != 0 ? 1 : 0, planes[p])
+                   : bitmap.TransToRaster(bands[p], rows, planes[p]);
         if (result != OPOS_SUCCESS) return Fail(kConversion, result, tolvaric_result_text(result));
     }
-    if (bands[0].GetSize() == 0)
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoBands),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::NoBands));
-    if (bitmap.GetWidth() < 1)
-        return Fail(kFrame, static_cast<long>(tolvaric::FrameStatus::NoDots),
-                    tolvaric::FrameStatusText(tolvaric::FrameStatus::NoDots));
-    g_result.planes = static_cast<std::uint32_t>(planes.size());
-    if (framed) {
-        const tolvaric::FrameStatus status =
-            tolvaric::FrameBands(bands[0], bands.size() == 2 ? bands[1] : CStringArray(), frame, plan, g_result.job);
-        if (status != tolvaric::FrameStatus::Ok)
-            return Fail(kFrame, static_cast<long>(status), tolvaric::FrameStatusText(status));
+    if (bands[0].GetSize() == 0) return FailFrame(tolvaric::FrameStatus::NoBands);
+    if (bitmap.GetWidth() < 1) return FailFrame(tolvaric::FrameStatus::NoDots);
+    if (preview) {
+        Draw(bands, (bitmap.GetWidth() + 7) / 8, inks);
         return kNone;
     }
     for (const CStringArray& plane : bands)
@@ -300,12 +280,12 @@ int tvw_run(int mode, const unsigned char* input, size_t a, size_t b, size_t str
             size_t suffixLength) {
     g_result = Result();
     if (optionCount != kFields) return Fail(kInput, 0, "the module and its JavaScript do not match");
-    if (!input) return Fail(kImage, TOLVARIC_IMAGE_E_BAD_OPTION, tolvaric_image_error_text(TOLVARIC_IMAGE_E_BAD_OPTION));
+    if (!input) return FailImage(TOLVARIC_IMAGE_E_BAD_OPTION);
     try {
         return Run(mode, input, a, b, stride, format, options, prefix, prefixLength, suffix, suffixLength);
     } catch (const std::bad_alloc&) {
         g_result = Result();
-        return Fail(kImage, TOLVARIC_IMAGE_E_OUT_OF_MEMORY, tolvaric_image_error_text(TOLVARIC_IMAGE_E_OUT_OF_MEMORY));
+        return FailImage(TOLVARIC_IMAGE_E_OUT_OF_MEMORY);
     }
 }
 

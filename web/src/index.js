@@ -33,7 +33,7 @@ const PICTURE_OPTIONS = ['background', 'rotate', 'width', 'paper', 'dpi', 'align
   'gamma', 'dither', 'serpentine', 'twoColour', 'twoColor', 'split', 'pixelCap'];
 const BAND_OPTIONS = ['frame', 'rows', 'bytesPerColumn', 'columns', 'singleDensity', 'maxBandBytes', 'colour',
   'color', 'fullLastBand', 'jobPrefix', 'jobSuffix', 'kind'];
-const KNOWN = new Set([...PICTURE_OPTIONS, ...BAND_OPTIONS, 'twoColor']);
+const KNOWN = new Set([...PICTURE_OPTIONS, ...BAND_OPTIONS]);
 
 /** A refusal: `code` names it (as the library's codes do), `text` says why. */
 export class TolvaricError extends Error {
@@ -69,9 +69,6 @@ function rgb(name, v) {
   }
   throw bad(`${name} must be a colour RRGGBB (as "#DC141E"), not ${JSON.stringify(v)}`);
 }
-
-// 0xRRGGBB to the colour value of a palette plane (red + 256 green + 65536 blue).
-const planeValue = (c) => ((c >> 16) & 0xff) | (c & 0xff00) | ((c & 0xff) << 16);
 
 function bytesOf(name, v) {
   if (v === undefined || v === null) return new Uint8Array(0);
@@ -165,7 +162,7 @@ function encodeOptions(options, kind, framed, paperWidthOf) {
   o[F.fullLastBand] = options.fullLastBand ? 1 : 0;
   o[F.maxBandBytes] = number(options, 'maxBandBytes', 0, 2147483647, 4096, true);
   const plane = options.colour !== undefined ? options.colour : options.color;
-  o[F.colour] = plane === undefined ? -1 : planeValue(rgb('colour', plane));
+  o[F.colour] = plane === undefined ? -1 : rgb('colour', plane);
   if (!framed && options.maxBandBytes !== undefined) throw bad('maxBandBytes goes with a framed job');
   if (!framed && options.singleDensity) throw bad('singleDensity goes with a framed column job');
   return o;
@@ -225,11 +222,9 @@ async function wasmBytes(source) {
  */
 export class ModulePixels {
   constructor(owner, width, height, format) {
-    const m = owner._m;
     const size = width * height * format;
     this._owner = owner;
-    this._at = m._malloc(size);
-    if (!this._at) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+    this._at = owner._alloc(size);
     this._size = size;
     this.width = width;
     this.height = height;
@@ -415,30 +410,28 @@ export class Tolvaric {
     return new TextDecoder().decode(heap.subarray(pointer, end));
   }
 
-  _withBuffer(size, use) {
+  // `size` bytes of the module's memory (at least one), to give back with _free.
+  _alloc(size) {
     const p = this._m._malloc(Math.max(size, 1));
     if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+    return p;
+  }
+
+  _withBuffer(size, use) {
+    const p = this._alloc(size);
     try { return use(p); } finally { this._m._free(p); }
   }
 
   // Copies each of `inputs` into the module's memory for `use`, freed after.
-  // Pixels already in the module's memory are passed where they lie.
   _call(inputs, use) {
-    const pointers = [], resident = [];
+    const pointers = [];
     try {
       for (const input of inputs) {
-        if (input.resident !== undefined) {
-          if (input.owner !== this) throw new TolvaricError('BadOption', 'these pixels belong to another loaded module');
-          resident.push(input.resident);
-          continue;
-        }
-        const p = this._m._malloc(Math.max(input.length, 1));
-        if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
+        const p = this._alloc(input.length);
         pointers.push(p);
         this._m.HEAPU8.set(input, p);
       }
-      let r = 0, k = 0;
-      return use(inputs.map((input) => (input.resident !== undefined ? resident[r++] : pointers[k++])));
+      return use(pointers);
     } finally {
       for (const p of pointers) this._m._free(p);
     }
@@ -488,10 +481,8 @@ export class Tolvaric {
     }
     const held = [];
     const take = (size) => {
-      const p = m._malloc(Math.max(size, 1));
-      if (!p) throw new TolvaricError('OutOfMemory', 'not enough memory', 'image', 5);
-      held.push(p);
-      return p;
+      held.push(this._alloc(size));
+      return held[held.length - 1];
     };
     try {
       const { data, width, height, format } = px;

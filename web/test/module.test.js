@@ -42,6 +42,10 @@ function runTool(command, file, args) {
   return r.status === 0 ? { bytes: new Uint8Array(readFileSync(out)) } : { status: r.status, stderr: r.stderr };
 }
 
+// The tool's job for the module's `options`: the module frames raster bands
+// unless told otherwise, the tool only when told.
+const toolJob = (command, file, options, args) => runTool(command, file, options.frame ? args : [...args, '--frame', 'raster']);
+
 // [picture, module options, the tool's arguments]: every preset, dither and
 // two inks, with papers, resolutions, tones and buffers.
 const jobs = [
@@ -72,7 +76,7 @@ const jobs = [
 test('jobs are the tool\'s, byte for byte, on both builds', () => {
   for (const [name, options, args, command = 'raster'] of jobs) {
     const picture = pictures[name];
-    const expected = runTool(command, picture.file, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+    const expected = toolJob(command, picture.file, options, args);
     assert.ok(expected.bytes, `${name} ${args.join(' ')}: the tool failed: ${expected.stderr}`);
     for (const t of [simd, scalar]) {
       const job = t.printJob(picture.pixels, options);
@@ -88,7 +92,7 @@ test('the shipped test pictures, read as raw pixels, give the tool\'s jobs', () 
     const pixels = decodePng(readFileSync(path));
     for (const [options, args] of [[{}, []], [{ dither: 'threshold', paper: 100, twoColour: '#DC141E', frame: 'graphics' }, ['--dither', 'threshold', '--paper', '100dots', '--two-colour', 'DC141E', '--frame', 'graphics']],
       [{ width: 40, dither: 'atkinson', background: '#202020' }, ['--width', '40', '--dither', 'atkinson', '--background', '202020']]]) {
-      const expected = runTool('raster', path, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+      const expected = toolJob('raster', path, options, args);
       assert.ok(expected.bytes, `${file}: ${expected.stderr}`);
       assert.deepEqual(Buffer.from(simd.printJob(pixels, options)), Buffer.from(expected.bytes), `${file} ${args.join(' ')}`);
     }
@@ -104,7 +108,7 @@ test('a BMP\'s bytes: 1-, 4- and 8-bit ones convert as they stand, others are pr
     ['photo-scene-24bit.bmp', {}, []],
   ];
   for (const [file, options, args, command = 'raster'] of cases) {
-    const expected = runTool(command, join(testdata, file), [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+    const expected = toolJob(command, join(testdata, file), options, args);
     assert.ok(expected.bytes, `${file}: ${expected.stderr}`);
     const job = simd.printJob(readFileSync(join(testdata, file)), options);
     assert.deepEqual(Buffer.from(job), Buffer.from(expected.bytes), file);
@@ -165,7 +169,7 @@ test('refusals are the library\'s, with its code and words', () => {
     [{ width: 600, paper: '80mm' }, 'photo', 'BadOption', ['--width', '600', '--paper', '80mm']],
   ];
   for (const [options, name, code, args, command = 'raster'] of cases) {
-    const native = runTool(command, pictures[name].file, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+    const native = toolJob(command, pictures[name].file, options, args);
     assert.ok(native.status > 0, `the tool takes ${args.join(' ')}`);
     assert.throws(() => simd.printJob(pictures[name].pixels, options), (e) => {
       assert.ok(e instanceof TolvaricError && e instanceof Error);
@@ -178,6 +182,10 @@ test('refusals are the library\'s, with its code and words', () => {
   }
   const bytes = readFileSync(join(testdata, 'receipt-logo-1bit.bmp'));
   assert.throws(() => simd.printJob(bytes.subarray(0, 100), { dither: 'threshold' }), { code: 'Corrupt' });
+  // A BMP no dot wide (a kept input, less the argument bytes after it): every call refuses it, the preview too.
+  const zeroWide = readFileSync(join(testdata, 'regressions/bitmap/width-zero'));
+  for (const call of ['printJob', 'bands', 'preview'])
+    assert.throws(() => simd[call](zeroWide.subarray(0, zeroWide.readUInt32LE(2))), { code: 'NoDots' }, call);
   assert.throws(() => simd.printJob(encodePng(pictures.small.pixels)), { code: 'Unsupported' });  // the browser decodes
   assert.throws(() => simd.printJob({ data: new Uint8Array(10), width: 4, height: 4 }), { code: 'BadOption' });
   assert.throws(() => simd.printJob(pictures.small.pixels, { papr: '80mm' }), { code: 'BadOption' });
@@ -238,7 +246,7 @@ test('pixels read as grey levels go in a strip at a time and give the same jobs'
   for (const [options, args] of [[{}, []], [{ dither: 'threshold', background: '#203040' }, ['--dither', 'threshold', '--background', '203040']],
     [{ paper: '112mm', dither: 'floyd-steinberg', gamma: 1.3, frame: 'column' }, ['--paper', '112mm', '--dither', 'floyd-steinberg', '--gamma', '1.3', '--frame', 'column']]]) {
     const command = options.frame === 'column' ? 'column' : 'raster';
-    const expected = runTool(command, file, [...args, ...(options.frame ? [] : ['--frame', 'raster'])]);
+    const expected = toolJob(command, file, options, args);
     assert.ok(expected.bytes, expected.stderr);
     for (const t of [simd, scalar]) {
       assert.deepEqual(Buffer.from(t.printJob(tall, options)), Buffer.from(expected.bytes), `RGBA ${args.join(' ')}, simd ${t.simd}`);
