@@ -362,10 +362,11 @@ namespace Tolvaric
             using (ImageHandle image = Handles.Created(NativeImage.tolvaric_image_new(), "a picture")) {
                 long code = step(image, o);
                 string detail = Marshal.PtrToStringAnsi(NativeImage.tolvaric_image_detail(image));
-                if (code == 6 && detail.IndexOf(':') > 0)
-                    throw new ArgumentOutOfRangeException(detail.Substring(0, detail.IndexOf(':')),
-                                                          detail.Substring(0, detail.IndexOf(':')) + " must be" +
-                                                          detail.Substring(detail.IndexOf(':') + 1));
+                int colon = detail.IndexOf(':');
+                if (code == 6 && colon > 0) {
+                    string option = detail.Substring(0, colon);
+                    throw new ArgumentOutOfRangeException(option, option + " must be" + detail.Substring(colon + 1));
+                }
                 if (code != 0) throw new PictureException(code, detail, what);
                 UIntPtr size = NativeImage.tolvaric_image_bmp(image, null, UIntPtr.Zero);
                 var bmp = new byte[(int)(ulong)size];

@@ -387,16 +387,8 @@ namespace Tolvaric
         {
             if (path == null) throw new ArgumentNullException("path");
             if (path.IndexOf('\0') >= 0) throw new ArgumentException("a path holds no NUL", "path");
-            var b = new Bitmap();
-            long extended;
             byte[] name = System.Text.Encoding.UTF8.GetBytes(path + "\0");
-            try {
-                Check(Native.tolvaric_bitmap_load_file(b.bitmap, name, out extended), extended);
-            } catch {
-                b.Dispose();
-                throw;
-            }
-            return b;
+            return Loaded((BitmapHandle h, out long extended) => Native.tolvaric_bitmap_load_file(h, name, out extended));
         }
 
         // From Picture.Prepare: the prepared BMP file bytes; null otherwise.
@@ -406,10 +398,19 @@ namespace Tolvaric
         public static Bitmap FromBytes(byte[] data)
         {
             if (data == null) throw new ArgumentNullException("data");
+            return Loaded((BitmapHandle h, out long extended) =>
+                Native.tolvaric_bitmap_load_memory(h, data, new UIntPtr((uint)data.Length), out extended));
+        }
+
+        delegate long Loader(BitmapHandle bitmap, out long extended);
+
+        // A new Bitmap that `load` filled; disposed, not leaked, when it fails.
+        static Bitmap Loaded(Loader load)
+        {
             var b = new Bitmap();
-            long extended;
             try {
-                Check(Native.tolvaric_bitmap_load_memory(b.bitmap, data, new UIntPtr((uint)data.Length), out extended), extended);
+                long extended;
+                Check(load(b.bitmap, out extended), extended);
             } catch {
                 b.Dispose();
                 throw;
@@ -467,12 +468,11 @@ namespace Tolvaric
                 o.jobSuffix = after.AddrOfPinnedObject();
                 o.jobSuffixLength = new UIntPtr((uint)suffix.Length);
                 long result, reason;
-                long inkValue = ink;
-                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, null, UIntPtr.Zero, out result, out reason);
+                UIntPtr size = Native.tolvaric_frame_job_inks(bitmap, ref o, ink, null, UIntPtr.Zero, out result, out reason);
                 if (result != 0)
                     throw new TolvaricException(result, Marshal.PtrToStringAnsi(Native.tolvaric_frame_reason_text(reason)));
                 var job = new byte[(int)(ulong)size];
-                Native.tolvaric_frame_job_inks(bitmap, ref o, inkValue, job, size, out result, out reason);
+                Native.tolvaric_frame_job_inks(bitmap, ref o, ink, job, size, out result, out reason);
                 Check(result, 0);
                 return job;
             } finally {
@@ -484,11 +484,13 @@ namespace Tolvaric
         byte[][] Bands()
         {
             var all = new byte[(int)(ulong)Native.tolvaric_bands_count(bands)][];
-            long depth = BitCount;
-            if (all.Length == 0 && depth != 1 && depth != 4 && depth != 8)
+            if (all.Length == 0) {
                 // The conversions succeed with nothing for other depths.
-                throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions give "
-                                                 + "bands for 1-, 4- and 8-bit images only");
+                long depth = BitCount;
+                if (depth != 1 && depth != 4 && depth != 8)
+                    throw new TolvaricException(106, depth + "-bit: prepare it first (Picture.Prepare); the conversions "
+                                                     + "give bands for 1-, 4- and 8-bit images only");
+            }
             for (int i = 0; i < all.Length; ++i) {
                 UIntPtr length;
                 IntPtr at = Native.tolvaric_bands_at(bands, new UIntPtr((uint)i), out length);
